@@ -1,0 +1,58 @@
+// One protocol frame in its unpacked or packed (byte-stuffed) form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TVartekBase {
+public:
+    static constexpr int BufSize = 2048;
+
+    TVartekBase();
+    TVartekBase(const TVartekBase& other);
+    TVartekBase& operator=(const TVartekBase& other);
+
+    virtual bool GetValid();
+    virtual ~TVartekBase();
+
+    void Clear();
+
+    // Header and byte access on the unpacked frame; a packed frame is read
+    // through a scratch copy, so its state does not change.
+    uint8_t GetBuf(int index) const;
+    const uint8_t* GetPtr() const { return buffer; }
+    int GetLength() const { return length; }
+    bool GetPacked() const { return packed; }
+    bool GetPendingEscape() const { return pendingEscape; }
+    int GetAddr();
+    int GetCode();
+    int GetDataLen() const;
+    bool GetHasData() const { return GetDataLen() > 0; }
+
+    void SetPacked(bool value);
+
+    // Bytes as held, each as two upper-case hex digits and a space.
+    std::string GetAsString() const;
+
+    // CRC register over count bytes; 0 for a packed frame or count > 2048.
+    uint16_t CalcCS(const uint8_t* data, int count) const;
+
+protected:
+    void EncodeData();
+    void DecodeData();
+
+    // Unpacked bytes of the frame into out (BufSize bytes); returns the count.
+    int Unpacked(uint8_t* out) const;
+
+    // Appends to an unpacked frame under construction; false when full.
+    bool Append(uint8_t b);
+    bool AppendBytes(const uint8_t* data, int count);
+
+    uint8_t buffer[BufSize];
+    int length = 0;
+    bool packed = false;
+    bool pendingEscape = false;
+    // Set when packing was skipped because the stuffed form would not fit:
+    // the buffer then holds the unstuffed bytes and unpacking is a no-op.
+    bool packSkipped = false;
+};
