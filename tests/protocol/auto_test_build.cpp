@@ -26,3 +26,16 @@ TEST(AutomationBuild, RequestsAreTheSame)
     EXPECT_EQ(r.GetCode(), 4);
     EXPECT_EQ(r.CalcCS(r.GetPtr(), r.GetLength()), Vartekcrchelper::FcsGood);
 }
+
+#include "Varteklistitem.h"
+
+TEST(AutomationBuild, EntryAlwaysPolls)
+{
+    static_assert(TVartekListItem::AutoPoll, "automation build polls idle controllers");
+    TVartekListItem e(1, 1, 1, 2, "127.0.0.1");
+    e.Reset();
+    EXPECT_FALSE(e.StatusQueue.IsEmpty());
+    e.NextRequest();
+    ASSERT_NE(e.Current(), nullptr);
+    EXPECT_EQ(e.Current()->GetCode(), 8);
+}
