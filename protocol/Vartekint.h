@@ -1,0 +1,86 @@
+// The component through which programs use the protocol library: hand it a
+// registry, let it create the pollers, switch it active, call TimerTick from
+// a timer, queue requests and receive every reply as an event.
+#pragma once
+
+#include "Vartekevents.h"
+#include "Vartekpoller.h"
+#include "Vartektransport.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TVartekList;
+class TVartekRequest;
+
+class TVartekInt {
+public:
+    static constexpr int MaxPollers = 1000;
+
+    TVartekInt() = default;
+    TVartekInt(const TVartekInt&) = delete;
+    TVartekInt& operator=(const TVartekInt&) = delete;
+    virtual ~TVartekInt();
+
+    bool GetActive() const { return Active; }
+    // Becoming active seeds the generator of the authorization blocks.
+    void SetActive(bool value);
+
+    int GetMaxError() const { return MaxError; }
+    int GetMaxConnect() const { return MaxConnect; }
+    int GetMaxTick() const { return MaxTick; }
+    int GetBasePort() const { return BasePort; }
+    int GetPortRange() const { return PortRange; }
+    void SetMaxError(int value);
+    void SetMaxConnect(int value);
+    void SetMaxTick(int value);
+    void SetBasePort(int value);
+    void SetPortRange(int value);
+
+    TVartekList* GetList() const { return Registry; }
+    void SetList(TVartekList* registry);
+
+    bool AddPoller(const std::string& sign);
+    // Clear, then one poller per channel sign; UDP controllers are spread
+    // over PortRange local ports from BasePort. Leaves the component inactive.
+    bool CreatePollers();
+    // On success the entry owns the request; otherwise it stays the caller's.
+    bool AddRequest(int id, TVartekRequest* request);
+    void Clear();
+    void Reload();
+    void TimerTick();
+    TVartekPoller* FindBySign(const std::string& sign) const;
+    int GetPollerCount() const { return static_cast<int>(Pollers.size()); }
+    TVartekPoller* GetPoller(int index) const;
+
+    // Handlers, shared with every poller (set them at any time).
+    TVartekEvents Events;
+
+    // Host settings handed to the pollers.
+    void SetLogDir(const std::string& dir);
+    const std::string& GetLogDir() const { return LogDir; }
+    void SetLocalAddress(const std::string& address);
+    const std::string& GetLocalAddress() const { return LocalAddress; }
+    void SetTransportFactory(TVartekTransportFactory factory);
+
+    // For a host loop: descriptors to watch, and delivery of what they hold
+    // (datagrams otherwise arrive at the start of the next tick).
+    std::vector<int> GetDescriptors() const;
+    void DrainChannels();
+
+private:
+    void Configure(TVartekPoller* poller);
+
+    bool Active = false;
+    int MaxError = 10;
+    int MaxConnect = 3;
+    int MaxTick = 10;
+    int BasePort = 2000;
+    int PortRange = 16;
+    TVartekList* Registry = nullptr;
+    std::vector<std::unique_ptr<TVartekPoller>> Pollers;
+    std::string LogDir;
+    std::string LocalAddress = "0.0.0.0";
+    TVartekTransportFactory Factory;
+};

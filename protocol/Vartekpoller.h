@@ -1,0 +1,97 @@
+// Drives one channel (a serial port or a local UDP port): serves the
+// controllers of its group in turn, one request at a time, inside Tick.
+#pragma once
+
+#include "Vartekevents.h"
+#include "Vartekgroup.h"
+#include "Vartekreply.h"
+#include "Vartektransport.h"
+
+#include <memory>
+#include <string>
+
+class TVartekList;
+class TVartekListItem;
+class TVartekRequest;
+
+class TVartekPoller {
+public:
+    TVartekPoller(const std::string& sign, TVartekList* registry);
+    TVartekPoller(const TVartekPoller&) = delete;
+    TVartekPoller& operator=(const TVartekPoller&) = delete;
+    virtual ~TVartekPoller();
+
+    // One polling step: at most one read, one check and one send.
+    void Tick();
+
+    bool GetActive() const { return Active; }
+    void SetActive(bool value);
+    // Reloads the group from the registry (controllers reset).
+    void Reload();
+    void SetList(TVartekList* registry);
+    std::string GetSign() const;
+    int GetPortNum() const;
+    int GetChannelType() const { return ChannelType; }
+
+    int GetMaxError() const { return MaxError; }
+    int GetMaxConnect() const { return MaxConnect; }
+    int GetMaxTick() const { return MaxTick; }
+    void SetMaxError(int value);
+    void SetMaxConnect(int value);
+    void SetMaxTick(int value);
+
+    TVartekGroup* GetGroup() const { return Group.get(); }
+    int GetTickCount() const { return TickCount; }
+
+    // Handlers; when Shared is set (by the interface component) they are read
+    // from there, so a handler set on the component reaches every poller.
+    TVartekEvents Events;
+    const TVartekEvents* Shared = nullptr;
+
+    // Directory of "vartek.log"; empty: no log.
+    std::string LogDir;
+    // Address the UDP socket binds (tests bind loopback only).
+    std::string LocalAddress = "0.0.0.0";
+    // Channel maker; default the system's serial port and UDP socket.
+    TVartekTransportFactory TransportFactory;
+
+    // UDP: deliver waiting datagrams now (a host loop watching Descriptor()).
+    void DrainChannel();
+    int Descriptor() const;
+
+    // Writes one log line (when the log file exists).
+    void Log(const std::string& message) const;
+
+private:
+    const TVartekEvents& Ev() const { return Shared ? *Shared : Events; }
+
+    void Send(TVartekListItem* entry);
+    void NextController();
+    void Process(TVartekListItem* entry);
+    void Dispatch(TVartekListItem* entry, TVartekRequest* request);
+    void Error(TVartekListItem* entry);
+    void NoAnswer(TVartekListItem* entry);
+    void ReleaseAckFilter(TVartekListItem* entry, TVartekRequest* request);
+    void OnDatagram(TVartekTransport* sender, const uint8_t* data, int count,
+                    const std::string& fromIp, int fromPort);
+    std::string ReplyDump();
+
+    bool Active = false;
+    int MaxError = 10;
+    int MaxConnect = 3;
+    int MaxTick = 10;
+    int ChannelType = 0;
+    std::unique_ptr<TVartekTransport> Transport;
+    TVartekList* Registry = nullptr;
+    std::unique_ptr<TVartekGroup> Group;
+    TVartekReply Reply;
+    int Received = 0;
+    int TickCount = 0;
+};
+
+// Accepted reply codes of a command.
+bool VartekReplyAccepted(int commandCode, int replyCode);
+
+// Dump of a packed request for the log, with the authorization blocks
+// (which reveal the codes) shown as "**".
+std::string VartekMaskedRequestDump(TVartekRequest& request);

@@ -1,0 +1,136 @@
+// Real channels on this machine: UDP over loopback addresses.
+#include "FakeChannel.h"
+#include "Vartekint.h"
+#include "Varteklist.h"
+#include "Varteklistitem.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A free UDP port on the given loopback address.
+int FreePort(const char* ip)
+{
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+TEST(Loopback, UdpRequestAndReplyThroughTheComponent)
+{
+    // The "controller": a socket on 127.0.0.2 that answers a clock reading.
+    int ctl = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(ctl, 0);
+    sockaddr_in ctlAddr{};
+    ctlAddr.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.2", &ctlAddr.sin_addr);
+    ASSERT_EQ(bind(ctl, reinterpret_cast<sockaddr*>(&ctlAddr), sizeof ctlAddr), 0);
+    socklen_t len = sizeof ctlAddr;
+    getsockname(ctl, reinterpret_cast<sockaddr*>(&ctlAddr), &len);
+    int ctlPort = ntohs(ctlAddr.sin_port);
+
+    TVartekList registry;
+    registry.Add(new TVartekListItem(42, 3, ctlPort, 2, "127.0.0.2"));
+    TVartekInt vi;
+    vi.SetLocalAddress("127.0.0.1");
+    vi.SetBasePort(FreePort("127.0.0.1"));
+    vi.SetPortRange(1);
+    int online = -1;
+    TDateTime time = 0;
+    vi.Events.OnComm = [&](TVartekPoller*, int id, int on) {
+        EXPECT_EQ(id, 42);
+        online = on;
+    };
+    vi.Events.OnTime = [&](TVartekPoller*, int id, TDateTime dt) {
+        EXPECT_EQ(id, 42);
+        time = dt;
+    };
+    vi.SetList(&registry);
+    ASSERT_TRUE(vi.CreatePollers());
+    vi.SetActive(true);
+    ASSERT_EQ(vi.GetDescriptors().size(), 1u);
+
+    vi.TimerTick();  // sends the clock reading queued on activation
+    pollfd pfd{ctl, POLLIN, 0};
+    ASSERT_EQ(poll(&pfd, 1, 2000), 1);
+    uint8_t buf[2048];
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    ssize_t n = recvfrom(ctl, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    auto request = Unstuff(std::vector<uint8_t>(buf, buf + n));
+    ASSERT_GE(request.size(), 17u);
+    EXPECT_EQ(request[1], 3);
+    EXPECT_EQ(request[4], 8);
+    EXPECT_EQ(ntohs(from.sin_port), vi.GetBasePort());
+
+    auto reply = ReplyFrame(3, 5, {1, 2, 24, 10, 20, 30});
+    sendto(ctl, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+    // The host watches the socket, drains it, then ticks.
+    int fd = vi.GetDescriptors()[0];
+    pollfd in{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&in, 1, 2000), 1);
+    vi.DrainChannels();
+    vi.TimerTick();
+    EXPECT_EQ(online, 1);
+    EXPECT_DOUBLE_EQ(time, EncodeDate(2024, 2, 1) + EncodeTime(10, 20, 30));
+    vi.Clear();
+    close(ctl);
+}
+
+TEST(Loopback, UnboundLocalPortLeavesADeafChannelAndSaysSo)
+{
+    int port = FreePort("127.0.0.1");
+    int blocker = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+    char dirTemplate[] = "/tmp/vartek-deaf-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    std::string dir = dirTemplate;
+    FILE* f = fopen((dir + "/vartek.log").c_str(), "w");
+    fclose(f);
+
+    TVartekList registry;
+    registry.Add(new TVartekListItem(1, 1, 9, 2, "127.0.0.3"));
+    TVartekInt vi;
+    vi.SetLogDir(dir);
+    vi.SetLocalAddress("127.0.0.1");
+    vi.SetBasePort(port);
+    vi.SetMaxTick(1);
+    int offline = 0;
+    vi.Events.OnComm = [&](TVartekPoller*, int, int on) { offline += on == 0; };
+    vi.SetList(&registry);
+    vi.CreatePollers();
+    vi.SetActive(true);
+    for (int i = 0; i < 4; ++i)
+        vi.TimerTick();
+    EXPECT_EQ(offline, 1);
+    FILE* log = fopen((dir + "/vartek.log").c_str(), "r");
+    char line[512] = {0};
+    ASSERT_NE(fgets(line, sizeof line, log), nullptr);
+    EXPECT_NE(std::string(line).find("UDP:" + std::to_string(port) + " - channel not open: UDP port"),
+              std::string::npos)
+        << line;
+    fclose(log);
+    vi.Clear();
+    close(blocker);
+    std::remove((dir + "/vartek.log").c_str());
+    rmdir(dir.c_str());
+}

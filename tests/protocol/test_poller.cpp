@@ -1,0 +1,652 @@
+#include "FakeChannel.h"
+#include "Sysutils.h"
+#include "Vartekconv.h"
+#include "Vartekint.h"
+#include "Varteklist.h"
+#include "Varteklistitem.h"
+#include "Vartekrequest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+std::vector<uint8_t> StateData(int lastEvent = 0)
+{
+    return {0x01, 0x34, 0x12, 0x05, 1, 2, 3, 4, 0, 0, uint8_t(lastEvent), 0};
+}
+
+std::vector<uint8_t> TimeData()
+{
+    return {31, 12, 99, 23, 59, 58};
+}
+
+class PollerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vi.SetTransportFactory([this](const TVartekChannelParams& p, std::string&) {
+            auto c = std::make_unique<FakeChannel>(p.channelType);
+            channels.push_back(c.get());
+            return c;
+        });
+        auto& ev = vi.Events;
+        ev.OnComm = [this](TVartekPoller*, int id, int online) { Note("comm", id, online); };
+        ev.OnState = [this](TVartekPoller*, int id, TVartekState s) {
+            Note("state", id, s.IOStat, "io");
+        };
+        ev.OnTime = [this](TVartekPoller*, int id, TDateTime) { Note("time", id); };
+        ev.OnError = [this](TVartekPoller*, int id, int error, TVartekRequest* r) {
+            Note("error", id, error, "cmd", r ? r->GetCode() : -100);
+        };
+        ev.OnOk = [this](TVartekPoller*, int id, TVartekRequest* r) { Note("ok", id, r->GetCode()); };
+        ev.OnAccessAck = [this](TVartekPoller*, int id, TVartekAccessAck a) {
+            Note("access", id, int(a.CardNum), "rdr", a.RdrNum);
+        };
+        ev.OnEvent = [this](TVartekPoller*, int id, TVartekEvent e) { Note("event", id, e.Sn); };
+        ev.OnCell = [this](TVartekPoller*, int id, int cell, TVartekCellData c) {
+            Note("cell", id, cell, "card", int(c.CardNum));
+        };
+        ev.OnHoliday = [this](TVartekPoller*, int id, TVartekHolidayData h) { Note("holiday", id, h.HNum); };
+        ev.OnTimeZone = [this](TVartekPoller*, int id, TVartekTzData t) { Note("tz", id, t.TzNum); };
+        ev.OnRdrCfg = [this](TVartekPoller*, int id, TVartekRdrCfgData r) { Note("rdrcfg", id, r.RdrNum); };
+        ev.OnCfg = [this](TVartekPoller*, int id, TVartekCfgData c) { Note("cfg", id, c.FacilityCode); };
+        ev.OnLink = [this](TVartekPoller*, int id, TVartekLinkData l) { Note("link", id, l.LinkNum); };
+        ev.OnMem = [this](TVartekPoller*, int id, long addr, const uint8_t*, int size) {
+            Note("mem", id, int(addr), "size", size);
+        };
+        ev.OnLocat = [this](TVartekPoller*, int id, int cell, int area) { Note("locat", id, cell, "area", area); };
+        ev.OnAuth = [this](TVartekPoller*, int id, TVartekAuthData a) { Note("auth", id, a.AuthNum, a.AuthStr); };
+        ev.OnIPList = [this](TVartekPoller*, int id, TVartekIpList l) { Note("iplist", id, 0, l.IP1); };
+        ev.OnNetCfg = [this](TVartekPoller*, int id, TVartekNetData n) { Note("net", id, n.IPPort, n.IPAddr); };
+        ev.OnVersion = [this](TVartekPoller*, int id, long v) { Note("version", id, int(v)); };
+    }
+
+    void Note(const std::string& what, int id, int a = 0, const std::string& tag = "", int b = 0)
+    {
+        std::ostringstream s;
+        s << what << " " << id << " " << a;
+        if (!tag.empty())
+            s << " " << tag << " " << b;
+        events.push_back(s.str());
+    }
+
+    TVartekListItem* Add(int id, int addr, int conType, int port, const std::string& ip = "")
+    {
+        auto* e = new TVartekListItem(id, addr, port, conType, ip);
+        EXPECT_TRUE(registry.Add(e));
+        return e;
+    }
+
+    void Start()
+    {
+        vi.SetList(&registry);
+        ASSERT_TRUE(vi.CreatePollers());
+        vi.SetActive(true);
+    }
+
+    void Tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            vi.TimerTick();
+    }
+
+    FakeChannel& Chan() { return *channels.back(); }
+
+    // Answers the last sent request of a serial channel.
+    void Reply(int addr, int code, const std::vector<uint8_t>& data)
+    {
+        Chan().Answer(ReplyFrame(addr, code, data));
+    }
+
+    bool Has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+
+    TVartekList registry;
+    TVartekInt vi;
+    std::vector<FakeChannel*> channels;
+    std::vector<std::string> events;
+};
+
+}  // namespace
+
+TEST_F(PollerTest, SerialReplySplitOverThreeTicks)
+{
+    Add(1, 7, 1, 1);
+    Start();
+    Tick();
+    ASSERT_EQ(Chan().sent.size(), 1u);
+    EXPECT_EQ(Chan().sent[0].Code(), VartekCmd::GetTime);
+    auto frame = ReplyFrame(7, 5, TimeData());
+    auto part = [&](size_t from, size_t to) {
+        return std::vector<uint8_t>(frame.begin() + from, frame.begin() + to);
+    };
+    // MaxTick 10: nine silent ticks between the parts never time out,
+    // because every arrival restarts the count.
+    Chan().Answer(part(0, 4));
+    Tick();
+    Tick(9);
+    Chan().Answer(part(4, 9));
+    Tick();
+    EXPECT_EQ(vi.GetPoller(0)->GetTickCount(), 0);
+    Tick(9);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(Chan().sent.size(), 1u);
+    Chan().Answer(part(9, frame.size()));
+    Tick();
+    EXPECT_EQ(events, (std::vector<std::string>{"comm 1 1", "time 1 0"}));
+    ASSERT_EQ(Chan().sent.size(), 2u);
+    EXPECT_EQ(Chan().sent[1].Code(), VartekCmd::Poll);
+}
+
+TEST_F(PollerTest, OutputStillTransmittingIsNotCounted)
+{
+    Add(1, 1, 1, 1);
+    vi.SetMaxTick(2);
+    Start();
+    Tick();
+    Chan().outQueue = 5;
+    Tick(10);
+    EXPECT_EQ(vi.GetPoller(0)->GetTickCount(), 0);
+    EXPECT_EQ(registry.Find(1)->NoAnswerCount, 0);
+    Chan().outQueue = 0;
+    Tick(2);
+    EXPECT_EQ(registry.Find(1)->NoAnswerCount, 1);
+}
+
+TEST_F(PollerTest, NoiseBeforeStartMarkerDoesNotCount)
+{
+    Add(1, 1, 1, 1);
+    vi.SetMaxTick(3);
+    Start();
+    Tick();
+    for (int i = 0; i < 3; ++i) {
+        Chan().Answer({0x00, 0x55, 0x13});
+        Tick();
+    }
+    EXPECT_EQ(registry.Find(1)->NoAnswerCount, 1);
+    ASSERT_EQ(Chan().sent.size(), 2u);
+    EXPECT_EQ(Chan().sent[1].frame, Chan().sent[0].frame);  // the same request again
+}
+
+struct FaultCase {
+    const char* name;
+    std::function<std::vector<uint8_t>()> bytes;
+    int ticks;
+    const char* logSuffix;
+    int errors;
+    int noAnswers;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class PollerFaults : public PollerTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(PollerFaults, CountedLoggedAndResent)
+{
+    const auto& c = GetParam();
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("vartek-log-" + std::to_string(::getpid()) + c.name);
+    fs::create_directories(dir);
+    std::ofstream(dir / "vartek.log").close();
+    vi.SetLogDir(dir.string());
+    vi.SetMaxTick(3);
+    Add(1, 6, 1, 1);
+    Start();
+    Tick();
+    Chan().Answer(c.bytes());
+    Tick(c.ticks);
+    auto* e = registry.Find(1);
+    EXPECT_EQ(e->ErrorCount, c.errors);
+    EXPECT_EQ(e->NoAnswerCount, c.noAnswers);
+    ASSERT_EQ(Chan().sent.size(), 2u);
+    EXPECT_EQ(Chan().sent[1].frame, Chan().sent[0].frame);
+    std::ifstream in(dir / "vartek.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);  // sent, verdict, sent again
+    EXPECT_NE(lines[1].find("COM:1 - >> "), std::string::npos) << lines[1];
+    std::string verdict = lines[1].substr(0, lines[1].size() - 1);  // CR
+    EXPECT_TRUE(verdict.size() >= strlen(c.logSuffix) &&
+                verdict.compare(verdict.size() - strlen(c.logSuffix), std::string::npos, c.logSuffix) == 0)
+        << verdict;
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Poller, PollerFaults,
+    ::testing::Values(
+        FaultCase{"BadAddress", [] { return ReplyFrame(5, 5, TimeData()); }, 1, "bad address", 1, 0},
+        FaultCase{"BadCrc", [] {
+            auto f = ReplyFrame(6, 5, TimeData());
+            f.back() ^= 0x01;
+            return f; }, 1, "bad CRC", 1, 0},
+        FaultCase{"BadDataLen", [] {
+            auto f = ReplyFrame(6, 5, std::vector<uint8_t>(20, 0));
+            f[2] = 0x01;
+            f[3] = 0x05;  // claims 1281 data bytes
+            return std::vector<uint8_t>(f.begin(), f.begin() + 20); }, 1, "bad data len", 1, 0},
+        FaultCase{"NotComplete", [] {
+            auto f = ReplyFrame(6, 5, TimeData());
+            return std::vector<uint8_t>(f.begin(), f.begin() + 8); }, 4, "not complete on 3 tick", 0, 1},
+        FaultCase{"NotAnswer", [] { return std::vector<uint8_t>{}; }, 3, ">> not answer on 3 tick", 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PollerTest, UnexpectedReplyCountsAsErrorAndDropsRequest)
+{
+    Add(1, 1, 1, 1);
+    Start();
+    Tick();
+    ASSERT_EQ(Chan().sent[0].Code(), VartekCmd::GetTime);
+    Reply(1, 1, StateData());  // a state reply does not answer GetTime
+    Tick();
+    EXPECT_EQ(events, std::vector<std::string>{"comm 1 1"});
+    EXPECT_EQ(registry.Find(1)->ErrorCount, 1);
+    ASSERT_EQ(Chan().sent.size(), 2u);
+    EXPECT_EQ(Chan().sent[1].Code(), VartekCmd::Poll);
+}
+
+TEST_F(PollerTest, ShortStateReplyRaisesErrorMinusOne)
+{
+    Add(1, 1, 1, 1);
+    Start();
+    Tick();
+    Reply(1, 5, TimeData());
+    Tick();
+    ASSERT_EQ(Chan().sent.back().Code(), VartekCmd::Poll);
+    auto data = StateData();
+    data.pop_back();
+    Reply(1, 1, data);
+    Tick();
+    EXPECT_TRUE(Has("error 1 -1 cmd 0"));
+    EXPECT_EQ(registry.Find(1)->ErrorCount, 1);
+}
+
+TEST_F(PollerTest, MaxConnectTimeoutsGoOffline)
+{
+    for (bool seenBefore : {true, false}) {
+        SCOPED_TRACE(seenBefore ? "online controller" : "never-seen controller");
+        events.clear();
+        registry.Clear();
+        Add(1, 1, 1, 1);
+        vi.SetMaxTick(1);
+        Start();
+        Tick();
+        if (seenBefore) {
+            Reply(1, 5, TimeData());
+            Tick();
+            ASSERT_EQ(registry.Find(1)->Online, 1);
+        }
+        auto cfg = std::make_unique<TVartekRequest>(1, "");
+        cfg->GetCfg();
+        ASSERT_TRUE(vi.AddRequest(1, cfg.release()));
+        events.clear();
+        Tick(2);
+        EXPECT_TRUE(events.empty());
+        Tick();
+        EXPECT_EQ(events, std::vector<std::string>{"comm 1 0"});
+        auto* e = registry.Find(1);
+        EXPECT_EQ(e->Online, 0);
+        EXPECT_TRUE(e->CommandQueue.IsEmpty());  // queued requests dropped
+        EXPECT_EQ(e->NoAnswerCount, 3);
+        Tick(6);  // offline: no further reports
+        EXPECT_EQ(events.size(), 1u);
+        Chan().respond = [this](const Sent& s) { Reply(1, s.Code() == 8 ? 5 : 1, s.Code() == 8 ? TimeData() : StateData()); };
+        Tick(3);
+        EXPECT_TRUE(Has("comm 1 1"));
+        Chan().respond = nullptr;
+        vi.Clear();
+    }
+}
+
+TEST_F(PollerTest, MaxErrorBadRepliesDisconnect)
+{
+    auto bad = [] {
+        auto f = ReplyFrame(1, 5, TimeData());
+        f.back() ^= 0x40;
+        return f;
+    };
+    Add(1, 1, 1, 1);
+    Start();
+    Tick();
+    for (int i = 0; i < 10; ++i) {
+        Chan().Answer(bad());
+        Tick();
+    }
+    EXPECT_TRUE(events.empty());
+    Reply(1, 5, TimeData());  // a good reply resets the count
+    Tick();
+    EXPECT_EQ(registry.Find(1)->ErrorCount, 0);
+    for (int i = 0; i < 10; ++i) {
+        Chan().Answer(bad());
+        Tick();
+    }
+    EXPECT_FALSE(Has("comm 1 0"));
+    Chan().Answer(bad());
+    Tick();
+    EXPECT_TRUE(Has("comm 1 0"));
+    EXPECT_EQ(registry.Find(1)->Online, 0);
+}
+
+TEST_F(PollerTest, ProcessedReplySuppressesTypedEventButNotTheQueue)
+{
+    int replies = 0;
+    vi.Events.OnReply = [&](TVartekPoller*, int, TVartekReply* r, bool& processed) {
+        ++replies;
+        processed = r->GetCode() == 5;
+    };
+    Add(1, 1, 1, 1);
+    Start();
+    Tick();
+    Reply(1, 5, TimeData());
+    Tick();
+    EXPECT_EQ(replies, 1);
+    EXPECT_FALSE(Has("time 1 0"));
+    ASSERT_EQ(Chan().sent.size(), 2u);
+    EXPECT_EQ(Chan().sent[1].Code(), VartekCmd::Poll);
+    Reply(1, 1, StateData());
+    Tick();
+    EXPECT_EQ(replies, 2);
+    EXPECT_TRUE(Has("state 1 4660 io 0"));
+}
+
+TEST_F(PollerTest, RepeatedAccessRequestReportedOnceUntilAnswered)
+{
+    Add(1, 1, 1, 1);
+    Start();
+    Tick();
+    Reply(1, 5, TimeData());
+    Tick();
+    const std::vector<uint8_t> access = {0x87, 0xD6, 0x12, 0x00, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        Reply(1, 3, access);
+        Tick();
+    }
+    EXPECT_EQ(std::count(events.begin(), events.end(), "access 1 1234567 rdr 1"), 1);
+    // The host answers; the controller accepts; the same card is news again.
+    auto ack = std::make_unique<TVartekRequest>(1, "");
+    ack->AccessControl(1234567, 1, 1);
+    vi.AddRequest(1, ack.release());
+    Reply(1, 3, access);
+    Tick();
+    ASSERT_EQ(Chan().sent.back().Code(), VartekCmd::AccessControl);
+    Reply(1, 0, {});
+    Tick();
+    EXPECT_TRUE(Has("ok 1 2"));
+    Reply(1, 3, access);
+    Tick();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "access 1 1234567 rdr 1"), 2);
+}
+
+TEST_F(PollerTest, DatagramFromAnotherAddressTextIgnored)
+{
+    Add(1, 1, 2, 2048, "127.0.0.1");
+    vi.SetMaxTick(2);
+    Start();
+    Tick();
+    ASSERT_EQ(Chan().sent.size(), 1u);
+    EXPECT_EQ(Chan().sent[0].host, "127.0.0.1");
+    EXPECT_EQ(Chan().sent[0].port, 2048);
+    Chan().Answer(ReplyFrame(1, 5, TimeData()), "127.000.000.001");
+    Chan().Answer(ReplyFrame(1, 5, TimeData()), "127.0.0.2");
+    Tick(2);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(registry.Find(1)->NoAnswerCount, 1);
+    Chan().Answer(ReplyFrame(1, 5, TimeData()), "127.0.0.1");
+    Tick();
+    EXPECT_EQ(events, (std::vector<std::string>{"comm 1 1", "time 1 0"}));
+}
+
+TEST_F(PollerTest, ReactivationResetsEveryController)
+{
+    Add(1, 1, 1, 1);
+    Add(2, 2, 2, 2048, "127.0.0.1");
+    Start();
+    for (int i = 0; i < 2; ++i) {
+        auto* e = registry.GetItem(i);
+        e->Online = 1;
+        e->StatusQueue.Clear();
+        e->SetCurrent(nullptr);
+    }
+    vi.SetActive(false);
+    vi.SetActive(true);
+    for (int i = 0; i < 2; ++i) {
+        auto* e = registry.GetItem(i);
+        EXPECT_EQ(e->Online, -1);
+        auto r = e->StatusQueue.Pop();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->GetCode(), VartekCmd::GetTime);
+    }
+}
+
+TEST_F(PollerTest, LogWrittenOnlyWhileTheFileExists)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("vartek-log-onoff-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path file = dir / "vartek.log";
+    fs::remove(file);
+    vi.SetLogDir(dir.string());
+    Add(1, 1, 2, 2048, "127.0.0.1");
+    auto* entry = registry.Find(1);
+    entry->Auth = "topsecret";
+    Start();
+    Tick();
+    EXPECT_FALSE(fs::exists(file));  // never created by the library
+    std::ofstream(file).close();
+    Chan().Answer(ReplyFrame(1, 5, TimeData()), "127.0.0.1");
+    Tick();
+    std::ifstream in(file);
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream lines(all);
+    std::string reply, sent;
+    std::getline(lines, reply);
+    std::getline(lines, sent);
+    // "hh:mm:ss:mmm: SIGN - message" with CR LF endings.
+    EXPECT_EQ(reply.substr(2, 1) + reply.substr(5, 1) + reply.substr(8, 1) + reply.substr(12, 2), ":::: ");
+    std::string dump;
+    for (uint8_t b : Unstuff(ReplyFrame(1, 5, TimeData())))
+        dump += ByteToHex(b) + " ";
+    EXPECT_EQ(reply.substr(14), "UDP:2000 - >> " + dump + "\r");
+    EXPECT_EQ(reply.back(), '\r');
+    EXPECT_EQ(sent.substr(14, 44), "UDP:2000 - << F1 01 0A 00 00 ** ** ** ** ** ");
+    EXPECT_EQ(sent.find("** ** ** ** ** ** ** ** ** ** "), 43u);
+    fs::remove(file);
+    Chan().Answer(ReplyFrame(1, 1, StateData()), "127.0.0.1");
+    Tick();
+    EXPECT_FALSE(fs::exists(file));
+    fs::remove_all(dir);
+}
+
+TEST(VartekInt, ClampsAndDefaults)
+{
+    TVartekInt vi;
+    EXPECT_EQ(vi.GetMaxError(), 10);
+    EXPECT_EQ(vi.GetMaxConnect(), 3);
+    EXPECT_EQ(vi.GetMaxTick(), 10);
+    EXPECT_EQ(vi.GetBasePort(), 2000);
+    EXPECT_EQ(vi.GetPortRange(), 16);
+    vi.SetMaxError(0);
+    EXPECT_EQ(vi.GetMaxError(), 1);
+    vi.SetMaxError(500);
+    EXPECT_EQ(vi.GetMaxError(), 100);
+    vi.SetMaxConnect(-3);
+    EXPECT_EQ(vi.GetMaxConnect(), 1);
+    vi.SetMaxTick(101);
+    EXPECT_EQ(vi.GetMaxTick(), 100);
+    vi.SetBasePort(-5);
+    EXPECT_EQ(vi.GetBasePort(), 1);
+    vi.SetPortRange(40);
+    EXPECT_EQ(vi.GetPortRange(), 32);
+    vi.SetPortRange(0);
+    EXPECT_EQ(vi.GetPortRange(), 1);
+
+    TVartekList registry;
+    registry.Add(new TVartekListItem(1, 1, 1, 1, ""));
+    vi.SetList(&registry);
+    ASSERT_TRUE(vi.CreatePollers());
+    vi.SetMaxTick(7);
+    EXPECT_EQ(vi.GetPoller(0)->GetMaxTick(), 7);
+    EXPECT_EQ(vi.GetPoller(0)->GetMaxError(), 100);
+    TVartekPoller* p = vi.GetPoller(0);
+    p->SetMaxConnect(0);
+    EXPECT_EQ(p->GetMaxConnect(), 1);
+    p->SetMaxConnect(1000);
+    EXPECT_EQ(p->GetMaxConnect(), 100);
+}
+
+TEST(VartekInt, CreatePollersSpreadsUdpControllersOverPortRange)
+{
+    TVartekList registry;
+    for (int i = 1; i <= 3; ++i)
+        registry.Add(new TVartekListItem(i, i, 2048, 2, "127.0.0." + std::to_string(i)));
+    TVartekInt vi;
+    vi.SetPortRange(2);
+    vi.SetList(&registry);
+    ASSERT_TRUE(vi.CreatePollers());
+    EXPECT_FALSE(vi.GetActive());
+    EXPECT_EQ(registry.GetItem(0)->LocalPort, 2000);
+    EXPECT_EQ(registry.GetItem(1)->LocalPort, 2001);
+    EXPECT_EQ(registry.GetItem(2)->LocalPort, 2000);
+    ASSERT_EQ(vi.GetPollerCount(), 2);
+    EXPECT_EQ(vi.FindBySign("UDP:2000")->GetGroup()->GetCount(), 2);
+    EXPECT_EQ(vi.FindBySign("UDP:2001")->GetGroup()->GetCount(), 1);
+    EXPECT_EQ(vi.FindBySign("UDP:2002"), nullptr);
+    EXPECT_EQ(vi.FindBySign("UDP:2001")->GetPortNum(), 2001);
+    EXPECT_FALSE(vi.AddPoller("UDP:2000"));
+}
+
+TEST(VartekInt, SerialControllersShareOnePollerAndUnknownGetsNone)
+{
+    TVartekList serial;
+    serial.Add(new TVartekListItem(1, 1, 1, 1, ""));
+    serial.Add(new TVartekListItem(2, 2, 1, 1, ""));
+    TVartekInt vi;
+    vi.SetList(&serial);
+    EXPECT_TRUE(vi.CreatePollers());
+    ASSERT_EQ(vi.GetPollerCount(), 1);
+    EXPECT_EQ(vi.GetPoller(0)->GetSign(), "COM:1");
+    EXPECT_EQ(vi.GetPoller(0)->GetGroup()->GetCount(), 2);
+
+    TVartekList unknown;
+    unknown.Add(new TVartekListItem(1, 1, 1, 0, ""));
+    vi.SetList(&unknown);
+    EXPECT_FALSE(vi.CreatePollers());
+    EXPECT_EQ(vi.GetPollerCount(), 0);
+
+    TVartekInt none;
+    EXPECT_FALSE(none.CreatePollers());
+}
+
+TEST(VartekInt, AddRequestNeedsRegistryRequestAndKnownId)
+{
+    TVartekInt vi;
+    auto r = std::make_unique<TVartekRequest>(1, "");
+    r->Poll();
+    EXPECT_FALSE(vi.AddRequest(1, r.get()));
+    TVartekList registry;
+    registry.Add(new TVartekListItem(1, 1, 1, 1, ""));
+    vi.SetList(&registry);
+    EXPECT_FALSE(vi.AddRequest(2, r.get()));
+    EXPECT_FALSE(vi.AddRequest(1, nullptr));
+    EXPECT_TRUE(vi.AddRequest(1, r.release()));
+    EXPECT_FALSE(registry.Find(1)->StatusQueue.IsEmpty());
+}
+
+TEST(VartekInt, TimerTickWhileInactiveSendsNothing)
+{
+    TVartekList registry;
+    registry.Add(new TVartekListItem(1, 1, 1, 1, ""));
+    int sends = 0;
+    TVartekInt vi;
+    vi.SetTransportFactory([&](const TVartekChannelParams& p, std::string&) {
+        auto c = std::make_unique<FakeChannel>(p.channelType);
+        c->respond = [&](const Sent&) { ++sends; };
+        return c;
+    });
+    vi.Events.OnRequest = [&](TVartekPoller*, int, TVartekRequest*) { ++sends; };
+    vi.SetList(&registry);
+    vi.CreatePollers();
+    for (int i = 0; i < 5; ++i)
+        vi.TimerTick();
+    EXPECT_EQ(sends, 0);
+    vi.SetActive(true);
+    vi.TimerTick();
+    EXPECT_EQ(sends, 2);  // OnRequest and the channel's send
+}
+
+struct TypedCase {
+    const char* name;
+    std::function<void(TVartekRequest&)> build;
+    int replyCode;
+    std::vector<uint8_t> data;
+    const char* event;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedHandling : public PollerTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedHandling, DecodedReplyRaisesItsEvent)
+{
+    const auto& c = GetParam();
+    Add(3, 9, 1, 1);
+    Start();
+    Tick();
+    auto r = std::make_unique<TVartekRequest>(9, "");
+    c.build(*r);
+    int code = r->GetCode();
+    ASSERT_TRUE(vi.AddRequest(3, r.release()));
+    Reply(9, 5, TimeData());
+    Tick();
+    ASSERT_EQ(Chan().sent.back().Code(), code);
+    events.clear();
+    Reply(9, c.replyCode, c.data);
+    Tick();
+    EXPECT_TRUE(Has(c.event)) << ::testing::PrintToString(events);
+    EXPECT_EQ(registry.Find(3)->ErrorCount, 0);
+}
+
+std::vector<uint8_t> AuthRecord(int num, int level, const std::string& code)
+{
+    std::vector<uint8_t> rec = {uint8_t(num), uint8_t(level)};
+    uint8_t block[10];
+    EncodeAuth(code, block, 0);
+    rec.insert(rec.end(), block, block + 10);
+    return rec;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Poller, TypedHandling,
+    ::testing::Values(
+        TypedCase{"Ok", [](auto& r) { r.RelayCtl(1, 2, 3); }, 0, {}, "ok 3 4"},
+        TypedCase{"State", [](auto& r) { r.Poll(); }, 1, StateData(), "state 3 4660 io 0"},
+        TypedCase{"Events", [](auto& r) { r.GetEvents(65535, 2); }, 2,
+                  {0xFF, 0xFF, 1, 1, 24, 10, 0, 0, 40, 1, 0, 0, 0, 0, 2, 1, 24, 10, 0, 1, 41, 1, 0, 0, 0, 0},
+                  "event 3 0"},
+        TypedCase{"AccessAck", [](auto& r) { r.Poll(); }, 3, {5, 0, 0, 0, 2, 0}, "access 3 5 rdr 2"},
+        TypedCase{"Cells", [](auto& r) { r.GetCells(10, 2); }, 4,
+                  {10, 0, 0, 1, 0x39, 0x30, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 1, 1, 1, 1, 0}, "cell 3 11 card 12345"},
+        TypedCase{"Time", [](auto& r) { r.GetTime(); }, 5, TimeData(), "time 3 0"},
+        TypedCase{"Holidays", [](auto& r) { r.GetHolidays(255); }, 6, {4, 1, 1, 1, 24}, "holiday 3 4"},
+        TypedCase{"TimeZones", [](auto& r) { r.GetTimeZone(2); }, 7,
+                  [] { std::vector<uint8_t> d(25, 0); d[0] = 2; return d; }(), "tz 3 2"},
+        TypedCase{"RdrCfg", [](auto& r) { r.GetRdrCfg(1); }, 8, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "rdrcfg 3 1"},
+        TypedCase{"Cfg", [](auto& r) { r.GetCfg(); }, 9, [] { std::vector<uint8_t> d(16, 0); d[0] = 77; return d; }(),
+                  "cfg 3 77"},
+        TypedCase{"Links", [](auto& r) { r.GetLink(5); }, 10, {5, 0, 0, 0, 0, 0, 0}, "link 3 5"},
+        TypedCase{"Mem", [](auto& r) { r.GetMem(0x100, 2); }, 11, {0, 1, 0, 0, 0xAA, 0xBB}, "mem 3 256 size 2"},
+        TypedCase{"Auth", [](auto& r) { r.GetAuth(1); }, 12, AuthRecord(1, 2, "abc"), "auth 3 1 abc 0"},
+        TypedCase{"IPList", [](auto& r) { r.GetIPList(); }, 13,
+                  [] { std::vector<uint8_t> d(32, 0); d[0] = 10; return d; }(), "iplist 3 0 10.0.0.0 0"},
+        TypedCase{"Locat", [](auto& r) { r.GetLocat(300); }, 14, {0x2C, 0x01, 4}, "locat 3 300 area 4"},
+        TypedCase{"Error", [](auto& r) { r.GetCfg(); }, 15, {2}, "error 3 2 cmd 16"},
+        TypedCase{"NetCfg", [](auto& r) { r.GetNetCfg(); }, 16,
+                  {127, 0, 0, 5, 255, 0, 0, 0, 0x00, 0x08, 0, 0}, "net 3 2048 127.0.0.5 0"},
+        TypedCase{"Version", [](auto& r) { r.GetVersion(); }, 17, {0x0F, 0x08}, "version 3 2063"}),
+    [](const auto& info) { return std::string(info.param.name); });
