@@ -1,8 +1,58 @@
-// Placeholder until the serial port component lands.
+// The poller's serial channel: TXCommPort with the protocol's line settings.
 #include "Vartektransport.h"
+#include "Xcommport.h"
+
+namespace {
+
+class SerialTransport : public TVartekTransport {
+public:
+    explicit SerialTransport(int portNum)
+    {
+        port.SetBaudRate(9600);
+        port.SetByteSize(8);
+        port.SetParity(ptyEven);
+        port.SetParityCheck(dcbTrue);
+        port.SetStopBits(stbOne);
+        port.SetBinary(dcbTrue);
+        port.SetPortNum(portNum);
+        for (auto set : {&TXCommPort::SetAbortOnError, &TXCommPort::SetFlowCts, &TXCommPort::SetFlowDsr,
+                         &TXCommPort::SetFlowOutXonXoff, &TXCommPort::SetFlowInXonXoff,
+                         &TXCommPort::SetErrorReplacement, &TXCommPort::SetDsrSensitivity,
+                         &TXCommPort::SetNullStrip})
+            (port.*set)(dcbFalse);
+        port.SetDtrControl(dtrDisable);
+        port.SetRtsControl(rtsDisable);
+        port.Open();
+    }
+
+    bool IsOpen() const { return port.GetActive(); }
+
+    int OutQueue() override { return port.GetOutQueCount(); }
+    int InQueue() override { return port.GetInQueCount(); }
+    int Read(uint8_t* buf, int count) override
+    {
+        int got = 0;
+        return port.Read(buf, count, got) ? got : 0;
+    }
+    bool Send(const uint8_t* data, int count, const std::string&, int, bool& invalidHost) override
+    {
+        invalidHost = false;
+        return port.Write(data, count);
+    }
+    int Descriptor() const override { return -1; }
+
+private:
+    TXCommPort port;
+};
+
+}  // namespace
 
 std::unique_ptr<TVartekTransport> MakeSerialTransport(int portNum, std::string& error)
 {
-    error = "COM" + std::to_string(portNum) + " not available";
-    return nullptr;
+    auto t = std::make_unique<SerialTransport>(portNum);
+    // A port that cannot be opened leaves the poller deaf: its controllers
+    // time out and go offline.
+    if (!t->IsOpen())
+        error = "COM" + std::to_string(portNum) + " (" + TXCommPort::DeviceName(portNum) + ") not open";
+    return t;
 }

@@ -134,3 +134,56 @@ TEST(Loopback, UnboundLocalPortLeavesADeafChannelAndSaysSo)
     std::remove((dir + "/vartek.log").c_str());
     rmdir(dir.c_str());
 }
+
+#include <cstdlib>
+#include <pty.h>
+
+TEST(Loopback, SerialExchangeOverAPseudoTerminal)
+{
+    int master = -1, slave = -1;
+    char name[256] = {0};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    // Keep the slave open from our side too, so the line stays up.
+    setenv("VARTEK_COM7", name, 1);
+
+    TVartekList registry;
+    registry.Add(new TVartekListItem(5, 2, 7, 1, ""));
+    TVartekInt vi;
+    int online = -1;
+    TDateTime time = 0;
+    vi.Events.OnComm = [&](TVartekPoller*, int, int on) { online = on; };
+    vi.Events.OnTime = [&](TVartekPoller*, int, TDateTime dt) { time = dt; };
+    vi.SetList(&registry);
+    ASSERT_TRUE(vi.CreatePollers());
+    vi.SetActive(true);
+    vi.TimerTick();
+
+    // Read the request from the master side (bounded wait).
+    std::vector<uint8_t> got;
+    for (int i = 0; i < 100 && got.size() < 17; ++i) {
+        pollfd pfd{master, POLLIN, 0};
+        if (poll(&pfd, 1, 20) == 1) {
+            uint8_t buf[256];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0)
+                got.insert(got.end(), buf, buf + n);
+        }
+    }
+    auto request = Unstuff(got);
+    ASSERT_GE(request.size(), 17u);
+    EXPECT_EQ(request[1], 2);
+    EXPECT_EQ(request[4], 8);
+
+    auto reply = ReplyFrame(2, 5, {15, 6, 25, 8, 9, 10});
+    ASSERT_EQ(write(master, reply.data(), reply.size()), ssize_t(reply.size()));
+    for (int i = 0; i < 100 && online != 1; ++i) {
+        usleep(5000);
+        vi.TimerTick();
+    }
+    EXPECT_EQ(online, 1);
+    EXPECT_DOUBLE_EQ(time, EncodeDate(2025, 6, 15) + EncodeTime(8, 9, 10));
+    vi.Clear();
+    unsetenv("VARTEK_COM7");
+    close(slave);
+    close(master);
+}
