@@ -1,0 +1,165 @@
+// Program settings: QSettings in its native form under "Norvix"/"VartekCfg",
+// one section per group of values.
+#include "Dmappdata.h"
+
+#include "Sysutils.h"
+
+#include <QFile>
+#include <QSettings>
+
+namespace {
+
+// Shipped default authorization codes. They are settings so that a site can
+// replace them without a new build.
+const std::array<QString, VRK_AUTHS> kDefaultSlotCodes = {
+    QStringLiteral("1234"), QStringLiteral("12345"), QStringLiteral("123456"), QStringLiteral("4321"),
+};
+const QString kDefaultManualEntryCode = QStringLiteral("1234");
+const QString kDefaultSearchEntryCode = QStringLiteral("123456");
+constexpr int kMaxAuthCode = 8;
+
+const QString kCardType = QStringLiteral("Display/CardType");
+const QString kInterval = QStringLiteral("Timer/Interval");
+const QString kCardholders = QStringLiteral("Data/Cardholders");
+const QString kControllers = QStringLiteral("Data/Controllers");
+const QString kLocalPort = QStringLiteral("Network/LocalPort");
+const QString kSlotCode = QStringLiteral("AuthDefaults/Slot%1");
+const QString kManualCode = QStringLiteral("AuthDefaults/ManualEntry");
+const QString kSearchCode = QStringLiteral("AuthDefaults/SearchEntry");
+
+QSettings OpenSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                     QStringLiteral("Norvix"), QStringLiteral("VartekCfg"));
+}
+
+QString ValueText(const QVariant& v)
+{
+    // An unquoted text with commas comes back from an ini file as a list.
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
+
+// Integers are read from their number form or from decimal (or hex) text;
+// anything else keeps the default.
+int ReadInteger(const QSettings& s, const QString& key, int def)
+{
+    QVariant v = s.value(key);
+    if (!v.isValid())
+        return def;
+    int32_t value = 0;
+    if (TryStrToInt(Trim(ValueText(v).toStdString()), value))
+        return value;
+    return def;
+}
+
+QString ReadString(const QSettings& s, const QString& key, const QString& def)
+{
+    QVariant v = s.value(key);
+    return v.isValid() ? ValueText(v) : def;
+}
+
+} // namespace
+
+void TAppData::SetDefaults()
+{
+    FCardDisplayType = 1;
+    FTimerInterval = 55;
+    FCardholdersPath.clear();
+    FControllersPath.clear();
+    FLocalPort = 2018;
+    FDefCellCount = VRK_MAX_CELLS;
+    FDefEventCount = VRK_MAX_EVENTS;
+    FDefaultAuthCodes = kDefaultSlotCodes;
+    FManualEntryAuthCode = kDefaultManualEntryCode;
+    FSearchEntryAuthCode = kDefaultSearchEntryCode;
+}
+
+void TAppData::SetCardDisplayType(int value)
+{
+    value = std::clamp(value, 0, 2);
+    if (value == FCardDisplayType)
+        return;
+    FCardDisplayType = value;
+    cdsCards.RefreshCalcFields();
+}
+
+void TAppData::SetTimerInterval(int value)
+{
+    FTimerInterval = std::clamp(value, 55, 1100);
+}
+
+void TAppData::SetLocalPort(int value)
+{
+    FLocalPort = std::clamp(value, 1, 65535);
+}
+
+void TAppData::SetDefCellCount(int value)
+{
+    FDefCellCount = std::clamp(value, 1000, VRK_MAX_CELLS);
+}
+
+void TAppData::SetDefEventCount(int value)
+{
+    FDefEventCount = std::clamp(value, 1000, VRK_MAX_EVENTS);
+}
+
+QString TAppData::DefaultAuthCode(int slot) const
+{
+    if (slot < 0 || slot >= VRK_AUTHS)
+        return QString();
+    return FDefaultAuthCodes[size_t(slot)];
+}
+
+void TAppData::SetDefaultAuthCode(int slot, const QString& code)
+{
+    if (slot >= 0 && slot < VRK_AUTHS)
+        FDefaultAuthCodes[size_t(slot)] = code.left(kMaxAuthCode);
+}
+
+void TAppData::SetManualEntryAuthCode(const QString& code)
+{
+    FManualEntryAuthCode = code.left(kMaxAuthCode);
+}
+
+void TAppData::SetSearchEntryAuthCode(const QString& code)
+{
+    FSearchEntryAuthCode = code.left(kMaxAuthCode);
+}
+
+void TAppData::LoadSettings()
+{
+    QSettings s = OpenSettings();
+    // Taken as stored: the setters' limits apply only to what the program sets.
+    int displayType = ReadInteger(s, kCardType, FCardDisplayType);
+    bool refresh = displayType != FCardDisplayType;
+    FCardDisplayType = displayType;
+    FTimerInterval = ReadInteger(s, kInterval, FTimerInterval);
+    FCardholdersPath = ReadString(s, kCardholders, FCardholdersPath);
+    FControllersPath = ReadString(s, kControllers, FControllersPath);
+    FLocalPort = ReadInteger(s, kLocalPort, FLocalPort);
+    for (int i = 0; i < VRK_AUTHS; ++i)
+        FDefaultAuthCodes[size_t(i)] = ReadString(s, kSlotCode.arg(i + 1), FDefaultAuthCodes[size_t(i)]);
+    FManualEntryAuthCode = ReadString(s, kManualCode, FManualEntryAuthCode);
+    FSearchEntryAuthCode = ReadString(s, kSearchCode, FSearchEntryAuthCode);
+    if (refresh)
+        cdsCards.RefreshCalcFields();
+}
+
+void TAppData::SaveSettings()
+{
+    QSettings s = OpenSettings();
+    s.setValue(kCardType, FCardDisplayType);
+    s.setValue(kInterval, FTimerInterval);
+    s.setValue(kCardholders, FCardholdersPath);
+    s.setValue(kControllers, FControllersPath);
+    s.setValue(kLocalPort, FLocalPort);
+    for (int i = 0; i < VRK_AUTHS; ++i)
+        s.setValue(kSlotCode.arg(i + 1), FDefaultAuthCodes[size_t(i)]);
+    s.setValue(kManualCode, FManualEntryAuthCode);
+    s.setValue(kSearchCode, FSearchEntryAuthCode);
+    s.sync();
+    // It holds authorization codes: owner only.
+    QFile::setPermissions(s.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+}

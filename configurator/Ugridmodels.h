@@ -1,0 +1,163 @@
+// Grid adapters: one table model per data-module table, exposing the grid's
+// columns, the "+" of the selection mark, the row colour and the bold font of
+// changed rows.
+#pragma once
+
+#include "Dmappdata.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+#include <QSize>
+
+#include <functional>
+#include <vector>
+
+namespace GridRole {
+enum : int {
+    Bold = Qt::UserRole + 1,   // bool: the row is drawn bold
+    FieldName,                 // header: the table field behind the column
+};
+}
+
+template <class Row>
+struct TGridColumn {
+    QString Field;
+    QString Title;
+    int Width = 0; // pixels; 0 = the view decides
+    Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
+    std::function<QVariant(const Row&)> Value;
+};
+
+template <class Row>
+class TTableModel : public QAbstractTableModel {
+public:
+    struct TStyle {
+        // Background of a row; an invalid QVariant = the window colour.
+        std::function<QVariant(const Row&)> Background;
+        std::function<bool(const Row&)> Bold;
+    };
+
+    TTableModel(TRowTable<Row>& table, std::vector<TGridColumn<Row>> columns, TStyle style,
+                QObject* parent = nullptr)
+        : QAbstractTableModel(parent), FTable(table), FColumns(std::move(columns)), FStyle(std::move(style))
+    {
+        connect(&table, &TDataTable::aboutToReset, this, [this] { beginResetModel(); });
+        connect(&table, &TDataTable::resetDone, this, [this] { endResetModel(); });
+        connect(&table, &TDataTable::aboutToInsert, this, [this](int i) { beginInsertRows({}, i, i); });
+        connect(&table, &TDataTable::inserted, this, [this](int) { endInsertRows(); });
+        connect(&table, &TDataTable::aboutToRemove, this, [this](int i) { beginRemoveRows({}, i, i); });
+        connect(&table, &TDataTable::removed, this, [this](int) { endRemoveRows(); });
+        connect(&table, &TDataTable::aboutToReorder, this, [this] { emit layoutAboutToBeChanged(); });
+        connect(&table, &TDataTable::reordered, this, [this] { emit layoutChanged(); });
+        connect(&table, &TDataTable::rowChanged, this, [this](int i) {
+            emit dataChanged(index(i, 0), index(i, columnCount() - 1));
+        });
+        connect(&table, &TDataTable::allRowsChanged, this, [this] {
+            if (rowCount() > 0)
+                emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        });
+    }
+
+    TRowTable<Row>& Table() const { return FTable; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : FTable.RecordCount();
+    }
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(FColumns.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (!index.isValid() || index.row() >= FTable.RecordCount() || index.column() >= columnCount())
+            return {};
+        const Row& row = FTable.At(index.row());
+        const TGridColumn<Row>& col = FColumns[size_t(index.column())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return col.Value(row);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(col.Align);
+        case Qt::BackgroundRole:
+            return FStyle.Background ? FStyle.Background(row) : QVariant();
+        case Qt::FontRole:
+            if (IsBold(row)) {
+                QFont font;
+                font.setBold(true);
+                return font;
+            }
+            return {};
+        case GridRole::Bold:
+            return IsBold(row);
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+            return QAbstractTableModel::headerData(section, orientation, role);
+        const TGridColumn<Row>& col = FColumns[size_t(section)];
+        switch (role) {
+        case Qt::DisplayRole:
+            return col.Title;
+        case Qt::SizeHintRole:
+            return col.Width > 0 ? QVariant(QSize(col.Width, 0)) : QVariant();
+        case GridRole::FieldName:
+            return col.Field;
+        default:
+            return {};
+        }
+    }
+
+    // Column of a field, -1 when the grid does not show it.
+    int FieldColumn(const QString& field) const
+    {
+        for (size_t i = 0; i < FColumns.size(); ++i)
+            if (FColumns[i].Field == field)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+private:
+    bool IsBold(const Row& row) const { return FStyle.Bold && FStyle.Bold(row); }
+
+    TRowTable<Row>& FTable;
+    std::vector<TGridColumn<Row>> FColumns;
+    TStyle FStyle;
+};
+
+class TCardsModel : public TTableModel<TCardRow> {
+public:
+    explicit TCardsModel(TAppData& data, QObject* parent = nullptr);
+};
+
+class THolidaysModel : public TTableModel<THolidayRow> {
+public:
+    explicit THolidaysModel(TAppData& data, QObject* parent = nullptr);
+};
+
+class TTimeZonesModel : public TTableModel<TTimeZoneRow> {
+public:
+    explicit TTimeZonesModel(TAppData& data, QObject* parent = nullptr);
+};
+
+class TLinksModel : public TTableModel<TLinkRow> {
+public:
+    explicit TLinksModel(TAppData& data, QObject* parent = nullptr);
+};
+
+class TUsersModel : public TTableModel<TUserRow> {
+public:
+    explicit TUsersModel(TAppData& data, QObject* parent = nullptr);
+};
+
+class TVartekModel : public TTableModel<TVartekRow> {
+public:
+    explicit TVartekModel(TAppData& data, QObject* parent = nullptr);
+};

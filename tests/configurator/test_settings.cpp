@@ -1,0 +1,123 @@
+// Program settings: defaults, clamping setters, persistence and reading.
+#include "TestData.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <sys/stat.h>
+
+namespace {
+
+using SettingsTest = DataFixture;
+
+TEST_F(SettingsTest, Defaults)
+{
+    EXPECT_EQ(Data->CardDisplayType(), 1);
+    EXPECT_EQ(Data->TimerInterval(), 55);
+    EXPECT_TRUE(Data->CardholdersPath().isEmpty());
+    EXPECT_TRUE(Data->ControllersPath().isEmpty());
+    EXPECT_EQ(Data->LocalPort(), 2018);
+    EXPECT_EQ(Data->DefCellCount(), 20000);
+    EXPECT_EQ(Data->DefEventCount(), 30000);
+    const int lengths[4] = {4, 5, 6, 4};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Data->DefaultAuthCode(i).size(), lengths[i]);
+    EXPECT_EQ(Data->ManualEntryAuthCode().size(), 4);
+    EXPECT_EQ(Data->SearchEntryAuthCode().size(), 6);
+    EXPECT_TRUE(Data->DefaultAuthCode(4).isEmpty());
+}
+
+TEST_F(SettingsTest, SettersClamp)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TAppData&, int)> Set;
+        std::function<int(const TAppData&)> Get;
+        int Low, High;
+    };
+    const std::vector<Case> cases = {
+        {"CardDisplayType", &TAppData::SetCardDisplayType, &TAppData::CardDisplayType, 0, 2},
+        {"TimerInterval", &TAppData::SetTimerInterval, &TAppData::TimerInterval, 55, 1100},
+        {"LocalPort", &TAppData::SetLocalPort, &TAppData::LocalPort, 1, 65535},
+        {"DefCellCount", &TAppData::SetDefCellCount, &TAppData::DefCellCount, 1000, 20000},
+        {"DefEventCount", &TAppData::SetDefEventCount, &TAppData::DefEventCount, 1000, 30000},
+    };
+    for (const Case& c : cases) {
+        auto check = [&](int in, int expected) {
+            c.Set(*Data, in);
+            EXPECT_EQ(c.Get(*Data), expected) << c.Name << " " << in;
+        };
+        for (int v : {c.Low - 1, -1000000, INT32_MIN})
+            check(v, c.Low);
+        for (int v : {c.High + 1, 1000000, INT32_MAX})
+            check(v, c.High);
+        for (int v : {c.Low, c.High, (c.Low + c.High) / 2})
+            check(v, v);
+    }
+    Data->SetManualEntryAuthCode("123456789");
+    EXPECT_EQ(Data->ManualEntryAuthCode(), "12345678");
+}
+
+TEST_F(SettingsTest, PersistInTheNativeFileUnderTheirSections)
+{
+    const QString holders = Dir.filePath("holders, list.csv");
+    const QString controllers = Dir.filePath("dir.dat");
+    Data->SetCardDisplayType(2);
+    Data->SetTimerInterval(200);
+    Data->SetCardholdersPath(holders);
+    Data->SetControllersPath(controllers);
+    Data->SetLocalPort(65535);
+    Data->SetDefCellCount(5000); // not stored
+    Data->SetDefaultAuthCode(2, "777777");
+    Data->SetSearchEntryAuthCode("246810");
+    Data->SaveSettings();
+
+    {
+        QSettings raw(SettingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(raw.value("Display/CardType").toInt(), 2);
+        EXPECT_EQ(raw.value("Timer/Interval").toInt(), 200);
+        EXPECT_EQ(raw.value("Data/Cardholders").toString(), holders);
+        EXPECT_EQ(raw.value("Data/Controllers").toString(), controllers);
+        EXPECT_EQ(raw.value("Network/LocalPort").toInt(), 65535);
+        EXPECT_EQ(raw.allKeys().filter("DefCellCount").size(), 0);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(SettingsFile()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    Recreate();
+    EXPECT_EQ(Data->CardDisplayType(), 2);
+    EXPECT_EQ(Data->TimerInterval(), 200);
+    EXPECT_EQ(Data->CardholdersPath(), holders);
+    EXPECT_EQ(Data->ControllersPath(), controllers);
+    EXPECT_EQ(Data->LocalPort(), 65535);
+    EXPECT_EQ(Data->DefCellCount(), 20000);
+    EXPECT_EQ(Data->DefaultAuthCode(2), "777777");
+    EXPECT_EQ(Data->SearchEntryAuthCode(), "246810");
+    // The first configuration takes the stored slot code.
+    EXPECT_EQ(Data->Auths[2].Code, "777777");
+    // The side files went to the configured paths.
+    EXPECT_TRUE(QFile::exists(holders));
+    EXPECT_TRUE(QFile::exists(controllers));
+}
+
+TEST_F(SettingsTest, IntegersAreReadFromEitherFormAndTakenAsStored)
+{
+    Data.reset();
+    {
+        QFile f(SettingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Display]\nCardType=7\n"           // beyond the setter's range: kept
+                "[Timer]\nInterval=\" 300 \"\n"     // text form
+                "[Network]\nLocalPort=not a number\n"
+                "[Data]\nCardholders=a,b.csv\n");   // unquoted comma
+    }
+    Data = std::make_unique<TAppData>(nullptr, Dir.path());
+    EXPECT_EQ(Data->CardDisplayType(), 7);
+    EXPECT_EQ(Data->TimerInterval(), 300);
+    EXPECT_EQ(Data->LocalPort(), 2018);
+    EXPECT_EQ(Data->CardholdersPath(), "a,b.csv");
+    Data->SetCardholdersPath(QString()); // the module saves its list on destruction
+}
+
+} // namespace
