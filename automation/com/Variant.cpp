@@ -9,7 +9,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <limits>
 #include <string>
 
@@ -88,12 +90,12 @@ HRESULT ParseNumber(std::string_view text, double& out)
     double value = 0;
     const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
     if (res.ec == std::errc::result_out_of_range) {
-        // Underflow is zero; overflow does not fit any type.
-        if (std::fabs(value) < 1.0) {
-            out = 0.0;
-            return S_OK;
-        }
-        return DISP_E_OVERFLOW;
+        // from_chars leaves the value alone here: ask strtod (in the C locale) which way it went.
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+        const std::string copy(s);
+        if (!cLocale || std::isinf(strtod_l(copy.c_str(), nullptr, cLocale))) return DISP_E_OVERFLOW;
+        out = 0.0; // underflow
+        return S_OK;
     }
     if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return DISP_E_TYPEMISMATCH;
     out = negative ? -value : value;
@@ -219,7 +221,8 @@ HRESULT ParseDate(std::string_view text, DATE& out)
         rest.remove_prefix(1);
         if (!ParseTime(Trim(rest), ms)) return DISP_E_TYPEMISMATCH;
     }
-    if (!PartsToDate(y, static_cast<unsigned>(mo), static_cast<unsigned>(d), ms, out)) return DISP_E_OVERFLOW;
+    // No such day (or a year outside 100..9999) is not a date.
+    if (!PartsToDate(y, static_cast<unsigned>(mo), static_cast<unsigned>(d), ms, out)) return DISP_E_TYPEMISMATCH;
     return S_OK;
 }
 

@@ -1,0 +1,61 @@
+// Per-controller write buffers: a run of single-record writes becomes one
+// batched controller request.
+#pragma once
+
+#include "Datetime.h"
+#include "Vartekdata.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TVartekListItem;
+
+enum TVartekSessionKind : int {
+    skNone = 0,
+    skCells = 1,
+    skHolidays = 2,
+    skTimeZones = 3,
+    skReaders = 4,
+    skLinks = 5,
+    skAuths = 6,
+};
+
+class TVartekSession {
+public:
+    explicit TVartekSession(int id) : Id(id) {}
+
+    int32_t Id;
+    int32_t Kind = skNone;
+    int32_t FirstCell = 0;
+    int32_t CellCount = 0;
+    std::unique_ptr<TVartekData> Data = std::make_unique<TVartekData>();
+
+    void Reset();
+
+    // Cells accumulate while their numbers ascend without a gap. Numbers
+    // outside 1..65535 raise "Invalid cell number!" and change nothing.
+    void AppendCell(TVartekListItem* entry, int CellNum, uint8_t Flags, int CardNum, TDateTime Activate,
+                    TDateTime Deactivate, int PIN, int TzRdr1, int TzRdr2, int TzRdr3, int TzRdr4,
+                    int UseLimit);
+    // Records of one kind accumulate until full or another kind arrives.
+    // add appends the record to Data and answers whether it fitted.
+    void AppendRecord(TVartekListItem* entry, int kind, const std::function<bool(TVartekData&)>& add);
+    // Queues the pending batch on the entry, then resets.
+    void SendBatch(TVartekListItem* entry);
+};
+
+class TVartekSessionList {
+public:
+    static constexpr int MaxItems = 1000;
+
+    // On failure (null, duplicate Id, full) the caller keeps the buffer.
+    bool Add(std::unique_ptr<TVartekSession>& session);
+    TVartekSession* Find(int Id) const;
+    void Clear() { items.clear(); }
+    int GetCount() const { return static_cast<int>(items.size()); }
+
+private:
+    std::vector<std::unique_ptr<TVartekSession>> items;
+};
