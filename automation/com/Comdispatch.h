@@ -129,6 +129,9 @@ struct MemberTraits<HRESULT (C::*)(A...)> {
     using Args = std::tuple<A...>;
     static constexpr size_t arity = sizeof...(A);
 };
+template <class C, class... A>
+struct MemberTraits<HRESULT (C::*)(A...) noexcept> : MemberTraits<HRESULT (C::*)(A...)> {
+};
 
 inline std::vector<VARTYPE> DispTypes(std::vector<VARTYPE> deduced, std::initializer_list<VARTYPE> overrides,
                                       const char* name)
