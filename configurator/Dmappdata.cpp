@@ -65,11 +65,14 @@ const QString& TTimeZoneRow::IntName(int n) const
 
 namespace {
 
+// Without an ordering a table keeps its rows in append order (cell, time-zone
+// and link number order).
 template <class Row>
-typename TRowTable<Row>::TDef Def(std::function<void(Row&)> calc,
+typename TRowTable<Row>::TDef Def(const char* index, std::function<void(Row&)> calc,
                                   std::function<void(Row&)> normalize = {})
 {
     typename TRowTable<Row>::TDef d;
+    d.IndexName = QString::fromLatin1(index);
     d.CalcFields = std::move(calc);
     d.Normalize = std::move(normalize);
     return d;
@@ -77,7 +80,8 @@ typename TRowTable<Row>::TDef Def(std::function<void(Row&)> calc,
 
 THolidaysTable::TDef HolidaysDef(std::function<void(THolidayRow&)> calc)
 {
-    auto d = Def<THolidayRow>(std::move(calc));
+    auto d = Def<THolidayRow>("IDX_H_NUM", std::move(calc));
+    d.KeyName = d.IndexName;
     d.Less = [](const THolidayRow& a, const THolidayRow& b) { return a.H_NUM < b.H_NUM; };
     d.Key = [](const THolidayRow& r) { return qint64(r.H_NUM); };
     d.OrderedByKey = true;
@@ -87,6 +91,7 @@ THolidaysTable::TDef HolidaysDef(std::function<void(THolidayRow&)> calc)
 TUsersTable::TDef UsersDef()
 {
     TUsersTable::TDef d;
+    d.IndexName = d.KeyName = QStringLiteral("IDX_CARD_NUM");
     d.Less = [](const TUserRow& a, const TUserRow& b) { return a.CARD_NUM < b.CARD_NUM; };
     d.Key = [](const TUserRow& r) { return qint64(r.CARD_NUM); };
     d.OrderedByKey = true;
@@ -98,6 +103,8 @@ TVartekTable::TDef VartekDef(std::function<void(TVartekRow&)> calc)
 {
     TVartekTable::TDef d;
     // Shown by name; the id is the key.
+    d.IndexName = QStringLiteral("IDX_VARTEK");
+    d.KeyName = QStringLiteral("PK_VARTEK");
     d.Less = [](const TVartekRow& a, const TVartekRow& b) {
         int c = a.NAME.compare(b.NAME);
         return c != 0 ? c < 0 : a.VARTEK_ID < b.VARTEK_ID;
@@ -140,10 +147,10 @@ void CheckSmallint(int32_t value, int index)
 
 TAppData::TAppData(QObject* parent, const QString& sideDir)
     : QObject(parent)
-    , cdsCards(QStringLiteral("cdsCards"), Def<TCardRow>([this](TCardRow& r) { cdsCardsCalcFields(r); }), this)
+    , cdsCards(QStringLiteral("cdsCards"), Def<TCardRow>("IDX_CELL_NUM", [this](TCardRow& r) { cdsCardsCalcFields(r); }), this)
     , cdsHolidays(QStringLiteral("cdsHolidays"), HolidaysDef([this](THolidayRow& r) { cdsHolidaysCalcFields(r); }), this)
-    , cdsTimeZones(QStringLiteral("cdsTimeZones"), Def<TTimeZoneRow>(&TAppData::cdsTimeZonesCalcFields, &NormalizeTimeZone), this)
-    , cdsLinks(QStringLiteral("cdsLinks"), Def<TLinkRow>(&TAppData::cdsLinksCalcFields), this)
+    , cdsTimeZones(QStringLiteral("cdsTimeZones"), Def<TTimeZoneRow>("IDX_TZ_NUM", &TAppData::cdsTimeZonesCalcFields, &NormalizeTimeZone), this)
+    , cdsLinks(QStringLiteral("cdsLinks"), Def<TLinkRow>("IDX_LINK_NUM", &TAppData::cdsLinksCalcFields), this)
     , cdsUsers(QStringLiteral("cdsUsers"), UsersDef(), this)
     , cdsVartek(QStringLiteral("cdsVartek"), VartekDef(&TAppData::cdsVartekCalcFields), this)
 {

@@ -73,6 +73,10 @@ template <class Row>
 class TRowTable : public TDataTable {
 public:
     struct TDef {
+        // Names of the active index and of the unique one (for messages and
+        // for finding them by the names the forms use).
+        QString IndexName;
+        QString KeyName;
         // Active ordering; none = rows stay in append order.
         std::function<bool(const Row&, const Row&)> Less;
         // Unique key; a row whose key is taken is refused.
@@ -91,6 +95,8 @@ public:
     }
 
     int RecordCount() const override { return static_cast<int>(FRows.size()); }
+    const QString& IndexName() const { return FDef.IndexName; }
+    const QString& KeyName() const { return FDef.KeyName; }
 
     const Row& At(int index) const
     {
