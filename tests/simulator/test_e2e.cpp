@@ -1,0 +1,398 @@
+// The vartek-sim executable, started as a separate process: its command
+// line, its control channel, its memory file, and the host library talking to
+// it in real time over loopback UDP.
+#include "SimHarness.h"
+#include "Simjson.h"
+#include "Vartekdata.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// One vartek-sim process with its output read through pipes.
+class TSimProcess {
+public:
+    ~TSimProcess()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0)
+            close(out);
+        if (err >= 0)
+            close(err);
+    }
+
+    // Starts it and reads its endpoint lines up to "ready" (or its exit).
+    bool Start(const std::vector<std::string>& args, int timeoutMs = 5000)
+    {
+        int o[2], e[2];
+        if (pipe(o) != 0 || pipe(e) != 0)
+            return false;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, o[1], 1);
+        posix_spawn_file_actions_adddup2(&fa, e[1], 2);
+        posix_spawn_file_actions_addclose(&fa, o[0]);
+        posix_spawn_file_actions_addclose(&fa, e[0]);
+        std::vector<std::string> all = {VARTEK_SIM_EXE};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int rc = posix_spawn(&pid, VARTEK_SIM_EXE, &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        close(o[1]);
+        close(e[1]);
+        out = o[0];
+        err = e[0];
+        if (rc != 0) {
+            pid = -1;
+            return false;
+        }
+        int64_t end = NowMs() + timeoutMs;
+        std::string buf;
+        while (NowMs() < end) {
+            pollfd p[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+            if (poll(p, 2, 50) <= 0)
+                continue;
+            char chunk[512];
+            if (p[1].revents) {
+                ssize_t n = read(err, chunk, sizeof chunk);
+                if (n > 0)
+                    errText.append(chunk, static_cast<size_t>(n));
+            }
+            if (p[0].revents) {
+                ssize_t n = read(out, chunk, sizeof chunk);
+                if (n <= 0)
+                    return false;  // exited before it was ready
+                buf.append(chunk, static_cast<size_t>(n));
+                size_t nl;
+                while ((nl = buf.find('\n')) != std::string::npos) {
+                    lines.push_back(buf.substr(0, nl));
+                    buf.erase(0, nl + 1);
+                    if (lines.back() == "ready")
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Exit code, or -1 when it did not end within the time.
+    int Wait(int timeoutMs = 3000)
+    {
+        int64_t end = NowMs() + timeoutMs;
+        while (NowMs() < end) {
+            int status = 0;
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) {
+                pid = -1;
+                ReadErr();
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
+
+    void ReadErr()
+    {
+        char chunk[512];
+        for (int i = 0; i < 16; ++i) {
+            pollfd p{err, POLLIN, 0};
+            if (poll(&p, 1, 0) != 1)
+                return;
+            ssize_t n = read(err, chunk, sizeof chunk);
+            if (n <= 0)
+                return;
+            errText.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    // The value after "key=" on the line that starts with prefix.
+    std::string Field(const std::string& prefix, const std::string& key) const
+    {
+        for (const auto& l : lines) {
+            if (l.rfind(prefix, 0) != 0)
+                continue;
+            size_t at = l.find(key + "=");
+            if (at == std::string::npos)
+                continue;
+            size_t end = l.find(' ', at);
+            return l.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+        }
+        return "";
+    }
+
+    void Signal(int sig) { kill(pid, sig); }
+
+    pid_t pid = -1;
+    int out = -1, err = -1;
+    std::vector<std::string> lines;
+    std::string errText;
+};
+
+int PortOf(const std::string& hostPort)
+{
+    return std::atoi(hostPort.substr(hostPort.rfind(':') + 1).c_str());
+}
+
+// A line-oriented client of the control channel.
+class TControl {
+public:
+    ~TControl()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    bool ConnectTcp(int port)
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    bool ConnectUnix(const std::string& path)
+    {
+        fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    std::string Ask(const std::string& line, int timeoutMs = 3000)
+    {
+        std::string msg = line + "\n";
+        if (send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(msg.size()))
+            return "(send failed)";
+        int64_t end = NowMs() + timeoutMs;
+        while (NowMs() < end) {
+            size_t nl = buf.find('\n');
+            if (nl != std::string::npos) {
+                std::string answer = buf.substr(0, nl);
+                buf.erase(0, nl + 1);
+                return answer;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 50) != 1)
+                continue;
+            char chunk[4096];
+            ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return "(closed)";
+            buf.append(chunk, static_cast<size_t>(n));
+        }
+        return "(timeout)";
+    }
+    // The JSON after "ok ".
+    TJson Json(const std::string& line)
+    {
+        std::string answer = Ask(line);
+        TJson j;
+        std::string error;
+        EXPECT_EQ(answer.rfind("ok ", 0), 0u) << line << " -> " << answer;
+        if (answer.size() > 3) {
+            EXPECT_TRUE(TJson::Parse(answer.substr(3), j, error)) << error;
+        }
+        return j;
+    }
+
+    int fd = -1;
+    std::string buf;
+};
+
+// The host library on a real-time loop: tick, wait briefly for datagrams.
+class TRealHost {
+public:
+    TVartekList registry;
+    TVartekInt vi;
+    TRecorder rec;
+
+    TRealHost(const std::string& ip, int port, int addr)
+    {
+        rec.Attach(vi.Events);
+        registry.Add(new TVartekListItem(1, addr, port, VartekConType::Udp, ip));
+        vi.SetLocalAddress("127.0.0.1");
+        vi.SetBasePort(FreeUdpPort());
+        vi.SetPortRange(1);
+        vi.SetList(&registry);
+        vi.CreatePollers();
+        vi.SetActive(true);
+    }
+    ~TRealHost() { vi.Clear(); }
+
+    template <class Done>
+    bool RunUntil(Done done, int maxTicks = 300)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            if (done())
+                return true;
+            vi.TimerTick();
+            auto fds = vi.GetDescriptors();
+            if (!fds.empty()) {
+                pollfd p{fds[0], POLLIN, 0};
+                poll(&p, 1, 20);
+            }
+            vi.DrainChannels();
+        }
+        return done();
+    }
+};
+
+}  // namespace
+
+TEST(E2eSimulator, ControlChannelAndTheHostLibraryTogether)
+{
+    TSimProcess sim;
+    ASSERT_TRUE(sim.Start({"-c", "udp=127.0.0.6:0,name=door,cells=50", "--search-port", "off", "--control",
+                           "tcp:127.0.0.1:0"}))
+        << sim.errText;
+    std::string udp = sim.Field("controller door", "udp");
+    ASSERT_EQ(udp.rfind("127.0.0.6:", 0), 0u) << udp;
+    EXPECT_EQ(sim.Field("controller door", "addr"), "6");
+    int controlPort = PortOf(sim.Field("control", "tcp"));
+    ASSERT_GT(controlPort, 0);
+
+    TControl ctl;
+    ASSERT_TRUE(ctl.ConnectTcp(controlPort));
+    TJson list = ctl.Json("list");
+    ASSERT_EQ(list.Size(), 1u);
+    EXPECT_EQ(list[0].Get("udp").AsString(), udp);
+    EXPECT_EQ(ctl.Ask("card door 2 4242"), "ok");
+
+    TRealHost host("127.0.0.6", PortOf(udp), 6);
+    ASSERT_TRUE(host.RunUntil([&] { return !host.rec.acks.empty(); }));
+    EXPECT_EQ(host.rec.acks[0].CardNum, 4242u);
+    EXPECT_EQ(host.rec.acks[0].RdrNum, 1);
+    auto* r = new TVartekRequest(6, "");
+    r->AccessControl(4242, 1, 0);
+    ASSERT_TRUE(host.vi.AddRequest(1, r));
+    ASSERT_TRUE(host.RunUntil([&] { return !host.rec.oks.empty(); }));
+
+    TJson journal = ctl.Json("get door journal");
+    ASSERT_EQ(journal.Get("Count").AsNumber(), 1);
+    EXPECT_EQ(journal.Get("Events")[0].Get("EvCode").AsNumber(), 0);
+    EXPECT_EQ(journal.Get("Events")[0].Get("EvData").AsNumber(), 4242);
+    TJson counts = ctl.Json("counts door");
+    EXPECT_GE(counts.Get("0").AsNumber(), 1);  // polls
+    EXPECT_EQ(counts.Get("2").AsNumber(), 1);  // the decision
+    EXPECT_EQ(ctl.Json("get door params").Get("TotalCards").AsNumber(), 50);
+    EXPECT_EQ(ctl.Ask("modes door"), "ok 1 1 1 1");
+    EXPECT_EQ(ctl.Ask("setclock door 2033-04-05T06:07:08"), "ok");
+    EXPECT_EQ(ctl.Ask("clock door").substr(0, 19), "ok 2033-04-05T06:07");
+    EXPECT_EQ(ctl.Ask("get door colours").rfind("error unknown table", 0), 0u);
+    EXPECT_EQ(ctl.Ask("card nobody 1 1").rfind("error no controller", 0), 0u);
+    EXPECT_EQ(ctl.Ask("card door 5 1").rfind("error", 0), 0u);
+
+    // A fault switched on over the control channel reaches the host.
+    EXPECT_EQ(ctl.Ask("fault door drop 1"), "ok");
+    ASSERT_TRUE(host.RunUntil([&] { return host.rec.LastOnline(1) == 0; }, 500));
+    EXPECT_EQ(ctl.Ask("fault door drop 0"), "ok");
+    ASSERT_TRUE(host.RunUntil([&] { return host.rec.LastOnline(1) == 1; }, 500));
+
+    EXPECT_EQ(ctl.Ask("shutdown"), "ok");
+    EXPECT_EQ(sim.Wait(), 0) << sim.errText;
+}
+
+TEST(E2eSimulator, MemoryFileOutlivesTheProcess)
+{
+    char dirTemplate[] = "/tmp/vartek-sim-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    std::string dir = dirTemplate;
+    std::string state = dir + "/door.json";
+    std::string sock = dir + "/ctl.sock";
+    std::vector<std::string> args = {"-c", "udp=127.0.0.7:0,name=d,state=" + state + ",save", "--search-port", "off",
+                                     "--control", "unix:" + sock};
+    {
+        TSimProcess sim;
+        ASSERT_TRUE(sim.Start(args)) << sim.errText;
+        std::string udp = sim.Field("controller d", "udp");
+        TRealHost host("127.0.0.7", PortOf(udp), 7);
+        TVartekData hol;
+        hol.AddHoliday(4, 1, EncodeDate(2027, 11, 4));
+        auto* r = new TVartekRequest(7, "");
+        r->SetHolidays(&hol);
+        ASSERT_TRUE(host.vi.AddRequest(1, r));
+        ASSERT_TRUE(host.RunUntil([&] { return !host.rec.holidays.empty(); }));
+        TControl ctl;
+        ASSERT_TRUE(ctl.ConnectUnix(sock));
+        EXPECT_EQ(ctl.Ask("journal d 65000 5 12"), "ok");
+        EXPECT_EQ(ctl.Ask("shutdown"), "ok");
+        ASSERT_EQ(sim.Wait(), 0) << sim.errText;
+    }
+    struct stat st;
+    ASSERT_EQ(stat(state.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(stat(sock.c_str(), &st), 0);  // the socket is removed on exit
+    {
+        TSimProcess sim;
+        ASSERT_TRUE(sim.Start(args)) << sim.errText;
+        TControl ctl;
+        ASSERT_TRUE(ctl.ConnectUnix(sock));
+        TJson hol = ctl.Json("get d holidays");
+        EXPECT_EQ(hol[4].Get("Flags").AsNumber(), 1);
+        EXPECT_EQ(hol[4].Get("HDate").AsString(), "2027-11-04");
+        TJson journal = ctl.Json("get d journal");
+        EXPECT_EQ(journal.Get("First").AsNumber(), 65000);
+        EXPECT_EQ(journal.Get("Count").AsNumber(), 5);
+        EXPECT_EQ(ctl.Ask("event d 11 0 0"), "ok 65005");
+        // A termination signal saves as well.
+        sim.Signal(SIGTERM);
+        ASSERT_EQ(sim.Wait(), 0) << sim.errText;
+    }
+    std::ifstream in(state);
+    std::stringstream text;
+    text << in.rdbuf();
+    TJson saved;
+    std::string error;
+    ASSERT_TRUE(TJson::Parse(text.str(), saved, error)) << error;
+    EXPECT_EQ(saved.Get("journal").Get("Count").AsNumber(), 6);
+    std::remove(state.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(E2eSimulator, RefusesAddressesOutsideLoopbackAndBadCommandLines)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    for (const Case& tc : std::vector<Case>{
+             {{"-c", "udp=10.1.2.3:4000"}, "not a loopback address"},
+             {{"-c", "udp=127.0.0.8:0", "--control", "tcp:0.0.0.0:0"}, "not a loopback address"},
+             {{"-c", "udp=127.0.0.8:0,state=/nonexistent/vartek.json"}, "/nonexistent/vartek.json"},
+             {{"--frobnicate"}, "unknown option"},
+         }) {
+        TSimProcess sim;
+        EXPECT_FALSE(sim.Start(tc.args));
+        EXPECT_EQ(sim.Wait(), 2);
+        EXPECT_NE(sim.errText.find(tc.message), std::string::npos) << sim.errText;
+    }
+    TSimProcess help;
+    EXPECT_FALSE(help.Start({"--help"}));
+    EXPECT_EQ(help.Wait(), 0);
+}
