@@ -80,6 +80,34 @@ void BM_ClearChanges20000(benchmark::State& state)
 }
 BENCHMARK(BM_ClearChanges20000)->Unit(benchmark::kMillisecond);
 
+void BM_SaveToFile20000(benchmark::State& state)
+{
+    Sandbox box;
+    auto image = BusyImage(*box.Data);
+    box.Data->ConfigToTables(*image);
+    QString path = box.Dir.filePath("bench.vrk");
+    for (auto _ : state)
+        if (!box.Data->SaveToFile(path))
+            state.SkipWithError("save failed");
+    state.SetBytesProcessed(state.iterations() * 485057);
+}
+BENCHMARK(BM_SaveToFile20000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadFromFile20000(benchmark::State& state)
+{
+    Sandbox box;
+    auto image = BusyImage(*box.Data);
+    box.Data->ConfigToTables(*image);
+    QString path = box.Dir.filePath("bench.vrk");
+    if (!box.Data->SaveToFile(path))
+        state.SkipWithError("save failed");
+    for (auto _ : state)
+        if (!box.Data->LoadFromFile(path))
+            state.SkipWithError("load failed");
+    state.SetBytesProcessed(state.iterations() * 485057);
+}
+BENCHMARK(BM_LoadFromFile20000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -176,6 +176,12 @@ public:
     bool Terminated = false;
 
     void NewConfig(int cellCount, int eventCount);
+    // The .vrk file. A failed load leaves the configuration, FileName and
+    // Modified as they were; a failed save leaves the old file in place.
+    // Both report failures through OnErrorMessage.
+    bool LoadFromFile(const QString& path);
+    // Empty path = FileName; false without a message when both are empty.
+    bool SaveToFile(const QString& path);
     bool HasFileName() const { return !FileName.isEmpty(); }
     // A configuration read from a controller: padded, loaded, not modified, no file.
     void LoadConfig(TVrkConfig& config);
