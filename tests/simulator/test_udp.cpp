@@ -543,6 +543,24 @@ TEST_F(UdpHost, APresentedCardIsReportedOnceAndDecided)
     EXPECT_EQ(rec.states.back().LastEvent, 1);
 }
 
+TEST_F(UdpHost, RelaysAndInputMasksAreAcknowledgedAndShowInTheState)
+{
+    OpenOnline();
+    auto& rec = h.rec;
+    auto* r = Req(2);
+    r->MaskInputs(1, 0, 1, 0);
+    Do(r, [&] { return rec.oks.size() == 1; });
+    r = Req(2);
+    r->RelayCtl(2, 3, 0);  // relay 4 on
+    Do(r, [&] { return rec.oks.size() == 2; });
+    EXPECT_EQ(rec.oks, (std::vector<int>{3, 4}));
+    EXPECT_EQ(c->Memory().InputMasks[2], 1);
+    size_t states = rec.states.size();
+    ASSERT_TRUE(h.RunUntil([&] { return rec.states.size() > states; }));
+    EXPECT_EQ(rec.states.back().IOStat, 1 << 11);
+    EXPECT_EQ(rec.states.back().LastEvent, 1);  // "relay on" journalled
+}
+
 TEST_F(UdpHost, CardReadingModeAddsEventsTheHostFetches)
 {
     OpenOnline();
