@@ -226,22 +226,34 @@ bool TSimServer::OpenSearch(std::string& error)
         return true;  // only serial controllers: nothing to find on a network
     if (searchBroadcast)
         addrs.emplace_back(LoopbackBroadcast, true);
-    int port = searchPortWanted;
-    for (const auto& [ip, broadcast] : addrs) {
-        SearchSocket s;
-        s.ip = ip;
-        s.broadcast = broadcast;
-        s.fd = BindUdp(ip, port, true, error);
-        if (s.fd < 0) {
-            error = "LAN search: " + error;
-            return false;
+    // With any free port, the port the first socket got may be taken on
+    // another address: then all of them try again.
+    for (int attempt = 0; attempt < (searchPortWanted == 0 ? 8 : 1); ++attempt) {
+        int port = searchPortWanted;
+        bool ok = true;
+        for (const auto& [ip, broadcast] : addrs) {
+            SearchSocket s;
+            s.ip = ip;
+            s.broadcast = broadcast;
+            s.fd = BindUdp(ip, port, true, error);
+            if (s.fd < 0) {
+                error = "LAN search: " + error;
+                ok = false;
+                break;
+            }
+            if (port == 0)
+                port = BoundPort(s.fd);
+            searches.push_back(s);
         }
-        if (port == 0)
-            port = BoundPort(s.fd);
-        searches.push_back(s);
+        if (ok) {
+            searchPort = port;
+            return true;
+        }
+        for (auto& s : searches)
+            close(s.fd);
+        searches.clear();
     }
-    searchPort = port;
-    return true;
+    return false;
 }
 
 bool TSimServer::OpenControl(std::string& error)
