@@ -2,6 +2,8 @@
 #include "Vartektransport.h"
 #include "Xcommport.h"
 
+#include <algorithm>
+
 namespace {
 
 class SerialTransport : public TVartekTransport {
@@ -52,7 +54,9 @@ std::unique_ptr<TVartekTransport> MakeSerialTransport(int portNum, std::string& 
     auto t = std::make_unique<SerialTransport>(portNum);
     // A port that cannot be opened leaves the poller deaf: its controllers
     // time out and go offline.
-    if (!t->IsOpen())
-        error = "COM" + std::to_string(portNum) + " (" + TXCommPort::DeviceName(portNum) + ") not open";
+    if (!t->IsOpen()) {
+        int opened = std::clamp(portNum, 1, 32);  // the port component's range
+        error = "COM" + std::to_string(opened) + " (" + TXCommPort::DeviceName(opened) + ") not open";
+    }
     return t;
 }
