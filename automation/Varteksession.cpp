@@ -18,16 +18,17 @@ void TVartekSession::SendBatch(TVartekListItem* entry)
         return;
     if (Data->GetLength() > 0) {
         auto request = std::make_unique<TVartekRequest>(entry->Addr, entry->Auth);
+        bool built = false;
         switch (Kind) {
-        case skCells: request->SetCells(FirstCell, Data.get()); break;
-        case skHolidays: request->SetHolidays(Data.get()); break;
-        case skTimeZones: request->SetTimeZone(Data.get()); break;
-        case skReaders: request->SetRdrCfg(Data.get()); break;
-        case skLinks: request->SetLink(Data.get()); break;
-        case skAuths: request->SetAuth(Data.get()); break;
-        default: request.reset(); break;
+        case skCells: built = request->SetCells(FirstCell, Data.get()); break;
+        case skHolidays: built = request->SetHolidays(Data.get()); break;
+        case skTimeZones: built = request->SetTimeZone(Data.get()); break;
+        case skReaders: built = request->SetRdrCfg(Data.get()); break;
+        case skLinks: built = request->SetLink(Data.get()); break;
+        case skAuths: built = request->SetAuth(Data.get()); break;
+        default: break;
         }
-        if (request)
+        if (built)
             entry->Enqueue(std::move(request));
     }
     Reset();
@@ -37,19 +38,22 @@ void TVartekSession::AppendCell(TVartekListItem* entry, int CellNum, uint8_t Fla
                                 TDateTime Activate, TDateTime Deactivate, int PIN, int TzRdr1, int TzRdr2,
                                 int TzRdr3, int TzRdr4, int UseLimit)
 {
-    // 0 opens no batch and the wire field is 16 bits: such numbers would
-    // land under another cell's number.
-    if (CellNum < 1 || CellNum > 65535)
+    if (CellNum < MinCell || CellNum > MaxCell)
         throw Exception("Invalid cell number!");
-    auto add = [&] {
-        return Data->AddDbCell(Flags, CardNum, Activate, Deactivate, PIN, TzRdr1, TzRdr2, TzRdr3, TzRdr4,
-                               UseLimit);
+    auto add = [&](TVartekData& data) {
+        return data.AddDbCell(Flags, CardNum, Activate, Deactivate, PIN, TzRdr1, TzRdr2, TzRdr3, TzRdr4,
+                              UseLimit);
     };
+    // A cell the collector refuses must neither close the pending batch nor
+    // leave a batch open without its first cell.
+    TVartekData probe;
+    add(probe);
+
     if (Kind != skCells)
         SendBatch(entry);
     if (FirstCell != 0) {
         if (CellNum == FirstCell + CellCount) {
-            if (add())
+            if (add(*Data))
                 ++CellCount;
             else
                 SendBatch(entry);
@@ -59,24 +63,26 @@ void TVartekSession::AppendCell(TVartekListItem* entry, int CellNum, uint8_t Fla
     }
     if (FirstCell != 0)
         return;
-    Kind = skCells;
-    FirstCell = CellNum;
-    CellCount = 1;
-    add();
+    if (add(*Data)) {
+        Kind = skCells;
+        FirstCell = CellNum;
+        CellCount = 1;
+    }
 }
 
 void TVartekSession::AppendRecord(TVartekListItem* entry, int kind, const std::function<bool(TVartekData&)>& add)
 {
+    TVartekData probe;
+    add(probe);
+
     if (Kind == kind) {
         if (!add(*Data))
             SendBatch(entry);
     } else {
         SendBatch(entry);
     }
-    if (Kind != kind) {
+    if (Kind != kind && add(*Data))
         Kind = kind;
-        add(*Data);
-    }
 }
 
 bool TVartekSessionList::Add(std::unique_ptr<TVartekSession>& session)
