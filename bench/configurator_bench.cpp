@@ -108,6 +108,39 @@ void BM_LoadFromFile20000(benchmark::State& state)
 }
 BENCHMARK(BM_LoadFromFile20000)->Unit(benchmark::kMillisecond);
 
+// The bulk card operations let the window breathe after every row.
+void BM_ChangeSelectedCards20000(benchmark::State& state)
+{
+    Sandbox box;
+    auto image = BusyImage(*box.Data);
+    box.Data->ConfigToTables(*image);
+    box.Data->CheckAllCards(true);
+    TCardChangeParams params;
+    params.UseLimitMode = 2;
+    for (auto _ : state) {
+        params.UseLimit = (params.UseLimit + 1) % 255;
+        box.Data->ChangeSelectedCards(params);
+    }
+    state.SetItemsProcessed(state.iterations() * image->CellCount);
+}
+BENCHMARK(BM_ChangeSelectedCards20000)->Unit(benchmark::kMillisecond);
+
+void BM_AddCards20000(benchmark::State& state)
+{
+    Sandbox box;
+    TCardOptions options;
+    options.Flags = 3;
+    options.Count = VRK_MAX_CELLS;
+    for (auto _ : state) {
+        state.PauseTiming();
+        box.Data->NewConfig(VRK_MAX_CELLS, VRK_MAX_EVENTS);
+        state.ResumeTiming();
+        box.Data->AddCards(options);
+    }
+    state.SetItemsProcessed(state.iterations() * VRK_MAX_CELLS);
+}
+BENCHMARK(BM_AddCards20000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

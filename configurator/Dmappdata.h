@@ -127,6 +127,40 @@ using TLinksTable = TRowTable<TLinkRow>;
 using TUsersTable = TRowTable<TUserRow>;
 using TVartekTable = TRowTable<TVartekRow>;
 
+// The cells AddCards and EnrolCard write: the first card number of a series
+// (AddCards) or the card itself (EnrolCard), and what every new cell gets.
+struct TCardOptions {
+    int CardNum = 0;
+    int Count = 0; // AddCards only
+    int Flags = 0; // cell flags, low 8 bits
+    TDateTime Activate = 0;
+    TDateTime Deactivate = 0;
+    int TzRdr1 = TZ_NEVER;
+    int TzRdr2 = TZ_NEVER;
+    int TzRdr3 = TZ_NEVER;
+    int TzRdr4 = TZ_NEVER;
+    int UseLimit = 255; // 255 = unlimited
+};
+
+// What ChangeSelectedCards does to every checked occupied cell. Modes: 0 leave
+// as is, 1 clear, 2 set (time zones: only 2 = set; status: only 2 = apply).
+struct TCardChangeParams {
+    bool ClearCells = false; // free the cells; every other field is ignored
+    int StatusMode = 0;
+    int ApbMode = 0;         // bit 2
+    int VisitorMode = 0;     // bit 4
+    int ActivateMode = 0;    // 1 = not set, 2 = ActivateDate
+    int DeactivateMode = 0;
+    std::array<int, 4> TzModes{};
+    int UseLimitMode = 0;    // 1 = unlimited, 2 = UseLimit
+    int Status = 0;          // 0 inactive, 1 active, 2 lost/stolen
+    TDateTime ActivateDate = 0;
+    TDateTime DeactivateDate = 0;
+    std::array<int, 4> TzValues{};
+    int UseLimit = 255;
+    bool DeleteHolderNames = false;
+};
+
 // One choice of a time-zone combo box: the text and the value it stands for.
 struct TTzChoice {
     QString Text;
@@ -193,6 +227,33 @@ public:
     static void PadCells(TVrkConfig& config);
     static bool ConfigHasChanges(const TVrkConfig& config);
     void ClearChanges();
+
+    // ---- Selection and bulk changes -------------------------------------------
+    // Set IS_CHECKED of every row; never touch Modified.
+    void CheckAllCards(bool value);
+    void CheckAllHolidays(bool value);
+    void CheckAllTimeZones(bool value);
+    void CheckAllLinks(bool value);
+    bool AnyCardChecked() const;
+    bool AnyHolidayChecked() const;
+    bool AnyTimeZoneChecked() const;
+    bool AnyLinkChecked() const;
+    // Fills free cells (FLAGS 0) from the current row on with CardNum,
+    // CardNum + 1, ...; stops at the end of the table. The last cell filled
+    // becomes current.
+    void AddCards(const TCardOptions& options);
+    // 0: the card is already in some cell; 1: written into the first free cell
+    // from the current row on, which becomes current; -1: no such cell.
+    int EnrolCard(const TCardOptions& options);
+    void ChangeSelectedCards(const TCardChangeParams& params);
+    // Checked defined holidays: clear, or modes 1/2 for one-time (bit 1) and
+    // type 2 (bit 2).
+    void ChangeSelectedHolidays(bool clear, int persistMode, int typeMode);
+    void ClearSelectedLinks();
+    void ClearSelectedTimeZones();
+    // Grows or shrinks cdsCards to count cells (kept within 1000..20000, what
+    // a controller and the file hold). Leaves Modified to the caller.
+    void ResizeCells(int count);
 
     // ---- Vocabulary ----------------------------------------------------------
     QString CardNumToStr(int32_t card) const { return CardNumToStr(card, FCardDisplayType); }

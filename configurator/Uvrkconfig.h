@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+constexpr int VRK_MIN_CELLS = 1000;
 constexpr int VRK_MAX_CELLS = 20000;
 constexpr int VRK_MAX_EVENTS = 30000;
 constexpr int VRK_HOLIDAYS = 32;
