@@ -1,0 +1,350 @@
+// The automation server against a running vartek-sim over loopback UDP:
+// an automation client with two controllers, one of which it addresses with
+// a wrong authorization code.
+#include "AutoTest.h"
+
+#include "Datetime.h"
+#include "Vartekrequest.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+
+extern char** environ;
+
+namespace autotest {
+namespace {
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A local UDP port nobody holds right now.
+int FreeUdpPort()
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = -1;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
+// vartek-sim as a child process, with its control channel.
+class Simulator {
+public:
+    ~Simulator()
+    {
+        if (control >= 0) {
+            Command("shutdown");
+            close(control);
+        }
+        if (pid > 0) {
+            int64_t end = NowMs() + 2000;
+            while (NowMs() < end && waitpid(pid, nullptr, WNOHANG) == 0)
+                usleep(10000);
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+        if (out >= 0)
+            close(out);
+    }
+
+    bool Start(std::vector<std::string> args)
+    {
+        int p[2];
+        if (pipe(p) != 0)
+            return false;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, p[1], 1);
+        posix_spawn_file_actions_addclose(&fa, p[0]);
+        args.insert(args.begin(), VARTEK_SIM_EXE);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int rc = posix_spawn(&pid, VARTEK_SIM_EXE, &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        close(p[1]);
+        out = p[0];
+        if (rc != 0) {
+            pid = -1;
+            return false;
+        }
+        std::string buf;
+        int64_t end = NowMs() + 10000;
+        while (NowMs() < end) {
+            pollfd pf{out, POLLIN, 0};
+            if (poll(&pf, 1, 100) <= 0)
+                continue;
+            char chunk[256];
+            ssize_t n = read(out, chunk, sizeof chunk);
+            if (n <= 0)
+                return false;
+            buf.append(chunk, size_t(n));
+            size_t nl;
+            while ((nl = buf.find('\n')) != std::string::npos) {
+                std::string line = buf.substr(0, nl);
+                buf.erase(0, nl + 1);
+                if (line == "ready")
+                    return ConnectControl();
+                lines.push_back(line);
+            }
+        }
+        return false;
+    }
+
+    // The port after "key=IP:" on the line that starts with prefix.
+    int Port(const std::string& prefix, const std::string& key) const
+    {
+        for (const auto& l : lines) {
+            if (l.rfind(prefix, 0) != 0)
+                continue;
+            size_t at = l.find(key + "=");
+            if (at == std::string::npos)
+                continue;
+            size_t colon = l.find(':', at);
+            if (colon == std::string::npos)
+                continue;
+            return std::atoi(l.c_str() + colon + 1);
+        }
+        return -1;
+    }
+
+    // One command, one answer line.
+    std::string Command(const std::string& cmd)
+    {
+        std::string line = cmd + "\n";
+        if (send(control, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))
+            return "error send";
+        std::string answer;
+        int64_t end = NowMs() + 5000;
+        while (NowMs() < end) {
+            pollfd pf{control, POLLIN, 0};
+            if (poll(&pf, 1, 100) <= 0)
+                continue;
+            char c;
+            if (recv(control, &c, 1, 0) != 1)
+                break;
+            if (c == '\n')
+                return answer;
+            answer += c;
+        }
+        return "error timeout";
+    }
+
+private:
+    bool ConnectControl()
+    {
+        int port = Port("control", "tcp");
+        control = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return port > 0 && control >= 0 && connect(control, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+
+    pid_t pid = -1;
+    int out = -1;
+    int control = -1;
+    std::vector<std::string> lines;
+};
+
+class E2eAutomation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.Start({"-c", "udp=127.0.0.2:0,name=a,cells=1000", "-c", "udp=127.0.0.3:0,name=b,auth=secret",
+                               "--control", "tcp:127.0.0.1:0", "--search-port", "off"}));
+        portA = sim.Port("controller a", "udp");
+        portB = sim.Port("controller b", "udp");
+        ASSERT_GT(portA, 0);
+        ASSERT_GT(portB, 0);
+
+        // Both controllers on one local port of our own choosing.
+        vcom::RegKey key;
+        ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, "Software\\Norvix\\VartekControl"), ERROR_SUCCESS);
+        int local = FreeUdpPort();
+        ASSERT_GT(local, 0);
+        key.SetDword("BasePort", DWORD(local));
+        key.SetDword("PortRange", 1);
+
+        obj = CreateObject();
+        ASSERT_TRUE(obj);
+        VartekSetLocalAddress(obj.Get(), "127.0.0.1");
+        sink = MakeSink();
+        Advise(obj.Get(), sink.Get());
+    }
+
+    // Ticks the object until done, at most timeoutMs.
+    bool Drive(const std::function<bool()>& done, int timeoutMs = 30000)
+    {
+        int64_t end = NowMs() + timeoutMs;
+        while (NowMs() < end) {
+            if (done())
+                return true;
+            obj->TimerTick();
+            usleep(1000);
+        }
+        return done();
+    }
+
+    size_t Count(DISPID id, LONG who) const
+    {
+        size_t n = 0;
+        for (const auto& e : sink->events)
+            if (e.id == id && e.args[0].lVal == who)
+                ++n;
+        return n;
+    }
+
+    std::vector<FiredEvent> Of(DISPID id, LONG who) const
+    {
+        std::vector<FiredEvent> out;
+        for (const auto& e : sink->events)
+            if (e.id == id && e.args[0].lVal == who)
+                out.push_back(e);
+        return out;
+    }
+
+    TempRegistryDir registryDir;
+    Simulator sim;
+    int portA = -1, portB = -1;
+    ComPtr<IVartekEasyInterface> obj;
+    ComPtr<EventSink> sink;
+};
+
+TEST_F(E2eAutomation, TwoControllersOverLoopback)
+{
+    Client c(obj.Get(), Style::Late);
+    ASSERT_EQ(c.Call("CreateVartek", {1, 2, portA, 2, "127.0.0.2", ""}), S_OK);
+    ASSERT_EQ(c.Call("CreateVartek", {2, 3, portB, 2, "127.0.0.3", "wrong"}), S_OK);
+    ASSERT_EQ(c.Call("CreatePollers", {}), S_OK);
+    // Generous limits: this loop ticks every millisecond.
+    ASSERT_EQ(c.Put("MaxTick", 100), S_OK);
+    ASSERT_EQ(c.Put("MaxConnect", 100), S_OK);
+    ASSERT_EQ(c.Put("OwnTimer", 0), S_OK);
+    ASSERT_EQ(c.Put("Active", 1), S_OK);
+
+    // Both come online; the clock reading of activation and polls answer.
+    ASSERT_TRUE(Drive([&] {
+        return Count(VARTEK_DISPID_OnComm, 1) && Count(VARTEK_DISPID_OnComm, 2) && Count(VARTEK_DISPID_OnTime, 1) &&
+               Count(VARTEK_DISPID_OnState, 1) && Count(VARTEK_DISPID_OnError, 2);
+    }));
+    EXPECT_EQ(Of(VARTEK_DISPID_OnComm, 1)[0].args[1].lVal, 1);
+    EXPECT_NEAR(Of(VARTEK_DISPID_OnTime, 1)[0].args[1].dblVal, Now(), 1.0);
+    LONG status = 0;
+    ASSERT_EQ(obj->IsOnline(1, &status), S_OK);
+    EXPECT_EQ(status, 1);
+
+    // The wrong authorization code: every request is refused with error 2.
+    ASSERT_EQ(obj->GetCfg(2), S_OK);
+    ASSERT_TRUE(Drive([&] {
+        for (const auto& e : Of(VARTEK_DISPID_OnError, 2))
+            if (e.args[2].lVal == VartekCmd::GetCfg)
+                return true;
+        return false;
+    }));
+    for (const auto& e : Of(VARTEK_DISPID_OnError, 2))
+        EXPECT_EQ(e.args[1].lVal, 2);
+    EXPECT_EQ(Count(VARTEK_DISPID_OnCfg, 2), 0u);
+
+    // 1000 cells, batched.
+    const double activate = EncodeDate(2024, 1, 15);
+    for (LONG n = 1; n <= 1000; ++n)
+        ASSERT_EQ(obj->SetCell(1, n, 1, 500000 + n, activate, 0, n % 10000, 1, 2, 3, 4, 0), S_OK) << n;
+    ASSERT_EQ(obj->Flush(1), S_OK);
+    const size_t batches = (1000 + 55) / 56;
+    auto setCellsOks = [&] {
+        size_t n = 0;
+        for (const auto& e : Of(VARTEK_DISPID_OnOk, 1))
+            n += e.args[1].lVal == VartekCmd::SetCells;
+        return n;
+    };
+    ASSERT_TRUE(Drive([&] { return setCellsOks() >= batches; }));
+    EXPECT_EQ(setCellsOks(), batches);
+    EXPECT_EQ(Count(VARTEK_DISPID_OnError, 1), 0u);
+    std::string stored = sim.Command("get a cells 1 1000");
+    size_t used = 0;
+    for (size_t at = stored.find("CellNum"); at != std::string::npos; at = stored.find("CellNum", at + 1))
+        ++used;
+    EXPECT_EQ(used, 1000u);
+
+    // Read back.
+    for (LONG first = 1; first <= 1000; first += 56)
+        ASSERT_EQ(obj->GetCells(1, first, 56), S_OK);
+    ASSERT_TRUE(Drive([&] { return Count(VARTEK_DISPID_OnCell, 1) >= 1000; }));
+    std::set<LONG> seen;
+    for (const auto& e : Of(VARTEK_DISPID_OnCell, 1)) {
+        LONG cell = e.args[1].lVal;
+        seen.insert(cell);
+        EXPECT_EQ(e.args[3].lVal, 500000 + cell);
+        EXPECT_EQ(e.args[4].vt, VT_R8);
+        EXPECT_DOUBLE_EQ(e.args[4].dblVal, activate);
+        EXPECT_EQ(e.args[6].lVal, cell % 10000);
+        EXPECT_EQ(e.args[10].lVal, 4);
+    }
+    EXPECT_EQ(seen.size(), 1000u);
+    EXPECT_EQ(*seen.begin(), 1);
+    EXPECT_EQ(*seen.rbegin(), 1000);
+
+    // A journal event.
+    std::string added = sim.Command("event a 5 1 1234");
+    ASSERT_EQ(added.rfind("ok ", 0), 0u) << added;
+    LONG sn = std::atoi(added.c_str() + 3);
+    ASSERT_EQ(obj->GetEvents(1, sn, 1), S_OK);
+    ASSERT_TRUE(Drive([&] { return Count(VARTEK_DISPID_OnEvent, 1) >= 1; }));
+    auto ev = Of(VARTEK_DISPID_OnEvent, 1)[0];
+    EXPECT_EQ(ev.args[1].lVal, sn);
+    EXPECT_EQ(ev.args[2].vt, VT_R8);
+    EXPECT_NEAR(ev.args[2].dblVal, Now(), 1.0);
+    EXPECT_EQ(ev.args[3].lVal, 5);
+    EXPECT_EQ(ev.args[4].lVal, 1);
+    EXPECT_EQ(ev.args[5].lVal, 1234);
+
+    // A card at reader 1 waits for the host's decision.
+    ASSERT_EQ(sim.Command("card a 1 500005"), "ok");
+    ASSERT_TRUE(Drive([&] { return Count(VARTEK_DISPID_OnAccessAck, 1) >= 1; }));
+    auto ack = Of(VARTEK_DISPID_OnAccessAck, 1)[0];
+    EXPECT_EQ(ack.args[1].lVal, 500005);
+    EXPECT_EQ(ack.args[3].lVal, 0) << "the card is in the cell table";
+    size_t oksBefore = Count(VARTEK_DISPID_OnOk, 1);
+    ASSERT_EQ(obj->AccessControl(1, ack.args[1].lVal, ack.args[2].lVal, 0), S_OK);
+    ASSERT_TRUE(Drive([&] {
+        auto oks = Of(VARTEK_DISPID_OnOk, 1);
+        for (size_t i = oksBefore; i < oks.size(); ++i)
+            if (oks[i].args[1].lVal == VartekCmd::AccessControl)
+                return true;
+        return false;
+    }));
+    // Answered: no more access requests for it.
+    size_t acks = Count(VARTEK_DISPID_OnAccessAck, 1);
+    size_t states = Count(VARTEK_DISPID_OnState, 1);
+    ASSERT_TRUE(Drive([&] { return Count(VARTEK_DISPID_OnState, 1) >= states + 5; }));
+    EXPECT_EQ(Count(VARTEK_DISPID_OnAccessAck, 1), acks);
+
+    ASSERT_EQ(c.Put("Active", 0), S_OK);
+}
+
+}  // namespace
+}  // namespace autotest
