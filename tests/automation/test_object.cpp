@@ -1,5 +1,8 @@
 // The automation object's members: identity, states, checks, error
 // information, properties, pollers and the own timer.
+// The client header first: it stands on its own.
+#include "VartekControl.h"
+
 #include "AutoTest.h"
 
 #include "Vartekconv.h"
