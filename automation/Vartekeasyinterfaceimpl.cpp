@@ -11,7 +11,6 @@
 #include "Varteksession.h"
 
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <initializer_list>
 #include <new>
