@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -524,16 +525,22 @@ HRESULT TVartekEasyInterfaceImpl::CreatePollers()
             throw Exception("Must be inactive!");
         int basePort = DefaultBasePort;
         int portRange = DefaultPortRange;
+        std::optional<std::string> localAddress;
         vcom::RegKey key;
         if (key.Open(HKEY_LOCAL_MACHINE, RegistryKey, KEY_READ) == ERROR_SUCCESS) {
             if (auto v = key.GetDword("BasePort"))
                 basePort = static_cast<int32_t>(*v);
             if (auto v = key.GetDword("PortRange"))
                 portRange = static_cast<int32_t>(*v);
+            // The address the UDP channels bind to; without it they bind to
+            // every interface (0.0.0.0).
+            localAddress = key.GetString("LocalAddress");
             key.Close();
         }
         VartekInt->SetBasePort(basePort);
         VartekInt->SetPortRange(portRange);
+        if (localAddress && !Trim(*localAddress).empty())
+            VartekInt->SetLocalAddress(Trim(*localAddress));
         VartekInt->CreatePollers();
     });
 }
