@@ -218,9 +218,16 @@ ComPtr<IClassFactory> Factory()
 
 TEST(ClassFactory, OneFactoryLivesAsLongAsTheModule)
 {
-    IClassFactory* first = Factory().Get();  // every reference released here
+    auto first = Factory();
+    auto second = Factory();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(second.Get(), first.Get());
+    IClassFactory* raw = first.Get();
+    first.Reset();
+    second.Reset();
+    // With every reference released the module still keeps it.
     auto again = Factory();
-    EXPECT_EQ(again.Get(), first);
+    EXPECT_EQ(again.Get(), raw);
     ComPtr<IVartekEasyInterface> obj;
     EXPECT_EQ(again->CreateInstance(nullptr, IID_IVartekEasyInterface, obj.PutVoid()), S_OK);
     EXPECT_TRUE(obj);
