@@ -274,6 +274,44 @@ def directory_seeds():
     write("directory", "empty.dat", b"VRKDIR" + struct.pack(">HI", 1, 0))
 
 
+# ---- automation object calls -------------------------------------------------------------
+
+TYPES = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 17, 18, 19, 20, 21, 22, 23]
+TEXTS = ["", "1", "-1", "2147483648", "1e308", "nan", "127.0.0.2", "127.0.0.256"]
+
+
+def invoke_seeds():
+    def i4(v):
+        return bytes([0]) + w16(TYPES.index(3)) + struct.pack("<iI", v, 0)
+
+    def r8(v, vt=7):
+        return bytes([0]) + w16(TYPES.index(vt)) + bytes([0]) + struct.pack("<d", v)
+
+    def text(t):
+        return bytes([0]) + w16(TYPES.index(8)) + bytes([1]) + w16(TEXTS.index(t))
+
+    def call(dispid, flags_index, args):
+        # By dispid; arguments last first, as callers pass them.
+        out = bytes([0, 1]) + w16(dispid - 1) + w16(flags_index) + bytes([len(args), 1])
+        for a in reversed(args):
+            out += a
+        return out + bytes([0])
+
+    tick = bytes([2, 0])
+    setup = call(5, 0, [i4(1), i4(1), i4(4000), i4(2), text("127.0.0.2"), text("")])
+    setup += call(5, 0, [i4(2), i4(3), i4(1), i4(1), text(""), text("1")])
+    setup += call(6, 0, []) + call(3, 2, [i4(0)]) + call(1, 2, [i4(1)])
+    cells = b"".join(call(15, 0, [i4(1), i4(n), i4(1), i4(1000 + n), r8(45000.0), r8(0.0), i4(1234), i4(254), i4(255),
+                                   i4(1), i4(2), i4(255)]) for n in (1, 2, 3, 5))
+    answers = bytes([0] * 64)
+    write("invoke", "cells-and-flush", setup + cells + call(8, 0, [i4(1)]) + tick * 8 + answers)
+    reads = call(16, 0, [i4(1)]) + call(17, 0, [i4(1), r8(45000.5)]) + call(24, 0, [i4(1)]) + call(37, 0, [i4(1), i4(0)])
+    reads += call(27, 0, [i4(1), text("127.0.0.256"), text("1"), i4(2048), i4(0), i4(0)]) + call(7, 0, [])
+    write("invoke", "reads-and-errors", setup + reads + tick * 8 + bytes([1] * 64))
+    write("invoke", "properties", call(2, 2, [i4(10)]) + call(2, 1, []) + call(38, 2, [i4(0)]) + call(40, 2, [i4(500)]) +
+          call(1, 1, []) + call(4, 0, []) + call(9, 0, [i4(1), i4(1), i4(10)]))
+
+
 def main():
     reply_seeds()
     poller_seeds()
@@ -282,6 +320,7 @@ def main():
     vrk_seeds()
     cardholder_seeds()
     directory_seeds()
+    invoke_seeds()
     return 0
 
 
