@@ -97,6 +97,7 @@ struct CellsCase {
     const char* Name;
     int Drop, Corrupt;       // the simulator's fault switches
     LONG MaxConnect, MaxError;
+    bool LinkLost;           // whether these limits must give up on the link
 };
 
 class CellsUnderFaults : public FaultTest, public ::testing::WithParamInterface<CellsCase> {};
@@ -160,8 +161,9 @@ TEST_P(CellsUnderFaults, EveryBatchEndsReportedAndMemoryMatches)
     }
     scan();
     ASSERT_LE(outcomes.size(), kBatches);
-    if (outcomes.size() < kBatches)
+    if (outcomes.size() < kBatches) {
         ASSERT_TRUE(lostAfter) << "batches " << outcomes.size() + 1 << ".." << kBatches << " ended silently";
+    }
 
     // The simulator's memory against what was confirmed.
     std::map<LONG, LONG> stored = StoredCells(sim, "a");
@@ -188,16 +190,21 @@ TEST_P(CellsUnderFaults, EveryBatchEndsReportedAndMemoryMatches)
         expected += present;
     }
     EXPECT_EQ(stored.size(), expected) << "cells outside the written range";
-    RecordProperty("confirmed", int(std::count_if(outcomes.begin(), outcomes.end(), [](auto o) { return o.ok; })));
+    // Both ways out are really taken: retries that absorb every fault, and
+    // a link loss in the middle of the batches.
+    EXPECT_EQ(bool(lostAfter), c.LinkLost);
+    if (!c.LinkLost) {
+        EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(), [](auto o) { return o.ok; }), long(kBatches));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CellsUnderFaults,
     ::testing::Values(
         // The case of the requirement: retries absorb every fault.
-        CellsCase{"Drop7Corrupt11", 7, 11, 3, 10},
+        CellsCase{"Drop7Corrupt11", 7, 11, 3, 10, false},
         // One lost reply ends the link: the rest of the queue is dropped, reported.
-        CellsCase{"Drop9Corrupt4OneChance", 9, 4, 1, 10}),
+        CellsCase{"Drop9Corrupt4OneChance", 9, 4, 1, 10, true}),
     [](const ::testing::TestParamInfo<CellsCase>& info) { return std::string(info.param.Name); });
 
 // 100 controllers spread over 16 local ports; 30 never answer. The 70 stay
@@ -239,13 +246,15 @@ TEST_F(FaultTest, SilentControllersAreReportedAndPolledLessOften)
     // answering one something of our own as well.
     for (int k = 0; k < kControllers; ++k)
         ASSERT_EQ(sim.Command("resetcounts k" + std::to_string(k)), "ok");
-    for (int k = 0; k < kControllers; ++k)
-        if (!silent(k))
+    for (int k = 0; k < kControllers; ++k) {
+        if (!silent(k)) {
             ASSERT_EQ(obj->GetVersion(k), S_OK);
+        }
+    }
     std::map<int, long> asked;
+    int calls = 0;
     auto enough = [&] {
         // Counting over the control channel is slow: look now and then.
-        static int calls = 0;
         if (++calls % 500 != 0)
             return false;
         for (int k = 0; k < kControllers; ++k)
@@ -280,8 +289,9 @@ TEST_F(FaultTest, SilentControllersAreReportedAndPolledLessOften)
             else if (fewestAnswering < 0 || asked[k] < fewestAnswering)
                 fewestAnswering = asked[k];
         }
-        if (mostSilent >= 0)
+        if (mostSilent >= 0) {
             EXPECT_LE(mostSilent * 3, fewestAnswering) << "local port " << port;
+        }
     }
 }
 
