@@ -325,6 +325,15 @@ struct TClient {
         std::memset(&excep, 0, sizeof excep);
         UINT argErr = 0xFFFFFFFF;
         ULONG refsBefore = Arg.Refs;
+        // References our by-reference variants hold; an [out] parameter may
+        // clear such a variant (and release its object) to put its value there.
+        auto refTargetsHolding = [&] {
+            ULONG n = 0;
+            for (const auto& v : refs.Variants)
+                n += ((v->vt == VT_DISPATCH || v->vt == VT_UNKNOWN) && v->pdispVal == &Arg) ? 1 : 0;
+            return n;
+        };
+        const ULONG targetsBefore = refTargetsHolding();
 
         ++Depth;
         HRESULT hr = Object->Invoke(dispid, (ptrs & 1) ? IID_IDispatch : IID_NULL, LOCALE_USER_DEFAULT, flags,
@@ -360,7 +369,7 @@ struct TClient {
             held += ((v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && v.pdispVal) ? 1 : 0;
         for (VARIANT& v : args)
             FreeArg(v);
-        FUZZ_CHECK(Arg.Refs == refsBefore - held);
+        FUZZ_CHECK(Arg.Refs == refsBefore - held - (targetsBefore - refTargetsHolding()));
     }
 };
 
@@ -403,16 +412,21 @@ public:
     }
 };
 
+// An empty registry of our own: the defaults apply, and the user's registry
+// stays untouched (set on every call, a test may have moved it since).
 void PrepareRegistryDir()
 {
-    static bool done = [] {
+    static const std::string dir = [] {
         std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string dir = base + "/vartek-fuzz-invoke-XXXXXX";
-        FUZZ_CHECK(mkdtemp(dir.data()) != nullptr);
-        setenv("VARTEK_REGISTRY_DIR", dir.c_str(), 1);  // empty: the defaults apply
-        return true;
+        std::string templ = base + "/vartek-fuzz-invoke-XXXXXX";
+        FUZZ_CHECK(mkdtemp(templ.data()) != nullptr);
+        static struct TCleanup {
+            std::string Dir;
+            ~TCleanup() { rmdir(Dir.c_str()); }
+        } cleanup{templ};
+        return templ;
     }();
-    (void)done;
+    setenv("VARTEK_REGISTRY_DIR", dir.c_str(), 1);
 }
 
 }  // namespace

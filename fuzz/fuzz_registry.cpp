@@ -29,7 +29,6 @@ const std::string& RegistryDirForFuzz()
         std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
         std::string templ = base + "/vartek-fuzz-registry-XXXXXX";
         FUZZ_CHECK(mkdtemp(templ.data()) != nullptr);
-        setenv("VARTEK_REGISTRY_DIR", templ.c_str(), 1);
         // Left behind only as one small folder when the process dies.
         static struct TCleanup {
             std::string Dir;
@@ -45,8 +44,11 @@ const std::string& RegistryDirForFuzz()
     return dir;
 }
 
+// Set on every call: a test run in the same process may have pointed the
+// registry elsewhere since, and the user's own registry must stay untouched.
 std::string HiveFile()
 {
+    setenv("VARTEK_REGISTRY_DIR", RegistryDirForFuzz().c_str(), 1);
     return RegistryDirForFuzz() + "/HKEY_CURRENT_USER.hive";
 }
 
@@ -94,8 +96,9 @@ bool Dump(HKEY key, std::string& out, int depth, TBudget& budget)
             }
         } else {
             got = size;
-            FUZZ_CHECK(RegEnumValue(key, i, name, &nameLen, nullptr, &qtype, data.data(), &got) == ERROR_SUCCESS);
-            nameLen = sizeof name;
+            DWORD again = sizeof name;
+            FUZZ_CHECK(RegEnumValue(key, i, name, &again, nullptr, &qtype, data.data(), &got) == ERROR_SUCCESS);
+            FUZZ_CHECK(again == nameLen && got == size && qtype == type && data[size] == 0xAA);
         }
         out += "value " + valueName + " " + std::to_string(type) + " " +
                std::string(reinterpret_cast<char*>(data.data()), size) + "\n";
