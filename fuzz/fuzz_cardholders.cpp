@@ -2,7 +2,9 @@
 //
 // Promises checked: an existing file always loads; the list holds no card
 // twice and no empty name; a loaded list saves, and names that the format
-// can carry (no double quote, Windows-1251 text) come back unchanged.
+// can carry (no double quote, Windows-1251 text) come back unchanged, but
+// for blanks at the end of a name cut at its field size, which the next load
+// trims as it trims every field.
 #include "Fuzzappdata.h"
 #include "Fuzzentries.h"
 #include "Fuzzinput.h"
@@ -44,7 +46,7 @@ int FuzzCardholders(const uint8_t* data, size_t size)
     FUZZ_CHECK(d.LoadCardholders(again, false));
     for (const auto& [card, name] : rows) {
         if (Carried(name))
-            FUZZ_CHECK(d.GetCardholderName(card) == name);
+            FUZZ_CHECK(d.GetCardholderName(card) == TAppData::TrimText(name));
     }
     return 0;
 }
