@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -13,7 +14,8 @@ class RawFrame : public TVartekBase {
 public:
     RawFrame(const std::vector<uint8_t>& bytes, bool isPacked)
     {
-        std::memcpy(buffer, bytes.data(), bytes.size());
+        // An empty vector may hold no storage: memcpy from null is undefined.
+        std::copy(bytes.begin(), bytes.end(), buffer);
         length = static_cast<int>(bytes.size());
         packed = isPacked;
     }
