@@ -65,7 +65,10 @@ struct TBudget {
 // Keys and values below key as text; false when a call failed.
 bool Dump(HKEY key, std::string& out, int depth, TBudget& budget)
 {
-    if (depth > 600 || --budget.Calls < 0)
+    // Every call reads the whole hive again: a walk of a few hundred keys is
+    // what a fuzz input gets.
+    budget.Calls -= 8;
+    if (depth > 600 || budget.Calls < 0)
         return true;
     for (DWORD i = 0;; ++i) {
         char name[1024];

@@ -44,6 +44,9 @@ constexpr const char* kHiveFiles[] = {"HKEY_CLASSES_ROOT.hive", "HKEY_CURRENT_US
 constexpr const char* kHeader = "VARTEK-REGISTRY 1";
 constexpr const char* kTrailer = "END";
 constexpr size_t kMaxKeyName = 255;
+// Keys nest at most this deep, as on Windows: the tree is built, written and
+// destroyed recursively, and a deeper hive would overflow the stack.
+constexpr size_t kMaxDepth = 512;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -349,7 +352,7 @@ bool Parse(std::string_view text, Node& root)
             const std::string inner(line.substr(1, line.size() - 2));
             Path path;
             if ((!inner.empty() && (inner.front() == '\\' || inner.back() == '\\')) ||
-                !SplitPath(inner.c_str(), path))
+                !SplitPath(inner.c_str(), path) || path.size() > kMaxDepth)
                 return false;
             std::string lowered;
             for (const char c : inner) lowered += Lower(c);
@@ -582,6 +585,7 @@ VCOM_API LSTATUS RegCreateKeyEx(HKEY hKey, const char* lpSubKey, DWORD, char*, D
     Path sub;
     if (!SplitPath(lpSubKey, sub)) return ERROR_INVALID_PARAMETER;
     const Path full = Join(t.path, sub);
+    if (full.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
 
     // Most calls find the key already there: no lock, no rewrite.
     bool exists = false;
