@@ -59,14 +59,14 @@ std::string ReadFile(const std::string& path)
 }
 
 struct TBudget {
-    int Calls = 3000;
+    int Calls = 400;
 };
 
 // Keys and values below key as text; false when a call failed.
 bool Dump(HKEY key, std::string& out, int depth, TBudget& budget)
 {
-    // Every call reads the whole hive again: a walk of a few hundred keys is
-    // what a fuzz input gets.
+    // Every call reads and parses the whole hive again (about eight calls a
+    // key): fifty keys are what one input gets.
     budget.Calls -= 8;
     if (depth > 600 || budget.Calls < 0)
         return true;
