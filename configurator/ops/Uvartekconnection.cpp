@@ -1,0 +1,157 @@
+#include "Uvartekconnection.h"
+
+#include "Dmappdata.h"
+#include "Varteklistitem.h"
+#include "Vartekrequest.h"
+
+#include <exception>
+
+TVartekConnection::TVartekConnection(const TVartekRec& rec, QObject* parent)
+    : QObject(parent), FRec(rec)
+{
+    // Design-time settings of every operation dialog's component.
+    FInt.SetMaxError(10);
+    FInt.SetMaxConnect(3);
+    FInt.SetMaxTick(10);
+    FInt.SetBasePort(2000);
+    FInt.SetPortRange(16);
+    FTimer.setSingleShot(false);
+    connect(&FTimer, &QTimer::timeout, this, &TVartekConnection::Tick);
+    InstallFilters();
+}
+
+TVartekConnection::~TVartekConnection()
+{
+    Close();
+}
+
+bool TVartekConnection::Open()
+{
+    if (FOpen)
+        return true;
+    FError.clear();
+    std::unique_ptr<TVartekListItem> item;
+    try {
+        item = TAppData::MakeListItem(FRec);
+    } catch (const std::exception& e) {
+        FError = QString::fromUtf8(e.what());
+        return false;
+    }
+    FList.Clear();
+    if (!FList.Add(item.get())) {
+        FError = QStringLiteral("Controller list refused the entry.");
+        return false;
+    }
+    item.release();
+    FInt.SetBasePort(FBasePort);
+    FInt.SetLogDir(FLogDir);
+    FInt.SetLocalAddress(FLocalAddress);
+    FInt.SetList(&FList);
+    FInt.CreatePollers();
+    FInt.SetActive(true);
+    FOpen = true;
+    if (FInterval > 0) {
+        FTimer.setInterval(FInterval);
+        FTimer.start();
+    }
+    return true;
+}
+
+void TVartekConnection::Close()
+{
+    FTimer.stop();
+    if (!FOpen)
+        return;
+    FOpen = false;
+    FInt.SetActive(false);
+    FInt.Clear();
+    FInt.SetList(nullptr);
+    FList.Clear();
+}
+
+void TVartekConnection::Tick()
+{
+    // A handler may close the connection or start a nested tick; neither
+    // may run the component's tick twice at once.
+    if (!FOpen || FInTick)
+        return;
+    FInTick = true;
+    bool wasRunning = FTimer.isActive();
+    FTimer.stop();
+    try {
+        FInt.TimerTick();
+    } catch (...) {
+        // A failing tick must not stop the dialog's polling.
+    }
+    ++FTicks;
+    FInTick = false;
+    if (wasRunning && FOpen)
+        FTimer.start();
+    emit Ticked();
+}
+
+bool TVartekConnection::AddRequest(TVartekRequest* request)
+{
+    std::unique_ptr<TVartekRequest> owned(request);
+    if (!FOpen || !owned)
+        return false;
+    if (!FInt.AddRequest(FRec.Id, owned.get()))
+        return false;
+    owned.release();
+    return true;
+}
+
+std::unique_ptr<TVartekRequest> TVartekConnection::NewRequest() const
+{
+    TVartekListItem* item = Item();
+    if (item)
+        return std::make_unique<TVartekRequest>(item->Addr, item->Auth);
+    return std::make_unique<TVartekRequest>(0, std::string());
+}
+
+TVartekListItem* TVartekConnection::Item() const
+{
+    return FOpen ? FList.Find(FRec.Id) : nullptr;
+}
+
+void TVartekConnection::InstallFilters()
+{
+    // Every event handler of the component forwards to the operation's
+    // handler of the same name, for this controller's Id only.
+    TVartekEvents& ev = FInt.Events;
+#define VARTEK_FORWARD(Name)                                                   \
+    ev.Name = [this](TVartekPoller* sender, int id, auto&&... args) {          \
+        if (id == FRec.Id && Events.Name)                                       \
+            Events.Name(sender, id, std::forward<decltype(args)>(args)...);     \
+    }
+    VARTEK_FORWARD(OnRequest);
+    VARTEK_FORWARD(OnComm);
+    VARTEK_FORWARD(OnState);
+    VARTEK_FORWARD(OnEvent);
+    VARTEK_FORWARD(OnAccessAck);
+    VARTEK_FORWARD(OnCell);
+    VARTEK_FORWARD(OnTime);
+    VARTEK_FORWARD(OnHoliday);
+    VARTEK_FORWARD(OnTimeZone);
+    VARTEK_FORWARD(OnRdrCfg);
+    VARTEK_FORWARD(OnCfg);
+    VARTEK_FORWARD(OnLink);
+    VARTEK_FORWARD(OnMem);
+    VARTEK_FORWARD(OnLocat);
+    VARTEK_FORWARD(OnAuth);
+    VARTEK_FORWARD(OnIPList);
+    VARTEK_FORWARD(OnNetCfg);
+    VARTEK_FORWARD(OnOk);
+    VARTEK_FORWARD(OnError);
+    VARTEK_FORWARD(OnVersion);
+#undef VARTEK_FORWARD
+    // OnReply's flag is passed by reference.
+    ev.OnReply = [this](TVartekPoller* sender, int id, TVartekReply* reply, bool& processed) {
+        if (id == FRec.Id && Events.OnReply)
+            Events.OnReply(sender, id, reply, processed);
+    };
+    ev.OnDataReceived = [this](TVartekPoller* sender) {
+        if (Events.OnDataReceived)
+            Events.OnDataReceived(sender);
+    };
+}

@@ -1,0 +1,56 @@
+// The link every operation opens: entry from the record, events of this
+// controller only, ticks that survive a failing handler, a clean close.
+#include "OpsHarness.h"
+
+#include "Vartekrequest.h"
+
+#include <stdexcept>
+
+TEST(Connection, OpensReadsTheClockAndFiltersOtherIds)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.3");
+    TVartekConnection conn(h.UdpRec(7));
+    h.Prepare(conn);
+    int times = 0, online = -1, foreign = 0;
+    conn.Events.OnTime = [&](TVartekPoller*, int id, TDateTime) { times++, foreign += id != 7; };
+    conn.Events.OnComm = [&](TVartekPoller*, int id, int on) { online = on, foreign += id != 7; };
+    ASSERT_TRUE(conn.Open());
+    ASSERT_NE(conn.Item(), nullptr);
+    EXPECT_EQ(conn.Item()->Addr, 3);
+    EXPECT_TRUE(h.RunUntil(conn, [&] { return times > 0; }, 50));
+    EXPECT_EQ(online, 1);
+    EXPECT_EQ(foreign, 0);
+
+    // An event for another id never reaches the operation.
+    conn.Int().Events.OnTime(nullptr, 8, 1.0);
+    EXPECT_EQ(times, 1);
+    conn.Close();
+    EXPECT_FALSE(conn.IsOpen());
+    EXPECT_EQ(conn.Item(), nullptr);
+}
+
+TEST(Connection, BadAddressIsRefusedWithText)
+{
+    TVartekConnection conn(TVartekRec{1, "x", VartekConType::Udp, "127.0.0.300", 2048, ""});
+    conn.SetTimerInterval(0);
+    EXPECT_FALSE(conn.Open());
+    EXPECT_EQ(conn.ErrorText(), "Wrong IP!");
+}
+
+TEST(Connection, TickSwallowsHandlerExceptionsAndRequestsNeedAnOpenLink)
+{
+    TOpsHarness h;
+    h.StartUdp();
+    TVartekConnection conn(h.UdpRec(1));
+    h.Prepare(conn);
+    EXPECT_FALSE(conn.AddRequest(conn.NewRequest()));
+    conn.Events.OnComm = [](TVartekPoller*, int, int) { throw std::runtime_error("handler failed"); };
+    ASSERT_TRUE(conn.Open());
+    for (int i = 0; i < 5; ++i)
+        h.Step(conn);
+    EXPECT_EQ(conn.TickCount(), 5);
+    auto r = conn.NewRequest();
+    ASSERT_TRUE(r->GetTime());
+    EXPECT_TRUE(conn.AddRequest(std::move(r)));
+}
