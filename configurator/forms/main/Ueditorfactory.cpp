@@ -1,0 +1,43 @@
+#include "Ueditorfactory.h"
+
+#include "Ueditorform.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+// Stands in for an editor that is not there yet.
+class TPlaceholderForm : public TEditorForm {
+public:
+    TPlaceholderForm(const QString& formName, TAppData& data, QWidget* parent) : TEditorForm(data, parent)
+    {
+        setObjectName(formName);
+        auto* layout = new QVBoxLayout(this);
+        auto* label = new QLabel(QStringLiteral("Окно «%1» ещё не готово.").arg(formName), this);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+};
+} // namespace
+
+TEditorForm* CreateEditorForm(const QString& formName, TAppData& data, QWidget* parent)
+{
+    // Each editor replaces its own line when it is built.
+    if (formName == QLatin1String("CardsForm"))
+        return new TPlaceholderForm(formName, data, parent);
+    if (formName == QLatin1String("ReadersForm"))
+        return new TPlaceholderForm(formName, data, parent);
+    if (formName == QLatin1String("VartekCfgForm"))
+        return new TPlaceholderForm(formName, data, parent);
+    if (formName == QLatin1String("AuthForm"))
+        return new TPlaceholderForm(formName, data, parent);
+    if (formName == QLatin1String("NetCfgForm"))
+        return new TPlaceholderForm(formName, data, parent);
+    if (formName == QLatin1String("HolidaysForm"))
+        return new TPlaceholderForm(formName, data, parent);
+    if (formName == QLatin1String("TimeZonesForm"))
+        return new TPlaceholderForm(formName, data, parent);
+    if (formName == QLatin1String("LinksForm"))
+        return new TPlaceholderForm(formName, data, parent);
+    return new TPlaceholderForm(formName, data, parent);
+}
