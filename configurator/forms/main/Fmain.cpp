@@ -1,0 +1,706 @@
+#include "Fmain.h"
+
+#include "ui_Fmain.h"
+
+#include "Dmappdata.h"
+#include "Ueditorfactory.h"
+#include "Ueditorform.h"
+#include "Umessagebox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSessionManager>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kVrkFilter = QStringLiteral("Конфигурация контроллера (*.vrk)");
+const QString kAskSaveText = QStringLiteral("Конфигурация контроллера была изменена.\nСохранить изменения?");
+const QString kAskExitText = QStringLiteral("Завершить приложение?");
+
+// Caption split into lines that fit a navigation button.
+QString WrapCaption(const QString& text, const QFontMetrics& fm, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && fm.horizontalAdvance(candidate) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TMainForm::TMainForm(TAppData& data, QWidget* parent) : QMainWindow(parent), FData(data), ui(new Ui::TMainForm)
+{
+    ui->setupUi(this);
+    // Messages of the data module go through the window layer from now on.
+    FData.OnErrorMessage = [this](const QString& caption, const QString& text) { ShowDataError(caption, text); };
+
+    CreateActions();
+    CreateMenu();
+
+    auto* dockLayout = new QVBoxLayout(ui->panDock);
+    dockLayout->setContentsMargins(0, 0, 0, 0);
+    dockLayout->setSpacing(0);
+
+    CardsForm = CreateEditorForm(QStringLiteral("CardsForm"), FData, ui->panDock);
+    ReadersForm = CreateEditorForm(QStringLiteral("ReadersForm"), FData, ui->panDock);
+    VartekCfgForm = CreateEditorForm(QStringLiteral("VartekCfgForm"), FData, ui->panDock);
+    HolidaysForm = CreateEditorForm(QStringLiteral("HolidaysForm"), FData, ui->panDock);
+    TimeZonesForm = CreateEditorForm(QStringLiteral("TimeZonesForm"), FData, ui->panDock);
+    LinksForm = CreateEditorForm(QStringLiteral("LinksForm"), FData, ui->panDock);
+    AuthForm = CreateEditorForm(QStringLiteral("AuthForm"), FData, ui->panDock);
+    NetCfgForm = CreateEditorForm(QStringLiteral("NetCfgForm"), FData, ui->panDock);
+    for (TEditorForm* e : {CardsForm, ReadersForm, VartekCfgForm, HolidaysForm, TimeZonesForm, LinksForm, AuthForm,
+                           NetCfgForm})
+        e->hide();
+
+    // Navigation column: the picture and caption of each editor action.
+    const std::pair<QToolButton*, QAction*> nav[] = {
+        {ui->butEditCards, actEditCards},         {ui->butEditReaders, actEditReaders},
+        {ui->butEditCfg, actEditCfg},             {ui->butEditHolidays, actEditHolidays},
+        {ui->butEditTimeZones, actEditTimeZones}, {ui->butEditLinks, actEditLinks},
+        {ui->butEditAuth, actEditAuth},
+    };
+    QPalette navPalette = ui->panNav->palette();
+    navPalette.setColor(QPalette::ButtonText, Qt::white);
+    navPalette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xc8, 0xc8, 0xc8));
+    for (const auto& [button, action] : nav) {
+        button->setPalette(navPalette);
+        button->setFixedSize(96, 65);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(32, 32));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setDefaultAction(action);
+        button->setText(WrapCaption(action->text(), button->fontMetrics(), 90));
+        button->setToolTip(action->text());
+    }
+
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { QueryEndSession(); });
+
+    ui->ProgressBar1->setRange(0, 100);
+    ui->ProgressBar1->setValue(0);
+    UpdateTitle();
+    UpdateActions();
+}
+
+TMainForm::~TMainForm()
+{
+    FData.OnProgress = nullptr;
+    FData.OnEditState = nullptr;
+    FData.OnErrorMessage = nullptr;
+}
+
+// ---- Actions -----------------------------------------------------------------
+
+void TMainForm::CreateActions()
+{
+    struct TDef {
+        QAction* TMainForm::*Member;
+        const char* Name;
+        const char* Category;
+        const char* Caption;
+        const char* Icon; // freedesktop name, empty = no picture
+        QKeySequence Shortcut;
+        void (TMainForm::*Handler)();
+    };
+    const TDef defs[] = {
+        {&TMainForm::actFileNew, "actFileNew", "File", "Создать...", "document-new", QKeySequence(QStringLiteral("Ctrl+N")), &TMainForm::actFileNewExecute},
+        {&TMainForm::actFileOpen, "actFileOpen", "File", "Открыть...", "document-open", QKeySequence(QStringLiteral("Ctrl+O")), &TMainForm::actFileOpenExecute},
+        {&TMainForm::actFileSave, "actFileSave", "File", "Сохранить", "document-save", QKeySequence(QStringLiteral("Ctrl+S")), &TMainForm::actFileSaveExecute},
+        {&TMainForm::actFileSaveAs, "actFileSaveAs", "File", "Сохранить как...", "", QKeySequence(), &TMainForm::actFileSaveAsExecute},
+        {&TMainForm::actFileExit, "actFileExit", "File", "Выход", "", QKeySequence(QStringLiteral("Alt+F4")), &TMainForm::actFileExitExecute},
+        {&TMainForm::actEditCards, "actEditCards", "Edit", "Карточки", "x-office-address-book", QKeySequence(), &TMainForm::actEditCardsExecute},
+        {&TMainForm::actEditReaders, "actEditReaders", "Edit", "Считыватели", "network-wireless", QKeySequence(), &TMainForm::actEditReadersExecute},
+        {&TMainForm::actEditCfg, "actEditCfg", "Edit", "Параметры контроллера", "preferences-system", QKeySequence(), &TMainForm::actEditCfgExecute},
+        {&TMainForm::actEditHolidays, "actEditHolidays", "Edit", "Праздники", "x-office-calendar", QKeySequence(), &TMainForm::actEditHolidaysExecute},
+        {&TMainForm::actEditTimeZones, "actEditTimeZones", "Edit", "Временные зоны", "x-office-spreadsheet", QKeySequence(), &TMainForm::actEditTimeZonesExecute},
+        {&TMainForm::actEditLinks, "actEditLinks", "Edit", "Связи событий", "go-jump", QKeySequence(), &TMainForm::actEditLinksExecute},
+        {&TMainForm::actEditAuth, "actEditAuth", "Edit", "Параметры авторизации", "system-lock-screen", QKeySequence(), &TMainForm::actEditAuthExecute},
+        {&TMainForm::actEditNetCfg, "actEditNetCfg", "Edit", "Сетевые настройки", "", QKeySequence(), &TMainForm::actEditNetCfgExecute},
+        {&TMainForm::actEditSelectAll, "actEditSelectAll", "Edit", "Выделить все", "", QKeySequence(QStringLiteral("Ctrl+A")), &TMainForm::actEditSelectAllExecute},
+        {&TMainForm::actEditUnselectAll, "actEditUnselectAll", "Edit", "Очистить все", "", QKeySequence(QStringLiteral("Shift+Ctrl+A")), &TMainForm::actEditUnselectAllExecute},
+        {&TMainForm::actEditChangeSelected, "actEditChangeSelected", "Edit", "Изменить выбранное...", "", QKeySequence(), &TMainForm::actEditChangeSelectedExecute},
+        {&TMainForm::actEditAdd, "actEditAdd", "Edit", "Добавить карточки...", "", QKeySequence(), &TMainForm::actEditAddExecute},
+        {&TMainForm::actEditReadUSB, "actEditReadUSB", "Edit", "Ввести карточки с USB считывателя...", "", QKeySequence(), &TMainForm::actEditReadUSBExecute},
+        {&TMainForm::actCommRecvCfg, "actCommRecvCfg", "Comm", "Получить конфигурацию из контроллера...", "network-receive", QKeySequence(), &TMainForm::actCommRecvCfgExecute},
+        {&TMainForm::actCommSendCfg, "actCommSendCfg", "Comm", "Передать конфигурацию в контроллер...", "network-transmit", QKeySequence(), &TMainForm::actCommSendCfgExecute},
+        {&TMainForm::actCommRecvEvents, "actCommRecvEvents", "Comm", "Получить события из журнала контроллера...", "text-x-generic", QKeySequence(), &TMainForm::actCommRecvEventsExecute},
+        {&TMainForm::actCommSyncTime, "actCommSyncTime", "Comm", "Установить время контроллера...", "appointment-new", QKeySequence(), &TMainForm::actCommSyncTimeExecute},
+        {&TMainForm::actCommRdrMode, "actCommRdrMode", "Comm", "Установить режимы считывателей...", "network-wireless", QKeySequence(), &TMainForm::actCommRdrModeExecute},
+        {&TMainForm::actCommRestart, "actCommRestart", "Comm", "Рестартовать контроллер...", "view-refresh", QKeySequence(), &TMainForm::actCommRestartExecute},
+        {&TMainForm::actCommReadCard, "actCommReadCard", "Comm", "Вводить карточки со считывателя...", "x-office-address-book", QKeySequence(), &TMainForm::actCommReadCardExecute},
+        {&TMainForm::actCommUpgrade, "actCommUpgrade", "Comm", "Обновить прошивку контроллера...", "", QKeySequence(), &TMainForm::actCommUpgradeExecute},
+        {&TMainForm::actOptionsSettings, "actOptionsSettings", "Options", "Конфигурация программы...", "", QKeySequence(), &TMainForm::actOptionsSettingsExecute},
+        {&TMainForm::actHelpAbout, "actHelpAbout", "Help", "О Программе...", "", QKeySequence(), &TMainForm::actHelpAboutExecute},
+    };
+    for (const TDef& d : defs) {
+        auto* a = new QAction(QString::fromUtf8(d.Caption), this);
+        a->setObjectName(QLatin1String(d.Name));
+        a->setProperty("category", QLatin1String(d.Category));
+        if (*d.Icon)
+            a->setIcon(QIcon::fromTheme(QLatin1String(d.Icon)));
+        if (!d.Shortcut.isEmpty())
+            a->setShortcut(d.Shortcut);
+        connect(a, &QAction::triggered, this, d.Handler);
+        this->*d.Member = a;
+        addAction(a); // shortcuts work while the menu is closed
+    }
+}
+
+void TMainForm::CreateMenu()
+{
+    QMenu* file = ui->mnuFile;
+    file->addActions({actFileNew, actFileOpen, actFileSave, actFileSaveAs});
+    file->addSeparator();
+    file->addAction(actFileExit);
+
+    QMenu* edit = ui->mnuEdit;
+    edit->addActions({actEditCards, actEditReaders, actEditCfg, actEditHolidays, actEditTimeZones, actEditLinks,
+                      actEditAuth, actEditNetCfg});
+    edit->addSeparator();
+    edit->addActions({actEditSelectAll, actEditUnselectAll, actEditChangeSelected});
+    edit->addSeparator();
+    edit->addActions({actEditAdd, actEditReadUSB});
+
+    QMenu* comm = ui->mnuComm;
+    comm->addActions({actCommRecvCfg, actCommSendCfg});
+    comm->addSeparator();
+    comm->addAction(actCommRecvEvents);
+    comm->addSeparator();
+    comm->addActions({actCommSyncTime, actCommRdrMode, actCommRestart});
+    comm->addSeparator();
+    comm->addAction(actCommReadCard);
+    comm->addSeparator();
+    comm->addAction(actCommUpgrade);
+
+    ui->mnuOptions->addAction(actOptionsSettings);
+    ui->mnuHelp->addAction(actHelpAbout);
+}
+
+void TMainForm::UpdateActions()
+{
+    const bool free = !FBusy && !FEditing;
+    for (QAction* a : {actFileNew, actFileOpen, actFileSaveAs, actEditCards, actEditReaders, actEditCfg,
+                       actEditHolidays, actEditTimeZones, actEditLinks, actEditAuth, actEditNetCfg, actCommRecvCfg,
+                       actCommSendCfg, actCommSyncTime, actCommRdrMode, actCommRecvEvents, actCommRestart,
+                       actOptionsSettings})
+        a->setEnabled(free);
+    actFileSave->setEnabled(free && FData.HasFileName() && FData.Modified);
+    const bool table = FDocked != nullptr && (FDocked == CardsForm || FDocked == LinksForm ||
+                                              FDocked == HolidaysForm || FDocked == TimeZonesForm);
+    for (QAction* a : {actEditSelectAll, actEditUnselectAll, actEditChangeSelected})
+        a->setEnabled(free && table);
+    const bool cards = FDocked != nullptr && FDocked == CardsForm;
+    for (QAction* a : {actEditAdd, actEditReadUSB, actCommReadCard})
+        a->setEnabled(free && cards);
+    for (QAction* a : {actFileExit, actHelpAbout, actCommUpgrade})
+        a->setEnabled(true);
+    ui->ProgressBar1->setVisible(FBusy);
+}
+
+// ---- Window title, show, dock ----------------------------------------------------
+
+QString TMainForm::TitleFor(const QString& fileName)
+{
+    QString title = QStringLiteral("Конфигуратор контроллера VARTEK Easy");
+    if (!fileName.isEmpty())
+        title += QStringLiteral(" - ") + QFileInfo(fileName).fileName();
+    return title;
+}
+
+void TMainForm::UpdateTitle()
+{
+    setWindowTitle(TitleFor(FData.FileName));
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!FShown && !event->spontaneous()) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow()
+{
+    FData.OnProgress = [this](QObject*, int state, bool&, int percent) { DataProgress(state, percent); };
+    FData.OnEditState = [this](QObject*, bool editing) { DataEditState(editing); };
+    Dock(CardsForm);
+    UpdateActions();
+}
+
+void TMainForm::Dock(TEditorForm* editor)
+{
+    if (editor == nullptr || editor == FDocked)
+        return;
+    auto* layout = ui->panDock->layout();
+    if (FDocked != nullptr) {
+        FDocked->hide();
+        layout->removeWidget(FDocked);
+    }
+    FDocked = editor;
+    // The panel's layout keeps the editor filling it when it is resized.
+    editor->setParent(ui->panDock);
+    editor->setGeometry(0, 0, ui->panDock->width(), ui->panDock->height());
+    layout->addWidget(editor);
+    editor->show();
+}
+
+void TMainForm::ReloadDockedEditor()
+{
+    if (FDocked != nullptr)
+        FDocked->ReloadEditor();
+}
+
+void TMainForm::RepaintDockedEditor()
+{
+    if (FDocked != nullptr)
+        FDocked->repaint();
+}
+
+void TMainForm::FocusDockedGrid()
+{
+    if (FDocked != nullptr)
+        FDocked->FocusGrid();
+}
+
+QString TMainForm::DockedCaption() const
+{
+    if (FDocked != nullptr && !FDocked->windowTitle().isEmpty())
+        return FDocked->windowTitle();
+    return TMessageBox::AppTitle();
+}
+
+// ---- Data module events --------------------------------------------------------
+
+void TMainForm::DataProgress(int state, int percent)
+{
+    switch (state) {
+    case 0:
+        FBusy = true;
+        UpdateActions();
+        if (FDocked != nullptr)
+            FDocked->setEnabled(false);
+        ui->ProgressBar1->setValue(0);
+        break;
+    case 1:
+        ui->ProgressBar1->setValue(percent);
+        break;
+    case 2:
+        FBusy = false;
+        UpdateActions();
+        if (FDocked != nullptr)
+            FDocked->setEnabled(true);
+        ui->ProgressBar1->setValue(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::DataEditState(bool editing)
+{
+    FEditing = editing;
+    UpdateActions();
+}
+
+void TMainForm::ShowDataError(const QString& caption, const QString& text)
+{
+    TMessageBox::Critical(isVisible() ? this : nullptr, caption, text);
+}
+
+// ---- File commands ---------------------------------------------------------------
+
+QString TMainForm::OpenDialog1()
+{
+    QString dir = FData.HasFileName() ? QFileInfo(FData.FileName).absolutePath() : QString();
+    return TFileDialog::GetOpenFileName(this, QStringLiteral("Открыть"), dir, kVrkFilter, QStringLiteral("vrk"));
+}
+
+QString TMainForm::SaveDialog1()
+{
+    QString dir = FData.HasFileName() ? FData.FileName : QString();
+    return TFileDialog::GetSaveFileName(this, QStringLiteral("Сохранить как"), dir, kVrkFilter,
+                                        QStringLiteral("vrk"));
+}
+
+bool TMainForm::SaveConfig()
+{
+    if (FData.HasFileName())
+        return FData.SaveToFile(FData.FileName);
+    QString name = SaveDialog1();
+    if (name.isEmpty())
+        return false;
+    return FData.SaveToFile(name);
+}
+
+bool TMainForm::AskToSave()
+{
+    if (!FData.Modified)
+        return true;
+    if (TMessageBox::Question(this, TMessageBox::AppTitle(), kAskSaveText) != QMessageBox::Yes)
+        return true;
+    return SaveConfig();
+}
+
+void TMainForm::actFileNewExecute()
+{
+    if (!AskToSave())
+        return;
+    FData.NewConfig(20000, 30000);
+    UpdateActions();
+    UpdateTitle();
+    ReloadDockedEditor();
+}
+
+void TMainForm::actFileOpenExecute()
+{
+    if (!AskToSave())
+        return;
+    QString name = OpenDialog1();
+    if (name.isEmpty())
+        return;
+    RepaintDockedEditor();
+    FData.LoadFromFile(name);
+    UpdateActions();
+    UpdateTitle();
+    ReloadDockedEditor();
+}
+
+void TMainForm::actFileSaveExecute()
+{
+    if (FData.HasFileName()) {
+        FData.SaveToFile(FData.FileName);
+    } else {
+        QString name = SaveDialog1();
+        if (name.isEmpty())
+            return;
+        RepaintDockedEditor();
+        FData.SaveToFile(name);
+    }
+    UpdateActions();
+    UpdateTitle();
+}
+
+void TMainForm::actFileSaveAsExecute()
+{
+    QString name = SaveDialog1();
+    if (name.isEmpty())
+        return;
+    RepaintDockedEditor();
+    FData.SaveToFile(name);
+    UpdateActions();
+    UpdateTitle();
+}
+
+void TMainForm::actFileExitExecute()
+{
+    close();
+}
+
+// ---- Close query -----------------------------------------------------------------
+
+void TMainForm::QueryEndSession()
+{
+    FShuttingDown = true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    const QString title = TMessageBox::AppTitle();
+    if (FShuttingDown)
+        return true;
+    if (FEditing) {
+        TMessageBox::Critical(this, title,
+                              QStringLiteral("Вы выполняете редактирование данных.\nСохраните изменения или отмените их."));
+        return false;
+    }
+    if (!FData.Modified)
+        return TMessageBox::Question(this, title, kAskExitText) == QMessageBox::Yes;
+    if (TMessageBox::Question(this, title, kAskSaveText) != QMessageBox::Yes)
+        return true;
+    if (FData.HasFileName())
+        return FData.SaveToFile(FData.FileName);
+    QString name = SaveDialog1();
+    if (!name.isEmpty())
+        return FData.SaveToFile(name);
+    return TMessageBox::Question(this, title, kAskExitText) == QMessageBox::Yes;
+}
+
+// ---- Editors -----------------------------------------------------------------------
+
+void TMainForm::actEditCardsExecute()
+{
+    Dock(CardsForm);
+    UpdateActions();
+}
+
+void TMainForm::actEditReadersExecute()
+{
+    Dock(ReadersForm);
+    UpdateActions();
+}
+
+void TMainForm::actEditCfgExecute()
+{
+    Dock(VartekCfgForm);
+    UpdateActions();
+}
+
+void TMainForm::actEditHolidaysExecute()
+{
+    Dock(HolidaysForm);
+    UpdateActions();
+}
+
+void TMainForm::actEditTimeZonesExecute()
+{
+    Dock(TimeZonesForm);
+    UpdateActions();
+}
+
+void TMainForm::actEditLinksExecute()
+{
+    Dock(LinksForm);
+    UpdateActions();
+}
+
+void TMainForm::actEditAuthExecute()
+{
+    Dock(AuthForm);
+    UpdateActions();
+}
+
+void TMainForm::actEditNetCfgExecute()
+{
+    Dock(NetCfgForm);
+    UpdateActions();
+}
+
+// ---- Selection commands -------------------------------------------------------------
+
+void TMainForm::SelectAll(bool value)
+{
+    if (FDocked == CardsForm)
+        FData.CheckAllCards(value);
+    else if (FDocked == LinksForm)
+        FData.CheckAllLinks(value);
+    else if (FDocked == HolidaysForm)
+        FData.CheckAllHolidays(value);
+    else if (FDocked == TimeZonesForm)
+        FData.CheckAllTimeZones(value);
+}
+
+void TMainForm::actEditSelectAllExecute()
+{
+    SelectAll(true);
+}
+
+void TMainForm::actEditUnselectAllExecute()
+{
+    SelectAll(false);
+}
+
+void TMainForm::actEditChangeSelectedExecute()
+{
+    const QString caption = DockedCaption();
+    if (FDocked == CardsForm) {
+        if (!FData.AnyCardChecked()) {
+            TMessageBox::Critical(this, caption, QStringLiteral("Не выбрано ни одной карты!"));
+            return;
+        }
+        TCardChangeParams params;
+        bool ok = NotBuiltYet(QStringLiteral("TMultiCardsForm")); // bulk card change: fills params
+        if (ok)
+            FData.ChangeSelectedCards(params);
+        CardsForm->FocusGrid();
+    } else if (FDocked == HolidaysForm) {
+        if (!FData.AnyHolidayChecked()) {
+            TMessageBox::Critical(this, caption, QStringLiteral("Не выбрано ни одного праздника!"));
+            return;
+        }
+        bool clear = false;
+        int persistMode = 0;
+        int typeMode = 0;
+        bool ok = NotBuiltYet(QStringLiteral("TMultiHolidaysForm")); // bulk holiday change: fills the three
+        if (ok)
+            FData.ChangeSelectedHolidays(clear, persistMode, typeMode);
+        HolidaysForm->FocusGrid();
+    } else if (FDocked == LinksForm) {
+        if (!FData.AnyLinkChecked()) {
+            TMessageBox::Critical(this, caption, QStringLiteral("Не выбрано ни одной связи событий!"));
+            return;
+        }
+        if (TMessageBox::Question(this, caption, QStringLiteral("Очистить выбранные связи событий?")) ==
+            QMessageBox::Yes)
+            FData.ClearSelectedLinks();
+        LinksForm->FocusGrid();
+    } else if (FDocked == TimeZonesForm) {
+        if (!FData.AnyTimeZoneChecked()) {
+            TMessageBox::Critical(this, caption, QStringLiteral("Не выбрано ни одной временной зоны!"));
+            return;
+        }
+        if (TMessageBox::Question(this, caption, QStringLiteral("Очистить выбранные временные зоны?")) ==
+            QMessageBox::Yes)
+            FData.ClearSelectedTimeZones();
+        TimeZonesForm->FocusGrid();
+    }
+    UpdateActions();
+}
+
+void TMainForm::actEditAddExecute()
+{
+    TCardOptions options;
+    bool ok = NotBuiltYet(QStringLiteral("TAddCardsForm")); // add cards: fills options
+    if (ok)
+        FData.AddCards(options);
+    CardsForm->FocusGrid();
+    UpdateActions();
+}
+
+void TMainForm::actEditReadUSBExecute()
+{
+    NotBuiltYet(QStringLiteral("TReadUSBForm")); // USB reader
+    UpdateActions();
+}
+
+// ---- Controller commands ----------------------------------------------------------------
+
+bool TMainForm::NotBuiltYet(const QString& formClass, const TVartekRec* rec)
+{
+    QString text = QStringLiteral("Окно «%1» ещё не готово.").arg(formClass);
+    if (rec != nullptr)
+        text += QStringLiteral("\nКонтроллер: %1").arg(rec->Name);
+    TMessageBox::Information(this, TMessageBox::AppTitle(), text);
+    return false;
+}
+
+bool TMainForm::ChooseController(TVartekRec& rec)
+{
+    (void)rec;
+    return NotBuiltYet(QStringLiteral("TCommForm")); // controller directory: true and rec when chosen
+}
+
+void TMainForm::ConfigReceived(TVrkConfig& config)
+{
+    FData.LoadConfig(config);
+    UpdateActions();
+    UpdateTitle();
+    ReloadDockedEditor();
+}
+
+void TMainForm::ConfigSent()
+{
+    FData.ClearChanges();
+    UpdateActions();
+    ReloadDockedEditor();
+}
+
+void TMainForm::actCommRecvCfgExecute()
+{
+    TVartekRec rec;
+    if (!ChooseController(rec))
+        return;
+    NotBuiltYet(QStringLiteral("TVartekDownloadForm"), &rec); // on ok: ConfigReceived(image)
+}
+
+void TMainForm::actCommSendCfgExecute()
+{
+    TVartekRec rec;
+    if (!ChooseController(rec))
+        return;
+    NotBuiltYet(QStringLiteral("TVartekUploadForm"), &rec); // on ok: ConfigSent()
+}
+
+void TMainForm::actCommRecvEventsExecute()
+{
+    TVartekRec rec;
+    if (!ChooseController(rec))
+        return;
+    NotBuiltYet(QStringLiteral("TVartekEventsForm"), &rec);
+}
+
+void TMainForm::actCommSyncTimeExecute()
+{
+    TVartekRec rec;
+    if (!ChooseController(rec))
+        return;
+    NotBuiltYet(QStringLiteral("TVartekTimeForm"), &rec);
+}
+
+void TMainForm::actCommRdrModeExecute()
+{
+    TVartekRec rec;
+    if (!ChooseController(rec))
+        return;
+    NotBuiltYet(QStringLiteral("TRdrModeForm"), &rec);
+}
+
+void TMainForm::actCommRestartExecute()
+{
+    TVartekRec rec;
+    if (!ChooseController(rec))
+        return;
+    NotBuiltYet(QStringLiteral("TRestartForm"), &rec);
+}
+
+void TMainForm::actCommReadCardExecute()
+{
+    TVartekRec rec;
+    if (!ChooseController(rec))
+        return;
+    NotBuiltYet(QStringLiteral("TReadCardsForm"), &rec);
+}
+
+void TMainForm::actCommUpgradeExecute()
+{
+    TVartekRec rec;
+    if (!ChooseController(rec))
+        return;
+    if (rec.ConType != 2) {
+        TMessageBox::Critical(this, windowTitle(),
+                              QStringLiteral("Обновление прошивки поддерживается только через сетевое соединение Ethernet!"));
+        return;
+    }
+    NotBuiltYet(QStringLiteral("TVartekUpgradeForm"), &rec);
+}
+
+// ---- Settings and About ------------------------------------------------------------------
+
+void TMainForm::actOptionsSettingsExecute()
+{
+    NotBuiltYet(QStringLiteral("TAppConfigForm"));
+}
+
+void TMainForm::actHelpAboutExecute()
+{
+    NotBuiltYet(QStringLiteral("TAboutForm"));
+}

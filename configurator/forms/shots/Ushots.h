@@ -1,0 +1,26 @@
+// Screenshots of the windows with a sample configuration (vartek-shots).
+// A window joins with one function `QWidget* Shot_<Name>(TShotContext&)` in
+// its feature's file here (Shots_<feature>.cpp) and one line in
+// VARTEK_SHOT_LIST; <Name>.png is written.
+#pragma once
+
+#include "Uvrkconfig.h"
+
+#include <QString>
+
+class QWidget;
+class TAppData;
+class TMainForm;
+
+struct TShotContext {
+    TAppData& Data;        // holds the sample configuration
+    TMainForm& MainForm;   // shown, with CardsForm docked
+    TVartekRec Controller; // a sample directory entry (also in cdsVartek)
+};
+
+// Fills the data module with a small sample configuration.
+void FillSampleConfig(TAppData& data);
+
+// One line per window, in the order they are written.
+#define VARTEK_SHOT_LIST(X) \
+    X(MainForm)
