@@ -16,6 +16,10 @@ int main(int argc, char** argv)
         TAppData data;
         TMainForm form(data);
         form.show();
+        // A file given on the command line (or by the desktop) is opened.
+        const QStringList args = QCoreApplication::arguments();
+        if (args.size() > 1)
+            form.OpenFile(args.at(1));
         return app.exec();
     } catch (const std::exception& e) {
         TMessageBox::Critical(nullptr, TMessageBox::AppTitle(), QString::fromUtf8(e.what()));

@@ -3,6 +3,8 @@
 #include "ui_Fmain.h"
 
 #include "Dmappdata.h"
+#include "Fabout.h"
+#include "Fappconfig.h"
 #include "Ueditorfactory.h"
 #include "Ueditorform.h"
 #include "Umessagebox.h"
@@ -380,6 +382,11 @@ void TMainForm::actFileOpenExecute()
     QString name = OpenDialog1();
     if (name.isEmpty())
         return;
+    OpenFile(name);
+}
+
+void TMainForm::OpenFile(const QString& name)
+{
     RepaintDockedEditor();
     FData.LoadFromFile(name);
     UpdateActions();
@@ -697,10 +704,17 @@ void TMainForm::actCommUpgradeExecute()
 
 void TMainForm::actOptionsSettingsExecute()
 {
-    NotBuiltYet(QStringLiteral("TAppConfigForm"));
+    TAppConfigForm dlg(FData, this);
+    if (TModal::Exec(&dlg) != QDialog::Accepted)
+        return;
+    FData.SaveSettings();
+    // Holder names of a new list, card numbers in the new display format.
+    FData.RefreshCardholderLookup();
+    UpdateActions();
 }
 
 void TMainForm::actHelpAboutExecute()
 {
-    NotBuiltYet(QStringLiteral("TAboutForm"));
+    TAboutForm dlg(this);
+    TModal::Exec(&dlg);
 }

@@ -47,6 +47,8 @@ public:
 
     void UpdateActions();
     void UpdateTitle();
+    // Loads a configuration file (failures are reported, nothing changes).
+    void OpenFile(const QString& name);
     // The window title for a configuration file name (empty = none).
     static QString TitleFor(const QString& fileName);
 

@@ -4,8 +4,11 @@
 
 class QApplication;
 class QIcon;
+class QImage;
 
 void SetupApplication(QApplication& app);
 // The icon theme used when the desktop has none or lacks an icon.
 inline constexpr const char* kFallbackIconTheme = "Tango";
+// The program's icon (the picture of vartekcfg.svg) at any size.
+QImage DrawAppIcon(int size);
 QIcon AppIcon();

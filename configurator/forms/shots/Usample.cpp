@@ -46,7 +46,7 @@ void FillSampleConfig(TAppData& data)
     data.cdsHolidays.PostAt(0, h);
 
     TTimeZoneRow tz = data.cdsTimeZones.At(0);
-    tz.INT1 = QStringLiteral("8:00,18:00,1,1,1,1,1,0,0,0");
+    tz.INT1 = QStringLiteral("8,0,18,0,0,0");
     data.cdsTimeZones.PostAt(0, tz);
 
     TVartekRow v;

@@ -23,4 +23,7 @@ void FillSampleConfig(TAppData& data);
 
 // One line per window, in the order they are written.
 #define VARTEK_SHOT_LIST(X) \
-    X(MainForm)
+    X(MainForm)             \
+    X(AppConfigForm)        \
+    X(AboutForm)            \
+    /* one line per window above */

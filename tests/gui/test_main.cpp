@@ -1,0 +1,655 @@
+// The main window: enabling of every action, the close query, the File
+// commands with their dialogs, the title, the selection commands, the
+// settings dialog and the About box.
+#include "GuiTestBase.h"
+
+#include "Fabout.h"
+#include "Fappconfig.h"
+#include "Fmain.h"
+#include "Uappsetup.h"
+#include "Ueditorform.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <map>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Конфигуратор контроллера VARTEK Easy");
+const QString kAskSave = QStringLiteral("Конфигурация контроллера была изменена.\nСохранить изменения?");
+const QString kAskExit = QStringLiteral("Завершить приложение?");
+const QString kEditingText = QStringLiteral("Вы выполняете редактирование данных.\nСохраните изменения или отмените их.");
+
+class MainWindow : public GuiTestBase {
+protected:
+    void SetUp() override
+    {
+        GuiTestBase::SetUp();
+        qApp->setQuitOnLastWindowClosed(false);
+        Data = MakeData();
+        Form = std::make_unique<TMainForm>(*Data);
+        Form->show();
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        Data.reset();
+        GuiTestBase::TearDown();
+    }
+
+    QAction* Action(const QString& name) { return Find<QAction>(Form.get(), name); }
+
+    void Trigger(const QString& name)
+    {
+        QAction* a = Action(name);
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled()) << name.toStdString() << " is disabled";
+        a->trigger();
+    }
+
+    // A change to the configuration as an editor makes it.
+    void ChangeCard(int card)
+    {
+        TCardRow row = Data->cdsCards.At(0);
+        row.FLAGS = 1;
+        row.CARD_NUM = card;
+        ASSERT_TRUE(Data->cdsCards.PostAt(0, row));
+        Data->Modified = true;
+        Data->SetEditState(false); // the editor has applied its change
+    }
+
+    QString Path(const QString& name) const { return Dir.filePath(name); }
+
+    std::unique_ptr<TAppData> Data;
+    std::unique_ptr<TMainForm> Form;
+};
+
+// ---- Enabling of the actions ------------------------------------------------------
+
+enum TState { Free, FreeReaders, FreeHolidays, Busy, Editing };
+
+TEST_F(MainWindow, EveryActionIsEnabledByTheStateAndTheDockedEditor)
+{
+    // Columns: free with the cards docked, free with the readers docked,
+    // free with the holidays docked, busy (cards docked), editing (cards docked).
+    const std::map<QString, std::array<bool, 5>> table = {
+        {"actFileNew", {true, true, true, false, false}},
+        {"actFileOpen", {true, true, true, false, false}},
+        {"actFileSave", {false, false, false, false, false}}, // no file name
+        {"actFileSaveAs", {true, true, true, false, false}},
+        {"actFileExit", {true, true, true, true, true}},
+        {"actEditCards", {true, true, true, false, false}},
+        {"actEditReaders", {true, true, true, false, false}},
+        {"actEditCfg", {true, true, true, false, false}},
+        {"actEditHolidays", {true, true, true, false, false}},
+        {"actEditTimeZones", {true, true, true, false, false}},
+        {"actEditLinks", {true, true, true, false, false}},
+        {"actEditAuth", {true, true, true, false, false}},
+        {"actEditNetCfg", {true, true, true, false, false}},
+        {"actEditSelectAll", {true, false, true, false, false}},
+        {"actEditUnselectAll", {true, false, true, false, false}},
+        {"actEditChangeSelected", {true, false, true, false, false}},
+        {"actEditAdd", {true, false, false, false, false}},
+        {"actEditReadUSB", {true, false, false, false, false}},
+        {"actCommRecvCfg", {true, true, true, false, false}},
+        {"actCommSendCfg", {true, true, true, false, false}},
+        {"actCommRecvEvents", {true, true, true, false, false}},
+        {"actCommSyncTime", {true, true, true, false, false}},
+        {"actCommRdrMode", {true, true, true, false, false}},
+        {"actCommRestart", {true, true, true, false, false}},
+        {"actCommReadCard", {true, false, false, false, false}},
+        {"actCommUpgrade", {true, true, true, true, true}},
+        {"actOptionsSettings", {true, true, true, false, false}},
+        {"actHelpAbout", {true, true, true, true, true}},
+    };
+    EXPECT_EQ(Form->findChildren<QAction*>(QRegularExpression("^act")).size(), int(table.size()));
+
+    auto* progress = Find<QProgressBar>(Form.get(), "ProgressBar1");
+    const char* names[] = {"free", "free, readers", "free, holidays", "busy", "editing"};
+    for (int state = Free; state <= Editing; ++state) {
+        SCOPED_TRACE(names[state]);
+        Form->Dock(Form->CardsForm);
+        if (state == FreeReaders)
+            Trigger("actEditReaders");
+        if (state == FreeHolidays)
+            Trigger("actEditHolidays");
+        if (state == Busy)
+            Data->BeginProgress();
+        if (state == Editing)
+            Data->SetEditState(true);
+        for (const auto& [name, enabled] : table)
+            EXPECT_EQ(Action(name)->isEnabled(), enabled[size_t(state)]) << name.toStdString();
+        EXPECT_EQ(progress->isVisible(), state == Busy);
+        EXPECT_EQ(Form->DockedEditor()->isEnabled(), state != Busy);
+        // Back to free.
+        if (state == Busy) {
+            Data->StepProgress(40);
+            EXPECT_EQ(progress->value(), 40);
+            Data->EndProgress();
+            EXPECT_EQ(progress->value(), 0);
+        }
+        if (state == Editing)
+            Data->SetEditState(false);
+        EXPECT_TRUE(Action("actFileNew")->isEnabled());
+        EXPECT_TRUE(Form->DockedEditor()->isEnabled());
+        EXPECT_FALSE(progress->isVisible());
+    }
+}
+
+TEST_F(MainWindow, NavigationButtonsDockTheirEditor)
+{
+    const std::pair<const char*, const char*> buttons[] = {
+        {"butEditCards", "CardsForm"},         {"butEditReaders", "ReadersForm"},
+        {"butEditCfg", "VartekCfgForm"},       {"butEditHolidays", "HolidaysForm"},
+        {"butEditTimeZones", "TimeZonesForm"}, {"butEditLinks", "LinksForm"},
+        {"butEditAuth", "AuthForm"},
+    };
+    auto* panNav = Find<QWidget>(Form.get(), "panNav");
+    auto* panDock = Find<QWidget>(Form.get(), "panDock");
+    EXPECT_EQ(panNav->findChildren<QToolButton*>().size(), 7);
+    EXPECT_EQ(Form->DockedEditor(), Form->CardsForm); // docked when first shown
+    for (const auto& [button, editor] : buttons) {
+        auto* b = Find<QToolButton>(panNav, button);
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(b->defaultAction(), nullptr);
+        EXPECT_EQ(b->defaultAction()->objectName(), QStringLiteral("act") + QString(button).mid(3));
+        EXPECT_EQ(b->size(), QSize(96, 65));
+        b->click();
+        ASSERT_NE(Form->DockedEditor(), nullptr);
+        EXPECT_EQ(Form->DockedEditor()->objectName(), editor);
+        EXPECT_TRUE(Form->DockedEditor()->isVisible());
+        EXPECT_EQ(Form->DockedEditor()->parentWidget(), panDock);
+        // Exactly one editor is visible in the dock area.
+        int visible = 0;
+        for (auto* e : panDock->findChildren<TEditorForm*>(QString(), Qt::FindDirectChildrenOnly))
+            visible += e->isVisible() ? 1 : 0;
+        EXPECT_EQ(visible, 1);
+    }
+    Trigger("actEditNetCfg");
+    EXPECT_EQ(Form->DockedEditor()->objectName(), "NetCfgForm");
+    // While editing no other editor can be chosen.
+    Data->SetEditState(true);
+    Find<QToolButton>(panNav, "butEditCards")->click();
+    EXPECT_EQ(Form->DockedEditor()->objectName(), "NetCfgForm");
+}
+
+// ---- Close query -----------------------------------------------------------------------
+
+TEST_F(MainWindow, CloseIsRefusedWhileEditing)
+{
+    Data->SetEditState(true);
+    EXPECT_FALSE(Form->close());
+    EXPECT_TRUE(Form->isVisible());
+    ASSERT_EQ(TMessageBox::History().size(), 1u);
+    EXPECT_EQ(TMessageBox::Last().Text, kEditingText);
+    EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+    EXPECT_EQ(TMessageBox::Last().Caption, TMessageBox::AppTitle());
+}
+
+TEST_F(MainWindow, CloseAsksToExitWhenNothingChanged)
+{
+    ASSERT_FALSE(Data->Modified);
+    TMessageBox::SetNextAnswer(QMessageBox::No);
+    EXPECT_FALSE(Form->close());
+    EXPECT_EQ(TMessageBox::Last().Text, kAskExit);
+    EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Question);
+    EXPECT_EQ(TMessageBox::Last().Offered, QMessageBox::Yes | QMessageBox::No);
+
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(Form->close());
+    EXPECT_EQ(TMessageBox::History().size(), 2u);
+}
+
+TEST_F(MainWindow, CloseWithChanges)
+{
+    struct TCase {
+        const char* Name;
+        bool HasFile;
+        QMessageBox::StandardButton Save;  // answer to "save changes?"
+        QString ChosenFile;                // save dialog; empty = cancelled
+        QMessageBox::StandardButton Exit;  // answer to "exit?" after a cancelled dialog
+        bool Closes;
+        bool Saved;
+    };
+    const QString badDir = Path("missing/dir/x.vrk");
+    const TCase cases[] = {
+        {"no: close unsaved", true, QMessageBox::No, {}, QMessageBox::NoButton, true, false},
+        {"yes, with a file", true, QMessageBox::Yes, {}, QMessageBox::NoButton, true, true},
+        {"yes, chosen name", false, QMessageBox::Yes, "chosen.vrk", QMessageBox::NoButton, true, true},
+        {"yes, save fails", false, QMessageBox::Yes, badDir, QMessageBox::NoButton, false, false},
+        {"yes, cancelled, exit", false, QMessageBox::Yes, {}, QMessageBox::Yes, true, false},
+        {"yes, cancelled, stay", false, QMessageBox::Yes, {}, QMessageBox::No, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClearSeams();
+        Form->show();
+        Data->NewConfig(1000, 1000);
+        Data->FileName.clear();
+        QString target = Path(QStringLiteral("close-%1.vrk").arg(&c - cases));
+        if (c.HasFile)
+            Data->FileName = target;
+        ChangeCard(777);
+        TMessageBox::SetNextAnswer(c.Save);
+        if (!c.HasFile && c.Save == QMessageBox::Yes) {
+            if (!c.ChosenFile.isEmpty())
+                target = c.ChosenFile.startsWith('/') ? c.ChosenFile : Path(c.ChosenFile);
+            TFileDialog::SetNextFileName(c.ChosenFile.isEmpty() ? QString() : target);
+        }
+        if (c.Exit != QMessageBox::NoButton)
+            TMessageBox::SetNextAnswer(c.Exit);
+
+        EXPECT_EQ(Form->close(), c.Closes);
+        EXPECT_EQ(TMessageBox::History().front().Text, kAskSave);
+        EXPECT_EQ(QFileInfo::exists(target), c.Saved);
+        EXPECT_EQ(Data->Modified, !c.Saved);
+        if (c.Exit != QMessageBox::NoButton) {
+            EXPECT_EQ(TMessageBox::Last().Text, kAskExit);
+        }
+    }
+}
+
+TEST_F(MainWindow, SessionEndClosesWithoutQuestions)
+{
+    ChangeCard(5);
+    Data->SetEditState(true);
+    Form->QueryEndSession();
+    EXPECT_TRUE(Form->close());
+    EXPECT_TRUE(TMessageBox::History().empty());
+    EXPECT_TRUE(Data->Modified); // not saved
+}
+
+// ---- File commands --------------------------------------------------------------------
+
+TEST_F(MainWindow, NewOnAModifiedConfigurationWhoseSaveDialogIsCancelledDoesNothing)
+{
+    ChangeCard(4242);
+    TMessageBox::SetNextAnswer(QMessageBox::Yes); // save: the dialog is cancelled
+    Trigger("actFileNew");
+    EXPECT_EQ(TMessageBox::Last().Text, kAskSave);
+    EXPECT_EQ(TFileDialog::Captions().size(), 1);
+    EXPECT_EQ(Data->cdsCards.At(0).CARD_NUM, 4242);
+    EXPECT_TRUE(Data->Modified);
+    EXPECT_TRUE(Data->FileName.isEmpty());
+
+    // Answered No, the new configuration replaces the changed one.
+    TMessageBox::SetNextAnswer(QMessageBox::No);
+    Trigger("actFileNew");
+    EXPECT_EQ(Data->cdsCards.At(0).FLAGS, 0);
+    EXPECT_EQ(Data->cdsCards.RecordCount(), 20000);
+    EXPECT_FALSE(Data->Modified);
+}
+
+TEST_F(MainWindow, NewOnAnUnchangedConfigurationAsksNothing)
+{
+    Data->FileName = Path("old.vrk");
+    Trigger("actFileNew");
+    EXPECT_TRUE(TMessageBox::History().empty());
+    EXPECT_TRUE(Data->FileName.isEmpty());
+    EXPECT_EQ(Form->windowTitle(), kTitle);
+}
+
+TEST_F(MainWindow, SaveIsEnabledOnlyWithAFileNameAndChanges)
+{
+    QAction* save = Action("actFileSave");
+    EXPECT_FALSE(save->isEnabled());
+    ChangeCard(1);
+    EXPECT_FALSE(save->isEnabled()) << "no file name yet";
+
+    const QString file = Path("office.vrk");
+    TFileDialog::SetNextFileName(file);
+    Trigger("actFileSaveAs");
+    EXPECT_EQ(Data->FileName, file);
+    EXPECT_FALSE(Data->Modified);
+    EXPECT_FALSE(save->isEnabled()) << "nothing changed since";
+
+    ChangeCard(2);
+    EXPECT_TRUE(save->isEnabled());
+    Trigger("actFileSave");
+    EXPECT_TRUE(TFileDialog::Captions().size() == 1) << "Save with a file name asks for none";
+    EXPECT_FALSE(Data->Modified);
+    EXPECT_FALSE(save->isEnabled());
+
+    // The saved file holds the last change.
+    auto other = MakeData();
+    ASSERT_TRUE(other->LoadFromFile(file));
+    EXPECT_EQ(other->cdsCards.At(0).CARD_NUM, 2);
+}
+
+TEST_F(MainWindow, TitleWithAndWithoutAFile)
+{
+    EXPECT_EQ(Form->windowTitle(), kTitle);
+    const QString file = Path("Офис 1.vrk");
+    TFileDialog::SetNextFileName(file);
+    Trigger("actFileSaveAs");
+    EXPECT_EQ(Form->windowTitle(), kTitle + " - Офис 1.vrk");
+
+    Trigger("actFileNew");
+    EXPECT_EQ(Form->windowTitle(), kTitle);
+
+    TFileDialog::SetNextFileName(file);
+    Trigger("actFileOpen");
+    EXPECT_EQ(Data->FileName, file);
+    EXPECT_EQ(Form->windowTitle(), kTitle + " - Офис 1.vrk");
+}
+
+TEST_F(MainWindow, CancelledFileDialogsChangeNothingAndSayNothing)
+{
+    ChangeCard(9);
+    Trigger("actFileSaveAs");    // cancelled
+    Form->actFileSaveExecute(); // no file name: asks, cancelled
+    EXPECT_EQ(TFileDialog::Captions().size(), 2);
+    EXPECT_TRUE(TMessageBox::History().empty());
+    EXPECT_TRUE(Data->Modified);
+    EXPECT_TRUE(Data->FileName.isEmpty());
+}
+
+TEST_F(MainWindow, AFailedOpenLeavesTitleFileNameAndConfigurationAsTheyWere)
+{
+    const QString good = Path("good.vrk");
+    TFileDialog::SetNextFileName(good);
+    ChangeCard(31337);
+    Trigger("actFileSaveAs");
+    ChangeCard(31338); // unsaved change on top
+    const QString title = Form->windowTitle();
+
+    const QString missing = Path("missing.vrk");
+    const QString damaged = Path("damaged.vrk");
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a configuration file");
+    }
+    const std::pair<QString, QString> cases[] = {
+        {missing, "Файл " + missing + " не существует."},
+        {damaged, "Неверный формат файла!"},
+    };
+    for (const auto& [file, text] : cases) {
+        SCOPED_TRACE(file.toStdString());
+        ClearSeams();
+        TMessageBox::SetNextAnswer(QMessageBox::No); // keep the unsaved change
+        TFileDialog::SetNextFileName(file);
+        Trigger("actFileOpen");
+        ASSERT_EQ(TMessageBox::History().size(), 2u);
+        EXPECT_EQ(TMessageBox::Last().Text, text);
+        EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+        EXPECT_EQ(TMessageBox::Last().Caption, TMessageBox::AppTitle());
+        EXPECT_EQ(Form->windowTitle(), title);
+        EXPECT_EQ(Data->FileName, good);
+        EXPECT_EQ(Data->cdsCards.At(0).CARD_NUM, 31338);
+        EXPECT_TRUE(Data->Modified);
+        EXPECT_TRUE(Action("actFileSave")->isEnabled());
+    }
+}
+
+TEST_F(MainWindow, OpenReloadsTheDockedEditor)
+{
+    struct TCountingEditor : TEditorForm {
+        using TEditorForm::TEditorForm;
+        void ReloadEditor() override { ++Reloads; }
+        void FocusGrid() override { ++Focused; }
+        int Reloads = 0;
+        int Focused = 0;
+    };
+    auto* editor = new TCountingEditor(*Data, Form.get());
+    editor->setObjectName("CardsForm");
+    Form->CardsForm->hide();
+    Form->Dock(Form->ReadersForm);
+    Form->CardsForm = editor;
+    Form->Dock(editor);
+
+    const QString file = Path("a.vrk");
+    TFileDialog::SetNextFileName(file);
+    Trigger("actFileSaveAs");
+    EXPECT_EQ(editor->Reloads, 0);
+    TFileDialog::SetNextFileName(file);
+    Trigger("actFileOpen");
+    EXPECT_EQ(editor->Reloads, 1);
+    Trigger("actFileNew");
+    EXPECT_EQ(editor->Reloads, 2);
+
+    // A bulk command puts the focus on the grid afterwards; with nothing
+    // checked it only says so.
+    Trigger("actEditChangeSelected");
+    EXPECT_EQ(editor->Focused, 0);
+    Trigger("actEditSelectAll");
+    Trigger("actEditChangeSelected");
+    EXPECT_EQ(editor->Focused, 1);
+    Trigger("actEditAdd");
+    EXPECT_EQ(editor->Focused, 2);
+}
+
+// ---- Selection commands ---------------------------------------------------------------
+
+TEST_F(MainWindow, SelectAllAndUnselectAllWorkOnTheDockedTable)
+{
+    Trigger("actEditSelectAll");
+    EXPECT_TRUE(Data->AnyCardChecked());
+    EXPECT_FALSE(Data->AnyLinkChecked());
+    EXPECT_FALSE(Data->Modified);
+    Trigger("actEditLinks");
+    Trigger("actEditSelectAll");
+    EXPECT_TRUE(Data->AnyLinkChecked());
+    Trigger("actEditUnselectAll");
+    EXPECT_FALSE(Data->AnyLinkChecked());
+    EXPECT_TRUE(Data->AnyCardChecked());
+    Trigger("actEditTimeZones");
+    Trigger("actEditSelectAll");
+    EXPECT_TRUE(Data->AnyTimeZoneChecked());
+    Trigger("actEditHolidays");
+    Trigger("actEditSelectAll");
+    EXPECT_TRUE(Data->AnyHolidayChecked());
+}
+
+TEST_F(MainWindow, ChangeSelectedWithNothingCheckedSaysSoWithTheEditorsCaption)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"actEditCards", "Не выбрано ни одной карты!"},
+        {"actEditHolidays", "Не выбрано ни одного праздника!"},
+        {"actEditLinks", "Не выбрано ни одной связи событий!"},
+        {"actEditTimeZones", "Не выбрано ни одной временной зоны!"},
+    };
+    for (const auto& [editor, text] : cases) {
+        SCOPED_TRACE(editor);
+        ClearSeams();
+        Trigger(editor);
+        Form->DockedEditor()->setWindowTitle(QStringLiteral("Заголовок %1").arg(editor));
+        Trigger("actEditChangeSelected");
+        ASSERT_EQ(TMessageBox::History().size(), 1u);
+        EXPECT_EQ(TMessageBox::Last().Text, QString::fromUtf8(text));
+        EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+        EXPECT_EQ(TMessageBox::Last().Caption, QStringLiteral("Заголовок %1").arg(editor));
+    }
+}
+
+TEST_F(MainWindow, ChangeSelectedClearsCheckedLinksAndTimeZonesOnlyOnYes)
+{
+    struct TCase {
+        const char* Editor;
+        const char* Question;
+    };
+    const TCase cases[] = {
+        {"actEditLinks", "Очистить выбранные связи событий?"},
+        {"actEditTimeZones", "Очистить выбранные временные зоны?"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Editor);
+        Data->NewConfig(1000, 1000);
+        // One defined row, checked.
+        if (QString(c.Editor) == "actEditLinks") {
+            TLinkRow r = Data->cdsLinks.At(0);
+            r.EV_CODE = 1;
+            r.IS_CHECKED = true;
+            ASSERT_TRUE(Data->cdsLinks.PostAt(0, r));
+        } else {
+            TTimeZoneRow r = Data->cdsTimeZones.At(0);
+            r.INT1 = "8,0,18,0,0,0";
+            r.IS_CHECKED = true;
+            ASSERT_TRUE(Data->cdsTimeZones.PostAt(0, r));
+        }
+        auto defined = [&] {
+            return QString(c.Editor) == "actEditLinks" ? Data->cdsLinks.At(0).EV_CODE != 255
+                                                         : !Data->cdsTimeZones.At(0).Int1Name.isEmpty();
+        };
+        Trigger(c.Editor);
+        for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+            ClearSeams();
+            TMessageBox::SetNextAnswer(answer);
+            Trigger("actEditChangeSelected");
+            EXPECT_EQ(TMessageBox::Last().Text, QString::fromUtf8(c.Question));
+            EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Question);
+            EXPECT_EQ(defined(), answer == QMessageBox::No);
+        }
+        EXPECT_TRUE(Data->Modified);
+    }
+}
+
+// ---- Program settings and About ------------------------------------------------------------
+
+TEST_F(MainWindow, SettingsDialogStoresEveryValueAndShowsCardNumbersAnew)
+{
+    ChangeCard(0x00A1B2C3);
+    const QString before = Data->cdsCards.At(0).CardNum;
+    const QString holders = Path("holders.csv");
+    {
+        QFile f(holders);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CARD_NUM;FIO;CARD_TYPE;\r\n" + QByteArray::number(0x00A1B2C3) + ";\"Holder\";1;\r\n");
+    }
+    TModal::SetNextHandler([&](QDialog* d) {
+        EXPECT_EQ(d->objectName(), "AppConfigForm");
+        EXPECT_EQ(d->windowTitle(), "Конфигурация приложения");
+        EXPECT_EQ(Find<QComboBox>(d, "cbCardDisplayType")->currentIndex(), 1);
+        EXPECT_EQ(Find<QSpinBox>(d, "edTimerInterval")->value(), 55);
+        EXPECT_EQ(Find<QSpinBox>(d, "edLocalPort")->value(), 2018);
+        EXPECT_FALSE(Find<QSpinBox>(d, "edDefCellCount")->isVisible());
+        Find<QComboBox>(d, "cbCardDisplayType")->setCurrentIndex(0);
+        Find<QSpinBox>(d, "edTimerInterval")->setValue(5000); // held to its range
+        Find<QSpinBox>(d, "edLocalPort")->setValue(3000);
+        // The "..." button chooses the file.
+        TFileDialog::SetNextFileName(holders);
+        Find<QToolButton>(d, "butCardholdersPath")->click();
+        EXPECT_EQ(Find<QLineEdit>(d, "edCardholdersPath")->text(), holders);
+        Find<QPushButton>(d, "butOk")->click();
+        return d->result();
+    });
+    Trigger("actOptionsSettings");
+    EXPECT_EQ(Data->CardDisplayType(), 0);
+    EXPECT_EQ(Data->TimerInterval(), 1100);
+    EXPECT_EQ(Data->LocalPort(), 3000);
+    EXPECT_EQ(Data->CardholdersPath(), holders);
+    EXPECT_EQ(Data->cdsCards.At(0).CardNum, TAppData::CardNumToStr(0x00A1B2C3, 0));
+    EXPECT_NE(Data->cdsCards.At(0).CardNum, before);
+    EXPECT_EQ(Data->cdsCards.At(0).CardHolderName, "Holder");
+    // Stored at once, not only at exit.
+    auto other = MakeData();
+    EXPECT_EQ(other->LocalPort(), 3000);
+    EXPECT_EQ(other->TimerInterval(), 1100);
+
+    // Cancel stores nothing.
+    TModal::SetNextHandler([&](QDialog* d) {
+        Find<QSpinBox>(d, "edLocalPort")->setValue(4000);
+        Find<QPushButton>(d, "butCancel")->click();
+        return d->result();
+    });
+    Trigger("actOptionsSettings");
+    EXPECT_EQ(Data->LocalPort(), 3000);
+}
+
+TEST_F(MainWindow, AboutShowsTheBuildsVersion)
+{
+    TModal::SetNextHandler([&](QDialog* d) {
+        EXPECT_EQ(d->objectName(), "AboutForm");
+        EXPECT_EQ(d->windowTitle(), "О Программе");
+        EXPECT_EQ(Find<QLabel>(d, "lblTitle")->text(), kTitle);
+        EXPECT_EQ(Find<QLabel>(d, "lblVersion")->text(), QStringLiteral("Версия " VARTEK_VERSION));
+        Find<QPushButton>(d, "butClose")->click();
+        return d->result();
+    });
+    Trigger("actHelpAbout");
+    EXPECT_EQ(TAboutForm::VersionLine(""), "Версия 1.0");
+    EXPECT_EQ(TModal::Opened(), QStringList{"AboutForm"});
+}
+
+TEST_F(MainWindow, ErrorsOfTheDataModuleAreShownAsMessages)
+{
+    Data->SaveToFile(Path("no/such/dir/x.vrk"));
+    ASSERT_FALSE(TMessageBox::History().empty());
+    EXPECT_EQ(TMessageBox::Last().Text, "Не могу сохранить данные в файл \"" + Path("no/such/dir/x.vrk") + "\"!");
+    EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+}
+
+// ---- Application set-up ---------------------------------------------------------------------
+
+TEST_F(MainWindow, StandardButtonsSpeakRussianAndActionsHavePictures)
+{
+    const QLocale locale;
+    SetupApplication(*qApp);
+    QLocale::setDefault(locale);
+
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), "Да");
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), "Нет");
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&'), "Отмена");
+
+    // Pictures come from the fallback theme where the desktop has none.
+    TMainForm form(*Data);
+    for (const char* name : {"actFileNew", "actFileOpen", "actFileSave", "actEditCards", "actEditReaders",
+                             "actEditCfg", "actEditHolidays", "actEditTimeZones", "actEditLinks", "actEditAuth",
+                             "actCommRecvCfg", "actCommSendCfg", "actCommRecvEvents", "actCommSyncTime",
+                             "actCommRdrMode", "actCommRestart", "actCommReadCard"})
+        EXPECT_FALSE(Find<QAction>(&form, name)->icon().isNull()) << name;
+    EXPECT_FALSE(qApp->windowIcon().isNull());
+}
+
+TEST_F(MainWindow, ActionsCarryTheirCaptionsCategoriesAndShortcuts)
+{
+    struct TCase {
+        const char* Name;
+        const char* Category;
+        const char* Caption;
+        const char* Shortcut;
+    };
+    const TCase cases[] = {
+        {"actFileNew", "File", "Создать...", "Ctrl+N"},
+        {"actFileOpen", "File", "Открыть...", "Ctrl+O"},
+        {"actFileSave", "File", "Сохранить", "Ctrl+S"},
+        {"actFileExit", "File", "Выход", "Alt+F4"},
+        {"actEditSelectAll", "Edit", "Выделить все", "Ctrl+A"},
+        {"actEditUnselectAll", "Edit", "Очистить все", "Ctrl+Shift+A"},
+        {"actEditNetCfg", "Edit", "Сетевые настройки", ""},
+        {"actCommUpgrade", "Comm", "Обновить прошивку контроллера...", ""},
+        {"actOptionsSettings", "Options", "Конфигурация программы...", ""},
+        {"actHelpAbout", "Help", "О Программе...", ""},
+    };
+    for (const TCase& c : cases) {
+        QAction* a = Action(c.Name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), QString::fromUtf8(c.Caption));
+        EXPECT_EQ(a->property("category").toString(), c.Category);
+        EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), c.Shortcut);
+    }
+    // The menu: five menus, the File menu in its order.
+    auto* file = Find<QMenu>(Form.get(), "mnuFile");
+    QStringList items;
+    for (QAction* a : file->actions())
+        items << (a->isSeparator() ? "-" : a->objectName());
+    EXPECT_EQ(items, QStringList({"actFileNew", "actFileOpen", "actFileSave", "actFileSaveAs", "-", "actFileExit"}));
+    EXPECT_EQ(Find<QMenuBar>(Form.get(), "MainMenu1")->actions().size(), 5);
+}
+
+} // namespace
