@@ -40,6 +40,9 @@ public:
     void Tick() { FConn.Tick(); }
     // Stops the timer and deactivates the component; queued requests go.
     virtual void Close() { FConn.Close(); }
+    // Closes the link, after the running tick when called from one of its
+    // events (the poller raising the event must outlive it).
+    void CloseLink();
 
     // The date-time pattern of the dialogs: day/month/year hours:minutes:
     // seconds with the system's date separator.
@@ -57,9 +60,6 @@ signals:
 protected:
     // Opens the link; on failure tells the operator and ends with cancel.
     bool OpenLink();
-    // Closes the link, after the running tick when called from one of its
-    // events (the poller raising the event must outlive it).
-    void CloseLink();
     // A request for the controller item, or null when the item is missing.
     std::unique_ptr<TVartekRequest> NewItemRequest();
 

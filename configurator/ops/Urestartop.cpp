@@ -45,7 +45,7 @@ void TRestartOp::Execute(int type)
 
 void TRestartOp::Cancel()
 {
-    Close();
+    CloseLink();
     SetState(Idle);
 }
 
