@@ -165,7 +165,8 @@ std::string TSimServer::Command(const std::string& line)
     }
     if (cmd == "fault") {
         int64_t v;
-        if (!args(4, 4) || !SimParseInt(w[3], -1, 3600000, v))
+        // Addresses reach past the other switches' limits.
+        if (!args(4, 4) || !SimParseInt(w[3], -1, w[2] == "mem-flip" ? 0xFFFFFFFFLL : 3600000, v))
             return Err("fault NAME KEY VALUE");
         TSimFaults& f = c->Faults();
         const std::string& key = w[2];
@@ -190,9 +191,14 @@ std::string TSimServer::Command(const std::string& line)
             c->SetSilence(c->Settings().SilenceMs, static_cast<int>(v));
         else if (key == "batch" && need(1, 255))
             c->SetBatch(static_cast<int>(v));
+        else if (key == "mem-flip")
+            f.MemFlip = v;
+        else if (key == "no-restart" && need(0, 1))
+            f.NoRestart = v == 1;
         else
             return Err("fault keys: drop corrupt (every Nth, 0 off), delay chunk-gap silence (ms), from (-1 off), "
-                       "short-state (0/1), chunk (bytes), silence-requests, batch (1..255)");
+                       "short-state (0/1), chunk (bytes), silence-requests, batch (1..255), "
+                       "mem-flip (address, -1 off), no-restart (0/1)");
         return Ok();
     }
     if (cmd == "state") {

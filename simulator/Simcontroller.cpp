@@ -734,6 +734,10 @@ TSimController::Reply TSimController::Handle(const uint8_t* frame, int count)
         std::vector<uint8_t> d;
         Put32(d, address);
         d.insert(d.end(), p, p + size);
+        // Fault: the read-back differs from what was written.
+        int64_t flip = settings.Faults.MemFlip;
+        if (flip >= int64_t(address) && flip < int64_t(address) + size)
+            d[4 + size_t(flip - int64_t(address))] ^= 0xFF;
         std::vector<uint8_t> probe = {0xF2, 0, 0, 0, rMem};
         probe.insert(probe.end(), d.begin(), d.end());
         if (PackedSize(probe.data(), static_cast<int>(probe.size())) + 4 > TSimFrame::BufSize)
@@ -807,6 +811,8 @@ TSimController::Reply TSimController::Handle(const uint8_t* frame, int count)
     case cmdRestart: {
         if (!exact(1) || own[0] > 4)
             return Error(errData);
+        if (settings.Faults.NoRestart)
+            return Ok();
         // The host repeats an unanswered request as it was sent: the same
         // frame again is that repetition, not a second restart.
         std::vector<uint8_t> bytes(frame, frame + count);

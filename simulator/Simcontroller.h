@@ -22,6 +22,8 @@ struct TSimFaults {
     bool ShortState = false;  // state replies with 11 data bytes
     int ChunkSize = 0;      // replies leave in pieces of this many bytes (0: whole)
     int ChunkGapMs = 0;     // time between two pieces
+    int64_t MemFlip = -1;   // memory reads return the byte at this address inverted (-1: off)
+    bool NoRestart = false; // a restart request is acknowledged and nothing restarts
 };
 
 struct TSimSettings {

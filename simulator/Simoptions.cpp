@@ -256,6 +256,16 @@ bool SimParseControllerSpec(const std::string& text, int index, TSimControllerSp
             if (!number(0, 60000))
                 return false;
             f.ChunkGapMs = static_cast<int>(n);
+        } else if (key == "mem-flip") {
+            if (!number(-1, 0xFFFFFFFFLL))
+                return false;
+            f.MemFlip = n;
+        } else if (key == "no-restart") {
+            if (!hasValue)
+                value = "1", hasValue = true;
+            if (!number(0, 1))
+                return false;
+            f.NoRestart = n == 1;
         } else {
             error = where + ": unknown key \"" + key + "\"";
             return false;
@@ -409,6 +419,8 @@ Simulates VARTEK controllers on loopback UDP ports and pseudo-terminals.
         short-state[=0|1]    fault: state replies with 11 data bytes
         chunk=N              replies leave in pieces of N bytes...
         chunk-gap=MS         ...MS apart
+        mem-flip=ADDR        fault: memory reads return the byte at ADDR inverted
+        no-restart[=0|1]     fault: restarts are acknowledged and not done
   --search-port P        LAN search port (default 23101; 0: any free port; off)
   --no-search-broadcast  do not listen on 127.255.255.255 for searches
   --control tcp:IP:PORT  control channel on a loopback TCP port (0: any free port)

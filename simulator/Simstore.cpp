@@ -312,6 +312,8 @@ TJson FaultsJson(TSimController& c)
     j.Set("short-state", f.ShortState ? 1 : 0);
     j.Set("chunk", f.ChunkSize);
     j.Set("chunk-gap", f.ChunkGapMs);
+    j.Set("mem-flip", f.MemFlip);
+    j.Set("no-restart", f.NoRestart ? 1 : 0);
     j.Set("silence", s.SilenceMs);
     j.Set("silence-requests", s.SilenceRequests);
     j.Set("batch", s.Batch);

@@ -48,6 +48,8 @@ public:
     // swallowed), timer on again. Emits Ticked afterwards.
     void Tick();
     int TickCount() const { return FTicks; }
+    // True while the component's tick runs (its events come from there).
+    bool InTick() const { return FInTick; }
 
     // Queues a request for the controller; the connection owns it afterwards
     // (a request that cannot be queued is destroyed). False when not queued.

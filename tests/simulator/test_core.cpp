@@ -597,6 +597,32 @@ TEST(ControllerFaults, ShapeTheReplyFrame)
     EXPECT_EQ(answered, 6);
 }
 
+TEST(ControllerFaults, MemoryFlipAndNoRestart)
+{
+    Core core;
+    const uint32_t base = TSimMemory::FirmwareBase;
+    uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    core.c->Faults().MemFlip = base + 6;
+    EXPECT_EQ(core.Ask([&](auto& r) { return r.SetMem(int(base), 8, block); }).GetCode(), VartekReplyCode::Ok);
+    // The memory holds what was written; only reads covering the address differ.
+    EXPECT_EQ(core.c->MemAt(base + 6, 1)[0], 7);
+    auto read = [&](uint32_t at, int size) {
+        TVartekReply r = core.Ask([&](auto& q) { return q.GetMem(int(at), size); });
+        uint8_t data[1024];
+        long addr = 0;
+        int n = 0;
+        EXPECT_TRUE(r.AsMem(addr, data, n));
+        return std::vector<uint8_t>(data, data + n);
+    };
+    EXPECT_EQ(read(base, 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0xF8, 8}));
+    EXPECT_EQ(read(base, 6), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+
+    core.c->Faults().NoRestart = true;
+    EXPECT_EQ(core.Ask([](auto& q) { return q.Restart(3); }).GetCode(), VartekReplyCode::Ok);
+    EXPECT_EQ(core.c->Restarts(), 0);
+    EXPECT_EQ(core.Ask([](auto& q) { return q.Poll(); }).GetCode(), VartekReplyCode::State);
+}
+
 TEST(ControllerFaults, DelayAndChunksSetWhenThePiecesLeave)
 {
     Core core;
@@ -821,7 +847,7 @@ TEST(SimOptions, AcceptALineOfControllersAndPerControllerKeys)
     TSimOptions o;
     std::string error;
     bool help = false;
-    ASSERT_TRUE(SimParseOptions({"-c", "udp=127.0.0.7:0,kind=old,cells=300,batch=30,drop=4,short-state",
+    ASSERT_TRUE(SimParseOptions({"-c", "udp=127.0.0.7:0,kind=old,cells=300,batch=30,drop=4,short-state,mem-flip=0xC0020005,no-restart",
                                  "-c", "pty=bus,name=door", "-c", "pty=bus,version=0x0712,auth=1234",
                                  "--search-port", "off", "--control", "unix:/tmp/x.sock"},
                                 o, error, help))
@@ -834,6 +860,9 @@ TEST(SimOptions, AcceptALineOfControllersAndPerControllerKeys)
     EXPECT_EQ(a.Settings.Batch, 30);
     EXPECT_EQ(a.Settings.Faults.DropEvery, 4);
     EXPECT_TRUE(a.Settings.Faults.ShortState);
+    EXPECT_EQ(a.Settings.Faults.MemFlip, 0xC0020005);
+    EXPECT_TRUE(a.Settings.Faults.NoRestart);
+    EXPECT_EQ(o.Controllers[1].Settings.Faults.MemFlip, -1);
     EXPECT_EQ(o.Controllers[1].Settings.Name, "door");
     EXPECT_EQ(o.Controllers[1].Settings.Addr, 1);
     EXPECT_EQ(o.Controllers[2].Settings.Addr, 2);

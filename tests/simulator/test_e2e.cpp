@@ -313,6 +313,11 @@ TEST(E2eSimulator, ControlChannelAndTheHostLibraryTogether)
     ASSERT_TRUE(host.RunUntil([&] { return host.rec.LastOnline(1) == 0; }, 500));
     EXPECT_EQ(ctl.Ask("fault door drop 0"), "ok");
     ASSERT_TRUE(host.RunUntil([&] { return host.rec.LastOnline(1) == 1; }, 500));
+    EXPECT_EQ(ctl.Ask("fault door mem-flip 0xC0020080"), "ok");
+    EXPECT_EQ(ctl.Ask("fault door no-restart 1"), "ok");
+    TJson faults = ctl.Json("get door faults");
+    EXPECT_EQ(faults.Get("mem-flip").AsNumber(), double(0xC0020080u));
+    EXPECT_EQ(faults.Get("no-restart").AsNumber(), 1);
 
     EXPECT_EQ(ctl.Ask("shutdown"), "ok");
     EXPECT_EQ(sim.Wait(), 0) << sim.errText;

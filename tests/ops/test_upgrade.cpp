@@ -1,0 +1,254 @@
+// Firmware upgrade against the in-process simulator: the image in 128-byte
+// blocks, written, read back, compared, then the restart and its silence.
+#include "OpsHarness.h"
+#include "OpRecorder.h"
+
+#include "Dmappdata.h"
+#include "Uvartekupgradeop.h"
+#include "Vartekrequest.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t Base = TVartekUpgradeOp::BaseAddress;
+
+int64_t Count(TSimController* c, int command)
+{
+    auto it = c->Counts().find(command);
+    return it == c->Counts().end() ? 0 : it->second;
+}
+
+// A file of size bytes 1, 2, 3, ... (never 0, so padding shows).
+QString WriteFirmware(const QTemporaryDir& dir, int size, const char* name = "fw.bin")
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(1 + i % 251);
+    QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+// The memory address of a memory request (after the authorization block).
+uint32_t RequestAddress(TVartekRequest* r)
+{
+    const int at = 5 + TVartekRequest::AuthBlockSize;
+    uint32_t a = 0;
+    for (int i = 3; i >= 0; --i)
+        a = (a << 8) | r->GetBuf(at + i);
+    return a;
+}
+
+struct Upgrade {
+    TOpsHarness h;
+    QTemporaryDir dir;
+    std::unique_ptr<TVartekUpgradeOp> op;
+    std::unique_ptr<TOpRecorder> rec;
+    std::vector<std::pair<int, uint32_t>> memRequests;  // command, address
+
+    explicit Upgrade(const std::function<void(TSimController*)>& tune = nullptr)
+    {
+        h.StartUdp("127.0.0.9");
+        if (tune)
+            tune(h.ctl);
+        op = std::make_unique<TVartekUpgradeOp>(h.UdpRec(), 0, 0);
+        h.Prepare(op->Conn());
+        rec = std::make_unique<TOpRecorder>(*op);
+        op->Conn().Events.OnRequest = [this](TVartekPoller*, int, TVartekRequest* r) {
+            int code = r->GetCode();
+            if (code == VartekCmd::SetMem || code == VartekCmd::GetMem)
+                memRequests.emplace_back(code, RequestAddress(r));
+        };
+        op->Start();
+    }
+
+    bool Connect() { return h.RunUntil(op->Conn(), [&] { return op->CurrentState() == 2; }, 50); }
+    bool RunToEnd(int steps = 400) { return h.RunUntil(op->Conn(), [&] { return rec->Result.has_value(); }, steps); }
+};
+
+} // namespace
+
+struct ImageCase {
+    int fileSize;
+    int blocks;
+};
+
+class UpgradeImages : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P(UpgradeImages, WritesReadsBackAndRestartsIntoSilence)
+{
+    const ImageCase c = GetParam();
+    Upgrade u;
+    EXPECT_EQ(u.rec->StatusText, "Подключаемся...");
+    ASSERT_TRUE(u.Connect());
+    EXPECT_EQ(u.rec->StatusText, "Установлена связь с контроллером");
+    ASSERT_TRUE(u.op->LoadImage(WriteFirmware(u.dir, c.fileSize)));
+    ASSERT_EQ(u.op->Image().size(), c.blocks * 128);
+    std::vector<int> progress;
+    QObject::connect(u.op.get(), &TVartekUpgradeOp::Progress, [&](int p) { progress.push_back(p); });
+    ASSERT_TRUE(u.op->BeginTransfer());
+    EXPECT_EQ(u.op->CurrentState(), 3);
+    EXPECT_EQ(u.rec->StatusText, "Загрузка прошивки...");
+    EXPECT_FALSE(u.op->Conn().Item()->AutoPoll);
+    ASSERT_TRUE(u.h.RunUntil(u.op->Conn(), [&] { return u.op->CurrentState() == 5; }, 100)) << u.rec->LastMessage().toStdString();
+    EXPECT_EQ(u.rec->StatusText, "Рестарт...");
+    EXPECT_TRUE(u.op->Conn().Item()->AutoPoll);
+    ASSERT_TRUE(u.RunToEnd());
+
+    // All writes first, then all reads, each at 0xC0020000 + 128 * i.
+    std::vector<std::pair<int, uint32_t>> expected;
+    for (int i = 0; i < c.blocks; ++i)
+        expected.emplace_back(VartekCmd::SetMem, Base + 128u * uint32_t(i));
+    for (int i = 0; i < c.blocks; ++i)
+        expected.emplace_back(VartekCmd::GetMem, Base + 128u * uint32_t(i));
+    EXPECT_EQ(u.memRequests, expected);
+    // The memory holds the file and zero bytes up to the block's end.
+    const uint8_t* mem = u.h.ctl->MemAt(Base, c.blocks * 128);
+    ASSERT_NE(mem, nullptr);
+    for (int i = 0; i < c.blocks * 128; ++i)
+        ASSERT_EQ(mem[i], i < c.fileSize ? uint8_t(1 + i % 251) : 0) << "byte " << i;
+    EXPECT_EQ(u.h.ctl->MemAt(Base + uint32_t(c.blocks * 128), 1)[0], 0xFF);  // untouched beyond
+
+    EXPECT_EQ(u.h.ctl->Restarts(), 1);
+    EXPECT_EQ(*u.rec->Result, true);
+    ASSERT_EQ(u.rec->Messages.size(), 1u);
+    EXPECT_EQ(u.rec->LastMessage(), "Загрузка прошивки и рестарт выполнены успешно!");
+    EXPECT_EQ(u.rec->Messages[0].Icon, TOpIcon::Information);
+    EXPECT_EQ(u.op->CurrentState(), 0);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), 100), 2);  // once per phase
+}
+
+INSTANTIATE_TEST_SUITE_P(Upgrade, UpgradeImages, ::testing::Values(ImageCase{300, 3}, ImageCase{128, 1}),
+                         [](const auto& info) { return "File" + std::to_string(info.param.fileSize); });
+
+TEST(Upgrade, UnreadableFilesChangeNothing)
+{
+    Upgrade u;
+    ASSERT_TRUE(u.Connect());
+    EXPECT_FALSE(u.op->LoadImage(WriteFirmware(u.dir, 0)));
+    EXPECT_EQ(u.rec->LastMessage(), "Не могу прочитать файл прошивки!");
+    EXPECT_FALSE(u.op->LoadImage(u.dir.filePath("missing.bin")));
+    EXPECT_EQ(u.rec->LastMessage(), "Указанный файл не существует!");
+    EXPECT_FALSE(u.op->LoadImage(u.dir.path()));  // a folder is no file
+    EXPECT_EQ(u.rec->LastMessage(), "Указанный файл не существует!");
+    for (const auto& m : u.rec->Messages)
+        EXPECT_EQ(m.Icon, TOpIcon::Error);
+    EXPECT_FALSE(u.op->BeginTransfer());  // nothing read, nothing sent
+    for (int i = 0; i < 10; ++i)
+        u.h.Step(u.op->Conn());
+    EXPECT_EQ(u.op->CurrentState(), 2);
+    EXPECT_TRUE(u.memRequests.empty());
+    EXPECT_FALSE(u.rec->Result.has_value());
+}
+
+TEST(Upgrade, MismatchInTheLastBlockFailsWithoutRestart)
+{
+    Upgrade u([](TSimController* c) { c->Faults().MemFlip = Base + 256 + 40; });
+    ASSERT_TRUE(u.Connect());
+    ASSERT_TRUE(u.op->LoadImage(WriteFirmware(u.dir, 300)));
+    ASSERT_TRUE(u.op->BeginTransfer());
+    ASSERT_TRUE(u.RunToEnd());
+    EXPECT_FALSE(*u.rec->Result);
+    EXPECT_EQ(u.rec->LastMessage(), "Ошибка верификации!");
+    EXPECT_EQ(u.op->BlocksDone(), 3);  // the first two matched
+    EXPECT_EQ(Count(u.h.ctl, VartekCmd::Restart), 0);
+    EXPECT_EQ(u.h.ctl->Restarts(), 0);
+    EXPECT_EQ(u.op->CurrentState(), 0);
+}
+
+TEST(Upgrade, AControllerThatKeepsAnsweringAfterTheRestartKeepsWaiting)
+{
+    Upgrade u([](TSimController* c) { c->Faults().NoRestart = true; });
+    ASSERT_TRUE(u.Connect());
+    ASSERT_TRUE(u.op->LoadImage(WriteFirmware(u.dir, 200)));
+    ASSERT_TRUE(u.op->BeginTransfer());
+    ASSERT_TRUE(u.h.RunUntil(u.op->Conn(), [&] { return Count(u.h.ctl, VartekCmd::Restart) > 0; }, 100));
+    for (int i = 0; i < 200; ++i)
+        u.h.Step(u.op->Conn());
+    EXPECT_EQ(u.op->CurrentState(), 5);
+    EXPECT_EQ(u.rec->StatusText, "Рестарт...");
+    EXPECT_FALSE(u.rec->Result.has_value());
+    EXPECT_TRUE(u.rec->Messages.empty());
+    EXPECT_GT(Count(u.h.ctl, VartekCmd::Poll), 10);  // still polled, still answering
+}
+
+TEST(Upgrade, AnErrorReplyEndsTheTransfer)
+{
+    // Memory writes need administrator rights: a user code is refused.
+    TOpsHarness h;
+    h.StartUdp("127.0.0.1", "admin");
+    h.ctl->Memory().Auth[1] = TSimAuthSlot{0, "user"};
+    h.ctl->Restart(0);
+    h.clock.Advance(10000);  // past the restart's silence
+    TVartekUpgradeOp op(h.UdpRec(1, "user"), 0, 0);
+    h.Prepare(op.Conn());
+    TOpRecorder rec(op);
+    QTemporaryDir dir;
+    op.Start();
+    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return op.CurrentState() == 2; }, 50));
+    ASSERT_TRUE(op.LoadImage(WriteFirmware(dir, 10)));
+    ASSERT_TRUE(op.BeginTransfer());
+    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return rec.Result.has_value(); }, 100));
+    EXPECT_FALSE(*rec.Result);
+    EXPECT_EQ(rec.LastMessage(), TAppData::ErrorText(3));
+    EXPECT_EQ(op.CurrentState(), 0);
+}
+
+// A memory reply whose block is not inside the image is a verification
+// error; nothing outside the image is read.
+TEST(Upgrade, MemoryRepliesOutsideTheImageAreVerificationErrors)
+{
+    const long cases[] = {long(Base) - 128, long(Base) - 1, long(Base) + 384, long(Base) + 257, 0};
+    for (long address : cases) {
+        Upgrade u;
+        ASSERT_TRUE(u.Connect());
+        ASSERT_TRUE(u.op->LoadImage(WriteFirmware(u.dir, 300)));
+        ASSERT_TRUE(u.op->BeginTransfer());
+        ASSERT_TRUE(u.h.RunUntil(u.op->Conn(), [&] { return u.op->CurrentState() == 4; }, 100));
+        uint8_t block[128] = {};
+        u.op->Conn().Int().Events.OnMem(nullptr, 1, address, block, 128);
+        EXPECT_EQ(u.rec->LastMessage(), "Ошибка верификации!") << address;
+        EXPECT_EQ(u.op->CurrentState(), 0) << address;
+    }
+}
+
+TEST(Upgrade, RepliesNotTheTimerPaceTheTransfer)
+{
+    Upgrade u;
+    ASSERT_TRUE(u.Connect());
+    ASSERT_TRUE(u.op->LoadImage(WriteFirmware(u.dir, 256 * 1024)));
+    ASSERT_EQ(u.op->Image().size(), 256 * 1024);
+    ASSERT_TRUE(u.op->BeginTransfer());
+    u.h.ctl->ResetCounts();
+    TVartekConnection& conn = u.op->Conn();
+    int timerTicks = 0;
+    // The host's loop: a timer period, then every datagram notified at once.
+    for (int period = 0; period < 2000 && u.op->CurrentState() != 5 && u.op->CurrentState() != 0; ++period) {
+        conn.Tick();
+        ++timerTicks;
+        for (int i = 0; i < 10000; ++i) {
+            u.h.server.RunOnce(0);
+            int before = u.op->DataTicks();
+            u.op->DataReady();
+            if (u.op->DataTicks() == before)
+                break;
+        }
+        u.h.clock.Advance(TOpsHarness::TickMs);
+    }
+    ASSERT_EQ(u.op->CurrentState(), 5);
+    int64_t exchanges = Count(u.h.ctl, VartekCmd::SetMem) + Count(u.h.ctl, VartekCmd::GetMem);
+    EXPECT_EQ(exchanges, 2 * 2048);
+    EXPECT_LT(timerTicks * 100, exchanges) << timerTicks << " timer periods";
+    EXPECT_GE(u.op->DataTicks(), 4000);
+    RecordProperty("TimerPeriods", timerTicks);
+    const uint8_t* mem = u.h.ctl->MemAt(Base, 256 * 1024);
+    EXPECT_EQ(std::memcmp(mem, u.op->Image().constData(), 256 * 1024), 0);
+}
