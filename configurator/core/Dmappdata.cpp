@@ -173,6 +173,8 @@ TAppData::TAppData(QObject* parent, const QString& sideDir)
 
 TAppData::~TAppData()
 {
+    if (!SaveOnDestroy)
+        return;
     SaveSettings();
     SaveCardholders(FCardholdersPath, false);
     SaveControllers(FControllersPath, false);

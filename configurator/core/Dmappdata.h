@@ -208,6 +208,9 @@ public:
     // Long walks stop early once this is set (the program is ending); set
     // automatically when the application is about to quit.
     bool Terminated = false;
+    // A reader of the files (the command-line tool) leaves settings and side
+    // files as they are when it ends.
+    bool SaveOnDestroy = true;
 
     void NewConfig(int cellCount, int eventCount);
     // The .vrk file. A failed load leaves the configuration, FileName and

@@ -1,0 +1,345 @@
+#include "Ucli.h"
+
+#include "Dmappdata.h"
+#include "Varteklistitem.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+// Options that take a value; everything else starting with "--" is a flag.
+const QStringList ValueOptions = {
+    "udp", "serial", "addr", "auth", "auth-file", "controller", "timeout", "local-port", "tick",
+    "broadcast", "output", "from", "to", "since", "card", "code", "csv", "reader", "count",
+};
+const QStringList FlagOptions = {"json", "quiet", "help", "changes-only", "without-net", "no-restart"};
+
+QEventLoop* CurrentLoop = nullptr;
+QTimer* CurrentLimit = nullptr;
+
+void Write(FILE* f, const QString& line)
+{
+    QByteArray bytes = line.toUtf8();
+    bytes.append('\n');
+    fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f);
+    fflush(f);
+}
+} // namespace
+
+TCli::TCli() = default;
+TCli::~TCli() = default;
+
+bool TCli::Parse(const QStringList& arguments, QString& error)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString a = arguments[i];
+        if (a == "-o")
+            a = "--output";
+        else if (a == "-q")
+            a = "--quiet";
+        else if (a == "-h")
+            a = "--help";
+        if (!a.startsWith("--") || a == "--") {
+            if (Command.isEmpty())
+                Command = a;
+            else
+                Args << a;
+            continue;
+        }
+        QString name = a.mid(2), value;
+        bool hasValue = false;
+        int eq = name.indexOf('=');
+        if (eq >= 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+            hasValue = true;
+        }
+        if (ValueOptions.contains(name)) {
+            if (!hasValue) {
+                if (i + 1 >= arguments.size()) {
+                    error = QStringLiteral("option --%1 needs a value").arg(name);
+                    return false;
+                }
+                value = arguments[++i];
+            }
+            Values[name] = value;
+        } else if (FlagOptions.contains(name)) {
+            if (hasValue) {
+                error = QStringLiteral("option --%1 takes no value").arg(name);
+                return false;
+            }
+            Flags << name;
+        } else {
+            error = QStringLiteral("unknown option --%1").arg(name);
+            return false;
+        }
+    }
+    Json = Has("json");
+    Quiet = Has("quiet");
+    if (Values.contains("timeout")) {
+        bool ok = false;
+        double s = Values["timeout"].toDouble(&ok);
+        if (!ok || s <= 0 || s > 86400) {
+            error = QStringLiteral("--timeout takes seconds, more than 0 and at most 86400");
+            return false;
+        }
+        TimeoutMs = static_cast<int>(s * 1000);
+    }
+    return true;
+}
+
+bool TCli::IntValue(const QString& name, int lo, int hi, int& out) const
+{
+    if (!Values.contains(name))
+        return true;
+    bool ok = false;
+    int v = Values[name].toInt(&ok, 0);
+    if (!ok || v < lo || v > hi) {
+        Err(QStringLiteral("vartek: --%1 takes a number from %2 to %3").arg(name).arg(lo).arg(hi));
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+int TCli::Run(const QStringList& arguments)
+{
+    QString error;
+    if (!Parse(arguments, error))
+        return Fail(CliExit::BadInput, error + "\n" + QStringLiteral("Try 'vartek --help'."));
+    if (Command.isEmpty() || Command == "help") {
+        if (Command == "help" && !Args.isEmpty()) {
+            Command = Args.takeFirst();
+            Flags << "help";
+        } else {
+            Out(CliUsage());
+            return Command.isEmpty() && !Has("help") ? CliExit::BadInput : CliExit::Ok;
+        }
+    }
+    return Dispatch();
+}
+
+int TCli::Dispatch()
+{
+    for (const TCliCommand& c : CliCommands()) {
+        if (Command != QLatin1String(c.Name))
+            continue;
+        if (Has("help")) {
+            Out(QStringLiteral("usage: vartek [controller options] %1\n\n%2").arg(c.Synopsis, c.Help));
+            return CliExit::Ok;
+        }
+        return c.Run(*this);
+    }
+    return Fail(CliExit::BadInput, QStringLiteral("unknown command '%1'\nTry 'vartek --help'.").arg(Command));
+}
+
+TAppData& TCli::Data()
+{
+    if (!FData) {
+        FData = std::make_unique<TAppData>(nullptr);
+        FData->SaveOnDestroy = false;
+        FData->OnErrorMessage = [this](const QString&, const QString& text) { Err("vartek: " + text); };
+    }
+    return *FData;
+}
+
+int TCli::LocalPort()
+{
+    int port = Data().LocalPort();
+    IntValue("local-port", 1, 65535, port);
+    return port;
+}
+
+int TCli::TimerInterval()
+{
+    int ms = Data().TimerInterval();
+    IntValue("tick", 1, 1100, ms);
+    return ms;
+}
+
+bool TCli::ResolveController(TVartekRec& rec)
+{
+    int given = Values.contains("udp") + Values.contains("serial") + Values.contains("controller");
+    if (given != 1) {
+        Err(QStringLiteral("vartek: choose the controller with exactly one of --udp, --serial or --controller"));
+        return false;
+    }
+    rec = TVartekRec{};
+    if (Values.contains("udp")) {
+        QString text = Values["udp"];
+        QString ip = text.section(':', 0, 0);
+        int port = 2048;
+        if (text.contains(':')) {
+            bool ok = false;
+            port = text.section(':', 1).toInt(&ok);
+            if (!ok || port < 1 || port > 65535) {
+                Err(QStringLiteral("vartek: --udp takes IP[:PORT] with a port from 1 to 65535"));
+                return false;
+            }
+        }
+        rec = TVartekRec{1, ip, VartekConType::Udp, ip, port, QString()};
+        try {
+            TAppData::MakeListItem(rec);
+        } catch (const std::exception&) {
+            Err(QStringLiteral("vartek: '%1' is not an IPv4 address").arg(ip));
+            return false;
+        }
+    } else if (Values.contains("serial")) {
+        QString dev = Values["serial"];
+        int port = 0;
+        if (dev.startsWith("COM", Qt::CaseInsensitive)) {
+            bool ok = false;
+            port = dev.mid(3).toInt(&ok);
+            if (!ok || port < 1 || port > 16) {
+                Err(QStringLiteral("vartek: --serial takes a device path or COM1..COM16"));
+                return false;
+            }
+        } else {
+            // A device path: reached as COM 16 of this process.
+            port = 16;
+            qputenv("VARTEK_COM16", dev.toLocal8Bit());
+        }
+        int addr = -1;
+        if (!Values.contains("addr")) {
+            Err(QStringLiteral("vartek: --serial needs --addr N (the bus address, 0..32)"));
+            return false;
+        }
+        if (!IntValue("addr", 0, 32, addr))
+            return false;
+        rec = TVartekRec{1, dev, VartekConType::Serial, QString::number(addr), port, QString()};
+    } else {
+        QString name = Values["controller"];
+        TVartekTable& t = Data().cdsVartek;
+        bool found = false;
+        for (int i = 0; i < t.RecordCount() && !found; ++i) {
+            TVartekRec r = Data().VartekRec(i);
+            if (r.Name == name || QString::number(r.Id) == name) {
+                rec = r;
+                found = true;
+            }
+        }
+        if (!found) {
+            Err(QStringLiteral("vartek: no controller '%1' in the directory %2")
+                    .arg(name, Data().ControllersFile(Data().ControllersPath())));
+            return false;
+        }
+    }
+
+    // The code never appears on the command line when it comes from a file
+    // or the environment; it is never printed.
+    if (Values.contains("auth-file")) {
+        QFile f(Values["auth-file"]);
+        if (!f.open(QIODevice::ReadOnly)) {
+            Err(QStringLiteral("vartek: cannot read %1: %2").arg(f.fileName(), f.errorString()));
+            return false;
+        }
+        rec.AuthCode = QString::fromUtf8(f.readLine(64)).trimmed();
+    } else if (Values.contains("auth")) {
+        rec.AuthCode = Values["auth"];
+    } else if (qEnvironmentVariableIsSet("VARTEK_AUTH")) {
+        rec.AuthCode = qEnvironmentVariable("VARTEK_AUTH");
+    }
+    if (rec.AuthCode.size() > 8) {
+        Err(QStringLiteral("vartek: an authorization code has at most 8 characters"));
+        return false;
+    }
+    return true;
+}
+
+void TCli::Out(const QString& line) const
+{
+    Write(stdout, line);
+}
+
+void TCli::Err(const QString& line) const
+{
+    Write(stderr, line);
+}
+
+void TCli::PrintJson(const QJsonObject& object) const
+{
+    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    fflush(stdout);
+}
+
+void TCli::Progress(int percent, const QString& what)
+{
+    Touch();
+    if (Quiet || !isatty(STDERR_FILENO) || percent == FLastPercent)
+        return;
+    FLastPercent = percent;
+    percent = std::clamp(percent, 0, 100);
+    int filled = percent * 30 / 100;
+    QString bar = QString(filled, '#') + QString(30 - filled, ' ');
+    QByteArray line = QStringLiteral("\r[%1] %2% %3").arg(bar).arg(percent, 3).arg(what).toUtf8();
+    fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    fputs("\x1b[K", stderr);
+    fflush(stderr);
+    FProgressShown = true;
+}
+
+void TCli::EndProgress()
+{
+    if (FProgressShown) {
+        fputs("\n", stderr);
+        fflush(stderr);
+    }
+    FProgressShown = false;
+    FLastPercent = -1;
+}
+
+int TCli::Fail(int code, const QString& message) const
+{
+    if (!message.isEmpty())
+        Err(message.startsWith("vartek") ? message : "vartek: " + message);
+    return code;
+}
+
+int TCli::Wait()
+{
+    if (FFinished)
+        return FCode;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setInterval(TimeoutMs);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [this, &loop] {
+        EndProgress();
+        Err(QStringLiteral("vartek: no answer from the controller within %1 s").arg(TimeoutMs / 1000.0));
+        FFinished = true;
+        FCode = CliExit::NoLink;
+        loop.quit();
+    });
+    CurrentLoop = &loop;
+    CurrentLimit = &limit;
+    limit.start();
+    loop.exec();
+    CurrentLoop = nullptr;
+    CurrentLimit = nullptr;
+    EndProgress();
+    return FCode;
+}
+
+void TCli::Finish(int code)
+{
+    if (FFinished)
+        return;
+    FFinished = true;
+    FCode = code;
+    if (CurrentLoop)
+        CurrentLoop->quit();
+}
+
+void TCli::Touch()
+{
+    if (CurrentLimit)
+        CurrentLimit->start();
+}

@@ -1,0 +1,99 @@
+// The command-line tool's frame: options, the chosen controller, output in
+// text or JSON, progress on standard error, the wait for an operation with
+// a time limit, and the exit codes.
+#pragma once
+
+#include "Uvrkconfig.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TAppData;
+
+namespace CliExit {
+enum : int {
+    Ok = 0,
+    Failure = 1,         // a local failure (a file that cannot be written, ...)
+    BadInput = 2,        // wrong arguments, unreadable input file
+    ControllerError = 3, // the controller answered with an error
+    NoLink = 4,          // no answer, or no answer within --timeout
+    VerifyFailed = 5,    // what was written does not read back equal
+};
+}
+
+class TCli {
+public:
+    TCli();
+    ~TCli();
+
+    int Run(const QStringList& arguments);
+
+    // ---- Options -----------------------------------------------------------
+    QString Command;
+    QStringList Args;                  // the command's own arguments
+    QMap<QString, QString> Values;     // --name value options
+    QStringList Flags;                 // --name options without a value
+    bool Json = false;
+    bool Quiet = false;
+    int TimeoutMs = 10000;
+
+    bool Has(const QString& flag) const { return Flags.contains(flag); }
+    QString Value(const QString& name, const QString& def = QString()) const { return Values.value(name, def); }
+    // An integer option within lo..hi; false (with a message) otherwise.
+    bool IntValue(const QString& name, int lo, int hi, int& out) const;
+
+    // ---- The controller ----------------------------------------------------
+    // The record from --udp, --serial/--addr or --controller, with the code
+    // from --auth, --auth-file or $VARTEK_AUTH. False with a message.
+    bool ResolveController(TVartekRec& rec);
+    // Settings and side files of the configurator, read only.
+    TAppData& Data();
+    int LocalPort();
+    int TimerInterval();
+
+    // ---- Output ------------------------------------------------------------
+    void Out(const QString& line) const;
+    void Err(const QString& line) const;
+    void PrintJson(const QJsonObject& object) const;
+    // A bar on standard error while it is a terminal and not --quiet.
+    void Progress(int percent, const QString& what);
+    void EndProgress();
+    int Fail(int code, const QString& message) const;
+
+    // ---- Waiting -------------------------------------------------------------
+    // Runs the event loop until Finish is called or the time limit runs out
+    // (then NoLink with "no answer within N s"). Touch restarts the limit:
+    // long transfers call it on every step forward.
+    int Wait();
+    void Finish(int code);
+    void Touch();
+    bool Finished() const { return FFinished; }
+
+private:
+    bool Parse(const QStringList& arguments, QString& error);
+    int Dispatch();
+
+    std::unique_ptr<TAppData> FData;
+    bool FFinished = false;
+    int FCode = CliExit::Ok;
+    bool FProgressShown = false;
+    int FLastPercent = -1;
+    bool FTouched = false;
+};
+
+// One command: its name, its synopsis and help text, and what it runs.
+struct TCliCommand {
+    const char* Name;
+    const char* Synopsis;
+    const char* Help;
+    std::function<int(TCli&)> Run;
+};
+
+const std::vector<TCliCommand>& CliCommands();
+QString CliUsage();

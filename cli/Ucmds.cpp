@@ -1,0 +1,79 @@
+#include "Ucmds.h"
+
+#include "Ucli.h"
+
+#include <QDateTime>
+
+QString FormatCliTime(TDateTime value)
+{
+    int y, mo, d, h, mi, s, ms;
+    try {
+        DecodeDateTime(value, y, mo, d, h, mi, s, ms);
+    } catch (const std::exception&) {
+        return QStringLiteral("?");
+    }
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+}
+
+bool ParseCliTime(const QString& text, TDateTime& out)
+{
+    QString t = text.trimmed();
+    t.replace('T', ' ');
+    for (const char* form : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+        QDateTime dt = QDateTime::fromString(t, QLatin1String(form));
+        if (dt.isValid()) {
+            QDate d = dt.date();
+            QTime tm = dt.time();
+            TDateTime day = 0;
+            if (!TryEncodeDate(d.year(), d.month(), d.day(), day))
+                return false;
+            out = day + EncodeTime(tm.hour(), tm.minute(), tm.second());
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::vector<TCliCommand>& CliCommands()
+{
+    static const std::vector<TCliCommand> commands = {
+        {"info", "info",
+         "Reads what the controller says of itself: whether it answers, its version\n"
+         "(none for the old controller kind), clock, state (reader modes, journal\n"
+         "range) and network settings. --json prints them as one object.",
+         CmdInfo},
+    };
+    return commands;
+}
+
+QString CliUsage()
+{
+    QString s = QStringLiteral(
+        "usage: vartek [options] COMMAND [arguments]\n"
+        "\n"
+        "Controller (exactly one):\n"
+        "  --udp IP[:PORT]          an Ethernet controller (port 2048 by default)\n"
+        "  --serial DEVICE|COMn     a controller on a serial line, with --addr N (0..32)\n"
+        "  --controller NAME|ID     an entry of the configurator's controller directory\n"
+        "Authorization code (at most 8 characters; never printed):\n"
+        "  --auth-file FILE         first line of FILE\n"
+        "  VARTEK_AUTH              environment variable\n"
+        "  --auth CODE              on the command line (visible to other users in the\n"
+        "                           process list: prefer the file or the environment)\n"
+        "Other options:\n"
+        "  --timeout SECONDS        give up when the controller is silent this long (10)\n"
+        "  --json                   machine-readable output of reading commands\n"
+        "  --quiet, -q              no progress bar\n"
+        "  --local-port N           first local UDP port (the configurator's setting)\n"
+        "  --tick MS                polling period (the configurator's setting, 55)\n"
+        "\n"
+        "Commands:\n");
+    for (const TCliCommand& c : CliCommands())
+        s += QStringLiteral("  %1\n").arg(QLatin1String(c.Synopsis));
+    s += QStringLiteral(
+        "\n'vartek COMMAND --help' tells more of one command.\n"
+        "\n"
+        "Exit codes: 0 success, 1 local failure, 2 bad input, 3 controller error,\n"
+        "4 no link (or no answer within --timeout), 5 verification failed.");
+    return s;
+}

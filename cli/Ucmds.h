@@ -1,0 +1,15 @@
+// The commands of the tool, one function each.
+#pragma once
+
+#include "Datetime.h"
+
+#include <QString>
+
+class TCli;
+
+int CmdInfo(TCli& cli);
+
+// "YYYY-MM-DD hh:mm:ss": the form every command prints and reads.
+QString FormatCliTime(TDateTime value);
+// Also takes "YYYY-MM-DDThh:mm:ss" and a date alone; false when not a time.
+bool ParseCliTime(const QString& text, TDateTime& out);

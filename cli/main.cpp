@@ -1,0 +1,15 @@
+// vartek: controller operations for scripts and integrations.
+#include "Ucli.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Norvix"));
+    QCoreApplication::setApplicationName(QStringLiteral("VartekCfg"));
+    QStringList args = app.arguments();
+    args.removeFirst();
+    TCli cli;
+    return cli.Run(args);
+}
