@@ -44,10 +44,8 @@ int CmdInfo(TCli& cli)
     conn.Events.OnVersion = [&](TVartekPoller*, int, long v) { version = v, versionDone = true, check(); };
     conn.Events.OnNetCfg = [&](TVartekPoller*, int, TVartekNetData n) { net = n, netDone = true, check(); };
     conn.Events.OnError = [&](TVartekPoller*, int, int code, TVartekRequest* r) {
-        int cmd = r ? r->GetBuf(4) : -1;
-        TVartekRequest probe;
         // An old controller refuses the version command: that is its answer.
-        if (probe.GetVersion() && cmd == probe.GetBuf(4)) {
+        if (r && r->GetCode() == VartekCmd::GetVersion) {
             versionDone = true;
             check();
             return;

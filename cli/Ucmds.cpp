@@ -42,6 +42,26 @@ const std::vector<TCliCommand>& CliCommands()
          "(none for the old controller kind), clock, state (reader modes, journal\n"
          "range) and network settings. --json prints them as one object.",
          CmdInfo},
+        {"time", "time get | time set [DATETIME]",
+         "get: prints the controller's clock (YYYY-MM-DD hh:mm:ss).\n"
+         "set: sets it to DATETIME (YYYY-MM-DD hh:mm:ss), or to this computer's\n"
+         "local time, and prints the time the controller then reports.",
+         CmdTime},
+        {"modes", "modes get | modes set R1 R2 R3 R4",
+         "get: prints the modes of readers 1..4.\n"
+         "set: changes them; each Rn is 0 (no change) or a mode: 1 card, 2 common\n"
+         "code, 3 card or PIN, 4 card and PIN, 5 PIN, 6 unlocked, 7 locked, 8 card\n"
+         "reading. Prints the modes the controller then reports.",
+         CmdModes},
+        {"restart", "restart TYPE",
+         "Restarts the controller (TYPE 0..3, as the configurator's restart dialog\n"
+         "offers them) and waits until it falls silent.",
+         CmdRestart},
+        {"firmware", "firmware FILE.bin",
+         "Writes FILE.bin into the controller (Ethernet only) in 128-byte blocks,\n"
+         "reads every block back, compares, and restarts the controller.\n"
+         "Exit code 5 when a block reads back different (no restart then).",
+         CmdFirmware},
     };
     return commands;
 }

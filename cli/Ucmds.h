@@ -8,6 +8,10 @@
 class TCli;
 
 int CmdInfo(TCli& cli);
+int CmdTime(TCli& cli);
+int CmdModes(TCli& cli);
+int CmdRestart(TCli& cli);
+int CmdFirmware(TCli& cli);
 
 // "YYYY-MM-DD hh:mm:ss": the form every command prints and reads.
 QString FormatCliTime(TDateTime value);
