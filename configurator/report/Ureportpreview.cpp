@@ -1,0 +1,208 @@
+#include "Ureportpreview.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+
+TReportPreview::TReportPreview(const TEventsReport& report, QWidget* parent)
+    : QPrintPreviewDialog(parent), FReport(report)
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(TEventsReport::ReportName());
+    resize(1100, 760);
+    // The default printer, A4 landscape; the report draws its own margins.
+    QPrinter* p = printer();
+    p->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+    p->setFullPage(true);
+    p->setDocName(TEventsReport::ReportName());
+
+    StartProgram = [](const QString& program, const QStringList& args) {
+        return QProcess::startDetached(program, args);
+    };
+    FWidget = findChild<QPrintPreviewWidget*>();
+    connect(this, &QPrintPreviewDialog::paintRequested, this, &TReportPreview::Paint);
+
+    QToolBar* bar = findChild<QToolBar*>();
+    if (!bar) {
+        bar = new QToolBar(this);
+        if (layout())
+            layout()->setMenuBar(bar);
+    }
+    bar->addSeparator();
+    auto* exportMenu = new QMenu(QStringLiteral("Экспорт"), this);
+    exportMenu->setObjectName(QStringLiteral("mnuExport"));
+    const auto add = [this, exportMenu](const char* name, const QString& text, bool (TReportPreview::*fn)()) {
+        QAction* a = exportMenu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+        return a;
+    };
+    QAction* pdf = add("actExportPdf", QStringLiteral("Файл PDF..."), &TReportPreview::ExportPdf);
+    add("actExportHtml", QStringLiteral("Документ HTML..."), &TReportPreview::ExportHtml);
+    add("actExportRtf", QStringLiteral("Документ RTF..."), &TReportPreview::ExportRtf);
+    add("actExportXlsx", QStringLiteral("Таблица Excel..."), &TReportPreview::ExportXlsx);
+    add("actExportCsv", QStringLiteral("Файл CSV..."), &TReportPreview::ExportCsv);
+    exportMenu->addSeparator();
+    add("actSendMail", QStringLiteral("Отправить по почте..."), &TReportPreview::SendMail);
+    auto* exportButton = new QToolButton(bar);
+    exportButton->setObjectName(QStringLiteral("butExport"));
+    exportButton->setText(QStringLiteral("Экспорт"));
+    exportButton->setMenu(exportMenu);
+    exportButton->setPopupMode(QToolButton::MenuButtonPopup);
+    exportButton->setDefaultAction(pdf);
+    exportButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(exportButton, &QToolButton::triggered, exportButton, [exportButton, pdf] {
+        exportButton->setDefaultAction(pdf);
+    });
+    bar->addWidget(exportButton);
+    bar->addSeparator();
+    FFind = new QLineEdit(bar);
+    FFind->setObjectName(QStringLiteral("edFind"));
+    FFind->setPlaceholderText(QStringLiteral("Найти"));
+    FFind->setMaximumWidth(180);
+    bar->addWidget(FFind);
+    QAction* find = bar->addAction(QStringLiteral("Найти"));
+    find->setObjectName(QStringLiteral("actFind"));
+    connect(find, &QAction::triggered, this, [this] { FindNext(); });
+    connect(FFind, &QLineEdit::returnPressed, this, [this] { FindNext(); });
+    if (FWidget)
+        FWidget->updatePreview();
+}
+
+TReportPreview::~TReportPreview() = default;
+
+void TReportPreview::Paint(QPrinter* printer)
+{
+    FReport.Render(*printer);
+}
+
+QString TReportPreview::AskName(const QString& caption, const QString& suffix, const QString& filter)
+{
+    if (!AskFileName)
+        return QString();
+    return AskFileName(caption, TEventsReport::DefaultFileName(suffix), filter, suffix);
+}
+
+void TReportPreview::Error(const QString& text)
+{
+    if (ShowError)
+        ShowError(text);
+}
+
+bool TReportPreview::ExportPdf()
+{
+    const QString path = AskName(QStringLiteral("Экспорт в PDF"), QStringLiteral("pdf"),
+                                 QStringLiteral("Файлы PDF (*.pdf)"));
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (!FReport.ToPdf(path, error)) {
+        Error(error);
+        return false;
+    }
+    return true;
+}
+
+bool TReportPreview::ExportHtml()
+{
+    const QString path = AskName(QStringLiteral("Экспорт в HTML"), QStringLiteral("htm"),
+                                 QStringLiteral("Документы HTML (*.htm *.html)"));
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (!TEventsReport::WriteFile(path, FReport.ToHtml().toUtf8(), error)) {
+        Error(error);
+        return false;
+    }
+    return true;
+}
+
+bool TReportPreview::ExportRtf()
+{
+    const QString path = AskName(QStringLiteral("Экспорт в RTF"), QStringLiteral("rtf"),
+                                 QStringLiteral("Документы RTF (*.rtf)"));
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (!TEventsReport::WriteFile(path, FReport.ToRtf(), error)) {
+        Error(error);
+        return false;
+    }
+    return true;
+}
+
+bool TReportPreview::ExportXlsx()
+{
+    const QString path = AskName(QStringLiteral("Экспорт в Excel"), QStringLiteral("xlsx"),
+                                 QStringLiteral("Таблицы Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (!FReport.ToXlsx(path, error)) {
+        Error(error);
+        return false;
+    }
+    return true;
+}
+
+bool TReportPreview::ExportCsv()
+{
+    const QString path = AskName(QStringLiteral("Экспорт в CSV"), QStringLiteral("csv"),
+                                 QStringLiteral("Файлы CSV (*.csv)"));
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (!TEventsReport::WriteFile(path, FReport.ToCsv(), error)) {
+        Error(error);
+        return false;
+    }
+    return true;
+}
+
+bool TReportPreview::SendMail()
+{
+    // The PDF goes into a folder of its own that outlives the window, since
+    // the mail client reads it later.
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vartek-report-XXXXXX"));
+    if (!dir.isValid()) {
+        Error(dir.errorString());
+        return false;
+    }
+    dir.setAutoRemove(false);
+    const QString pdf = dir.filePath(TEventsReport::DefaultFileName(QStringLiteral("pdf")));
+    QString error;
+    if (!FReport.ToPdf(pdf, error)) {
+        Error(error);
+        return false;
+    }
+    if (!StartProgram || !StartProgram(QStringLiteral("xdg-email"), TEventsReport::MailArguments(pdf))) {
+        Error(QStringLiteral("Не удалось запустить почтовую программу (xdg-email)."));
+        return false;
+    }
+    return true;
+}
+
+bool TReportPreview::FindNext()
+{
+    if (!FWidget || !FFind)
+        return false;
+    const QSizeF page = printer()->pageLayout().fullRect(QPageLayout::Millimeter).size() * 10;
+    const int current = FWidget->currentPage(); // 1-based
+    int found = FReport.FindPage(FFind->text(), current, page);
+    if (found < 0)
+        found = FReport.FindPage(FFind->text(), 0, page);
+    if (found < 0)
+        return false;
+    FWidget->setCurrentPage(found + 1);
+    return true;
+}
