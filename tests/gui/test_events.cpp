@@ -6,6 +6,7 @@
 #include "Feventfilter.h"
 #include "Fvartekevents.h"
 #include "Ueventsmodel.h"
+#include "Ureportpreview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintPreviewWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -325,4 +327,49 @@ TEST_F(FilterGui, AcceptStoresEveryField)
     EXPECT_FALSE(d.Events[40]);
     EXPECT_FALSE(d.Events[30]);
     EXPECT_TRUE(d.Events[41]);
+}
+
+// The report shows the rows as the grid does: filtered, in the grid's order.
+TEST_F(EventsGui, ReportPreviewGetsTheGridsRows)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.1");
+    h.ctl->FillJournal(60000, 120, 0);
+    for (int i = 0; i < 5; ++i)
+        h.ctl->AddEvent(38, 0, 1);
+    auto data = MakeData();
+    auto form = Open(h, *data);
+    ASSERT_TRUE(h.RunUntil(form->Op()->Connection(), [&] { return Idle(*form); }, 200));
+    TModal::SetNextHandler([](QDialog* dlg) {
+        auto* list = dlg->findChild<QListWidget*>("lbEvents");
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(list->item(i)->text() == TAppData::EventName(38) ? Qt::Checked
+                                                                                          : Qt::Unchecked);
+        dlg->findChild<QPushButton*>("butOk")->click();
+        return dlg->result();
+    });
+    form->FilterClick();
+    ASSERT_EQ(form->Model()->rowCount(), 5);
+    int pages = -1, rows = -1;
+    QString controller;
+    TModal::SetNextHandler([&](QDialog* dlg) {
+        auto* preview = qobject_cast<TReportPreview*>(dlg);
+        if (preview) {
+            preview->PreviewWidget()->updatePreview();
+            pages = preview->PreviewWidget()->pageCount();
+        }
+        return int(QDialog::Rejected);
+    });
+    Find<QPushButton>(form.get(), "butPrint")->click();
+    EXPECT_EQ(TModal::Opened().back(), "ReportPreview");
+    EXPECT_EQ(pages, 1);
+    const TReportTable t = form->ReportTable();
+    rows = int(t.Rows.size());
+    controller = t.Controller;
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(controller, "Контроллер");
+    for (int i = 0; i < rows; ++i) {
+        EXPECT_EQ(t.Rows[size_t(i)][1], TAppData::EventName(38));
+        EXPECT_EQ(t.Rows[size_t(i)][0], EventReportDateTime(form->Op()->Events().Visible(i).EV_DATETIME));
+    }
 }
