@@ -5,6 +5,7 @@
 #include "Dmappdata.h"
 #include "Fabout.h"
 #include "Fappconfig.h"
+#include "Fvartekevents.h"
 #include "Ueditorfactory.h"
 #include "Ueditorform.h"
 #include "Umessagebox.h"
@@ -652,7 +653,8 @@ void TMainForm::actCommRecvEventsExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
-    NotBuiltYet(QStringLiteral("TVartekEventsForm"), &rec);
+    TVartekEventsForm dlg(FData, rec, this);
+    TModal::Exec(&dlg);
 }
 
 void TMainForm::actCommSyncTimeExecute()

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QPalette>
-#include <QSize>
 
 TEventsModel::TEventsModel(TEventsTable& table, QObject* parent) : QAbstractTableModel(parent), FTable(table)
 {
@@ -87,7 +86,5 @@ QVariant TEventsModel::headerData(int section, Qt::Orientation orientation, int 
                                                      "Данные"};
         return QString::fromUtf8(titles[section]);
     }
-    if (role == Qt::SizeHintRole)
-        return QSize(ColumnWidth(section), 0);
     return {};
 }

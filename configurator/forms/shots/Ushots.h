@@ -26,4 +26,6 @@ void FillSampleConfig(TAppData& data);
     X(MainForm)             \
     X(AppConfigForm)        \
     X(AboutForm)            \
+    X(VartekEventsForm)     \
+    X(EventFilterForm)      \
     /* one line per window above */
