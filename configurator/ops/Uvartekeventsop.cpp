@@ -55,6 +55,13 @@ void TVartekEventsOp::OnComm(int online)
 
 void TVartekEventsOp::OnState(const TVartekState& state)
 {
+    // Status polls follow only once the entry's queue is empty: while
+    // fetching, one means every block was answered and the controller had
+    // fewer events than it announced. What came is the journal.
+    if (FState == Fetching) {
+        SetState(Idle);
+        return;
+    }
     if (FState != AskingStatus)
         return;
     FEvents.Clear();

@@ -156,6 +156,25 @@ TEST(EventsOp, ErrorReplyRestartsTheReading)
     EXPECT_NE(std::find(texts.begin(), texts.end(), QString("Получение событий:")), texts.end());
 }
 
+// A controller that delivers fewer events than its status announced: once
+// every block is answered the reading ends with what came.
+TEST(EventsOp, FewerEventsThanAnnouncedEndTheReadingWhenAllBlocksAreAnswered)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.8");
+    h.ctl->FillJournal(1, 170, 0);
+    TVartekEventsOp op(h.UdpRec(1));
+    h.Prepare(op.Connection());
+    ASSERT_TRUE(op.Start());
+    ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return op.State() == TVartekEventsOp::Fetching; }, 200));
+    h.ctl->FillJournal(1, 100, 0);
+    ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return Done(op); }, 200));
+    EXPECT_EQ(op.Expected(), 170);
+    EXPECT_EQ(op.Received(), 100);
+    EXPECT_EQ(op.Events().RecordCount(), 100);
+    EXPECT_EQ(op.QueuedStarts(), (std::vector<int>{1, 86}));
+}
+
 TEST(EventsOp, ErrorsOfClockRequestsAreIgnored)
 {
     TOpsHarness h;
