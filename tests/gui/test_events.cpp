@@ -148,6 +148,12 @@ TEST_F(EventsGui, ModelServesAFullJournal)
     TEventsModel model(table);
     int inserts = 0;
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    // The view watches while the rows arrive, as the window's grid does.
+    QTableView view;
+    view.setModel(&model);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.resize(600, 400);
+    view.show();
     for (int i = 0; i < 65536; ++i) {
         TVartekEvent e;
         e.Sn = i;
@@ -157,13 +163,9 @@ TEST_F(EventsGui, ModelServesAFullJournal)
     }
     EXPECT_EQ(inserts, 65536);
     ASSERT_EQ(model.rowCount(), 65536);
-    QTableView view;
-    view.setModel(&model);
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.resize(600, 400);
-    view.show();
     view.scrollToBottom();
     EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+    EXPECT_EQ(view.rowAt(view.viewport()->height() - 2), 65535);
     EXPECT_EQ(model.data(model.index(65535, TEventsModel::colMessage)).toString(), TAppData::EventName(65535 % 42));
 }
 
