@@ -36,10 +36,13 @@ TCardsModel::TCardsModel(TAppData& data, QObject* parent)
             CheckColumn<TCardRow>(QString()),
             {QStringLiteral("CELL_NUM"), QStringLiteral("Ячейка"), 50, kLeft,
              [](const TCardRow& r) { return QVariant(r.CELL_NUM); }},
+            // Texts of the visible rows only, in the display format of the moment.
             {QStringLiteral("CardNum"), QStringLiteral("Номер карты"), 100, kLeft,
-             [](const TCardRow& r) { return QVariant(r.CardNum); }},
+             [d = &data](const TCardRow& r) {
+                 return QVariant((r.FLAGS & 1) ? d->CardNumToStr(r.CARD_NUM) : QString());
+             }},
             {QStringLiteral("CellStatus"), QStringLiteral("Статус"), 150, kLeft,
-             [](const TCardRow& r) { return QVariant(r.CellStatus); }},
+             [](const TCardRow& r) { return QVariant(TAppData::CellStatusName(r.FLAGS)); }},
             {QStringLiteral("CardHolderName"), QStringLiteral("Владелец"), 300, kLeft,
              [](const TCardRow& r) { return QVariant(r.CardHolderName); }},
         },

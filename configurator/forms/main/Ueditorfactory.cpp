@@ -1,5 +1,6 @@
 #include "Ueditorfactory.h"
 
+#include "Fcards.h"
 #include "Ueditorform.h"
 
 #include <QLabel>
@@ -24,7 +25,7 @@ TEditorForm* CreateEditorForm(const QString& formName, TAppData& data, QWidget* 
 {
     // Each editor replaces its own line when it is built.
     if (formName == QLatin1String("CardsForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TCardsForm(data, parent);
     if (formName == QLatin1String("ReadersForm"))
         return new TPlaceholderForm(formName, data, parent);
     if (formName == QLatin1String("VartekCfgForm"))
