@@ -950,3 +950,32 @@ TEST_F(CardsFindTest, ClosingTheWindowStopsTheWalkSilently)
 }
 
 } // namespace
+
+namespace {
+
+// A full table: the grid, the search fields and a mark walk stay quick.
+TEST_F(CardsTest, FullTableOfTwentyThousandCells)
+{
+    Data->NewConfig(20000, 30000);
+    ASSERT_EQ(Data->cdsCards.RecordCount(), 20000);
+    SetCell(19999, 3, 424242, "Последний");
+    MakeForm();
+    Form->Grid()->viewport()->grab(); // paints the visible rows
+    W<QLineEdit>("edCardNum")->setText("424242");
+    EXPECT_EQ(CurrentCell(), 19999);
+    EXPECT_EQ(W<QLineEdit>("edCellNum")->text(), "19999");
+    Form->Grid()->viewport()->grab();
+    W<QLineEdit>("edCellNum")->setText("20000");
+    EXPECT_EQ(Form->Grid()->currentIndex().row(), 19999);
+    EXPECT_EQ(W<QLabel>("lblCellsTotal")->text(), "из 20000");
+
+    TCardsFindForm* find = Form->FindForm();
+    find->show();
+    Find<QPushButton>(find, "butCheck")->click();
+    EXPECT_EQ(TMessageBox::Last().Text, "Выбрано 1 ячеек.");
+    EXPECT_TRUE(Cell(19999).IS_CHECKED);
+    EXPECT_EQ(CurrentCell(), 20000);
+    find->hide();
+}
+
+} // namespace
