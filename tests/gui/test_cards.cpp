@@ -4,10 +4,12 @@
 #include "Fcardedit.h"
 #include "Fcards.h"
 #include "Fcardsfind.h"
+#include "Fmain.h"
 #include "Fmulticards.h"
 #include "GuiTestBase.h"
 #include "Ugridmodels.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -976,6 +978,53 @@ TEST_F(CardsTest, FullTableOfTwentyThousandCells)
     EXPECT_TRUE(Cell(19999).IS_CHECKED);
     EXPECT_EQ(CurrentCell(), 20000);
     find->hide();
+}
+
+} // namespace
+
+// ---- The main window's card commands ---------------------------------------------
+
+namespace {
+
+TEST_F(CardsTest, MainWindowCommandsRunTheSeriesAndBulkDialogs)
+{
+    TMainForm main(*Data);
+    main.show();
+    auto* add = Find<QAction>(&main, "actEditAdd");
+    auto* change = Find<QAction>(&main, "actEditChangeSelected");
+    auto* cards = Find<TCardsForm>(&main, "CardsForm");
+    ASSERT_TRUE(add && change && cards);
+    ASSERT_TRUE(add->isEnabled());
+
+    Data->cdsCards.MoveTo(9);
+    TModal::SetNextHandler([](QDialog* d) {
+        EXPECT_EQ(d->objectName(), "AddCardsForm");
+        Find<QLineEdit>(d, "edCardNum")->setText("500");
+        Find<QSpinBox>(d, "edCardCount")->setValue(2);
+        Accept(d);
+        return d->result();
+    });
+    add->trigger();
+    EXPECT_EQ(Cell(10).CARD_NUM, 500);
+    EXPECT_EQ(Cell(11).CARD_NUM, 501);
+    EXPECT_EQ(Cell(11).FLAGS, 3);
+
+    change->trigger(); // nothing checked: refused before the dialog
+    EXPECT_EQ(TMessageBox::Last().Text, "Не выбрано ни одной карты!");
+    EXPECT_EQ(TModal::Opened(), QStringList({"AddCardsForm"}));
+
+    Data->CheckAllCards(true);
+    TModal::SetNextHandler([](QDialog* d) {
+        EXPECT_EQ(d->objectName(), "MultiCardsForm");
+        Find<QComboBox>(d, "cbOpCardStat")->setCurrentIndex(1);
+        Find<QComboBox>(d, "cbCardStat")->setCurrentIndex(0);
+        Accept(d);
+        return d->result();
+    });
+    change->trigger();
+    EXPECT_EQ(Cell(10).FLAGS, 1);
+    EXPECT_EQ(Cell(11).FLAGS, 1);
+    EXPECT_EQ(Cell(12).FLAGS, 0);
 }
 
 } // namespace

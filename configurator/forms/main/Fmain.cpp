@@ -4,7 +4,10 @@
 
 #include "Dmappdata.h"
 #include "Fabout.h"
+#include "Faddcards.h"
 #include "Fappconfig.h"
+#include "Fcards.h"
+#include "Fmulticards.h"
 #include "Fvartekevents.h"
 #include "Ueditorfactory.h"
 #include "Ueditorform.h"
@@ -71,6 +74,8 @@ TMainForm::TMainForm(TAppData& data, QWidget* parent) : QMainWindow(parent), FDa
     LinksForm = CreateEditorForm(QStringLiteral("LinksForm"), FData, ui->panDock);
     AuthForm = CreateEditorForm(QStringLiteral("AuthForm"), FData, ui->panDock);
     NetCfgForm = CreateEditorForm(QStringLiteral("NetCfgForm"), FData, ui->panDock);
+    if (auto* cards = qobject_cast<TCardsForm*>(CardsForm))
+        connect(cards, &TCardsForm::cardsChanged, this, &TMainForm::UpdateActions);
     for (TEditorForm* e : {CardsForm, ReadersForm, VartekCfgForm, HolidaysForm, TimeZonesForm, LinksForm, AuthForm,
                            NetCfgForm})
         e->hide();
@@ -545,10 +550,7 @@ void TMainForm::actEditChangeSelectedExecute()
             TMessageBox::Critical(this, caption, QStringLiteral("Не выбрано ни одной карты!"));
             return;
         }
-        TCardChangeParams params;
-        bool ok = NotBuiltYet(QStringLiteral("TMultiCardsForm")); // bulk card change: fills params
-        if (ok)
-            FData.ChangeSelectedCards(params);
+        TMultiCardsForm::Execute(FData, this); // on ok: ChangeSelectedCards
         CardsForm->FocusGrid();
     } else if (FDocked == HolidaysForm) {
         if (!FData.AnyHolidayChecked()) {
@@ -586,10 +588,7 @@ void TMainForm::actEditChangeSelectedExecute()
 
 void TMainForm::actEditAddExecute()
 {
-    TCardOptions options;
-    bool ok = NotBuiltYet(QStringLiteral("TAddCardsForm")); // add cards: fills options
-    if (ok)
-        FData.AddCards(options);
+    TAddCardsForm::Execute(FData, this); // on ok: AddCards
     CardsForm->FocusGrid();
     UpdateActions();
 }

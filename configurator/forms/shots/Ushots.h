@@ -28,4 +28,9 @@ void FillSampleConfig(TAppData& data);
     X(AboutForm)            \
     X(VartekEventsForm)     \
     X(EventFilterForm)      \
+    X(CardsForm)            \
+    X(CardEditForm)         \
+    X(AddCardsForm)         \
+    X(MultiCardsForm)       \
+    X(CardsFindForm)        \
     /* one line per window above */
