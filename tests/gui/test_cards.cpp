@@ -896,6 +896,22 @@ TEST_F(CardsFindTest, FindWalksOnAsksAtTheEndAndFinishesAtTheStart)
     EXPECT_EQ(TMessageBox::History()[1].Text, "Поиск закончен.");
 }
 
+TEST_F(CardsFindTest, FindFinishesWhenItsStartCellIsGone)
+{
+    Data->NewConfig(2000, 30000);
+    Data->cdsCards.MoveTo(1499);
+    Combo("cbUseLimit")->setCurrentIndex(3); // no cell matches
+    EXPECT_EQ(Dlg->StartCell(), 1500);
+    Data->ResizeCells(1000);
+    Data->cdsCards.MoveTo(9);
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    TMessageBox::SetNextAnswer(QMessageBox::No); // a second lap would stop here
+    Find<QPushButton>(Dlg, "butFind")->click();
+    ASSERT_EQ(TMessageBox::History().size(), 2u);
+    EXPECT_EQ(TMessageBox::Last().Text, "Поиск закончен.");
+    EXPECT_EQ(CurrentCell(), 10);
+}
+
 TEST_F(CardsFindTest, CheckAndUncheckCountAndReport)
 {
     SetCell(2, 1 | 2 | 16, 1);

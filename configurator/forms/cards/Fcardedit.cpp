@@ -5,6 +5,7 @@
 #include "Umessagebox.h"
 #include "ui_Fcardedit.h"
 
+#include <QLayout>
 #include <QRegularExpression>
 
 using namespace CardControls;
@@ -20,6 +21,7 @@ TCardEditForm::TCardEditForm(TAppData& data, QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     for (QComboBox* c : {ui->cbTzRdr1, ui->cbTzRdr2, ui->cbTzRdr3, ui->cbTzRdr4})
         FillTz(c, false);
     for (QCheckBox* c : {ui->cbCellUsed, ui->cbActivate, ui->cbDeactivate, ui->cbUseLimit})

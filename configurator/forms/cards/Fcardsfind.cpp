@@ -135,6 +135,10 @@ void TCardsFindForm::Find()
     TCardsTable& t = FData.cdsCards;
     if (FBusy || t.IsEmpty() || t.CurrentIndex() < 0)
         return;
+    // A start cell the table no longer holds would let the walk go round
+    // for ever.
+    if (t.IndexOf([this](const TCardRow& r) { return r.CELL_NUM == FStartCell; }) < 0)
+        FStartCell = CurrentCell();
     SetBusy(true);
     t.DisableControls();
     for (;;) {
