@@ -165,7 +165,7 @@ TEST_F(CardsTest, CellNumberFieldColoursAndMoves)
     const TCase cases[] = {
         {"5", true, 5},     {"1000", true, 1000}, {"0", false, 1},   {"1001", false, 1000},
         {"7", true, 7},     {"abc", false, 7},    {"", false, 7},    {"-3", false, 1},
-        {"  12 ", true, 12}, {"99999999999", false, 1000},
+        {"  12 ", true, 12}, {"99999999999", false, 12}, // beyond an integer: not a number
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -922,9 +922,15 @@ TEST_F(CardsFindTest, CheckAndUncheckCountAndReport)
     Data->cdsCards.PostAt(3, r);
     Data->cdsCards.MoveTo(6);
     std::vector<int> states;
+    bool gridEnabled = false;
+    bool criteriaEnabled = false;
     Data->OnProgress = [&](QObject*, int state, bool&, int) {
         if (states.empty() || states.back() != state)
             states.push_back(state);
+        if (state == 1) {
+            gridEnabled |= Form->Grid()->isEnabled();
+            criteriaEnabled |= Combo("cbUserType")->isEnabled() || Find<QWidget>(Dlg, "butFind")->isEnabled();
+        }
     };
     Combo("cbUserType")->setCurrentIndex(2);
 
@@ -937,6 +943,10 @@ TEST_F(CardsFindTest, CheckAndUncheckCountAndReport)
     EXPECT_FALSE(Cell(6).IS_CHECKED);
     EXPECT_EQ(CurrentCell(), 7) << "the current row is restored";
     EXPECT_EQ(states, (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(gridEnabled) << "the card window is disabled during the walk";
+    EXPECT_FALSE(criteriaEnabled);
+    EXPECT_TRUE(Form->Grid()->isEnabled());
+    EXPECT_TRUE(Combo("cbUserType")->isEnabled());
     EXPECT_FALSE(Data->Modified);
 
     Find<QPushButton>(Dlg, "butUncheck")->click();

@@ -135,11 +135,11 @@ void TCardsForm::CellNumChanged(const QString& text)
     TCardsTable& t = Data().cdsCards;
     FLocating = true;
     bool ok = false;
-    const qlonglong n = text.trimmed().toLongLong(&ok);
+    const int n = text.trimmed().toInt(&ok);
     const int count = t.RecordCount();
     const bool valid = ok && n >= 1 && n <= count;
     if (ok && count > 0) {
-        const int cell = int(std::clamp<qlonglong>(n, 1, count));
+        const int cell = std::clamp(n, 1, count);
         t.Locate([cell](const TCardRow& r) { return r.CELL_NUM == cell; });
     }
     FLocating = false;
