@@ -9,10 +9,12 @@
 #include "Varteklistitem.h"
 #include "Vartekrequest.h"
 #include "Varteksession.h"
+#include "Xcommport.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -526,6 +528,8 @@ HRESULT TVartekEasyInterfaceImpl::CreatePollers()
         int basePort = DefaultBasePort;
         int portRange = DefaultPortRange;
         std::optional<std::string> localAddress;
+        // COM1..COM16: the device each serial port number stands for.
+        std::map<int, std::string> portMap;
         vcom::RegKey key;
         if (key.Open(HKEY_LOCAL_MACHINE, RegistryKey, KEY_READ) == ERROR_SUCCESS) {
             if (auto v = key.GetDword("BasePort"))
@@ -535,8 +539,12 @@ HRESULT TVartekEasyInterfaceImpl::CreatePollers()
             // The address the UDP channels bind to; without it they bind to
             // every interface (0.0.0.0).
             localAddress = key.GetString("LocalAddress");
+            for (int n = 1; n <= 16; ++n)
+                if (auto v = key.GetString("COM" + std::to_string(n)); v && !Trim(*v).empty())
+                    portMap[n] = Trim(*v);
             key.Close();
         }
+        TXCommPort::SetPortMap(portMap);
         VartekInt->SetBasePort(basePort);
         VartekInt->SetPortRange(portRange);
         if (localAddress && !Trim(*localAddress).empty())

@@ -2,6 +2,7 @@
 
 #include "Dmappdata.h"
 #include "Varteklistitem.h"
+#include "Xcommport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -194,18 +195,30 @@ bool TCli::ResolveController(TVartekRec& rec)
     } else if (Values.contains("serial")) {
         QString dev = Values["serial"];
         int port = 0;
+        // Loading the settings hands the configurator's port map over.
+        Data();
         if (dev.startsWith("COM", Qt::CaseInsensitive)) {
             bool ok = false;
             port = dev.mid(3).toInt(&ok);
-            if (!ok || port < 1 || port > 16) {
+            if (!ok || port < 1 || port > VRK_COM_PORTS) {
                 Err(QStringLiteral("vartek: --serial takes a device path or COM1..COM16"));
                 return false;
             }
         } else {
-            // A device path: reached as COM 16 of this process.
-            port = 16;
-            qputenv("VARTEK_COM16", dev.toLocal8Bit());
+            // A device path: the port the map gives it, else COM 16 of this
+            // process mapped to it.
+            auto map = TXCommPort::PortMap();
+            for (const auto& [n, path] : map)
+                if (QString::fromStdString(path) == dev)
+                    port = n;
+            if (port == 0) {
+                port = VRK_COM_PORTS;
+                map[port] = dev.toStdString();
+                TXCommPort::SetPortMap(map);
+            }
         }
+        if (!Quiet)
+            Err(QStringLiteral("vartek: COM%1 is %2").arg(port).arg(TAppData::PortDeviceName(port)));
         int addr = -1;
         if (!Values.contains("addr")) {
             Err(QStringLiteral("vartek: --serial needs --addr N (the bus address, 0..32)"));

@@ -28,6 +28,7 @@ public:
     }
 
     bool IsOpen() const { return port.GetActive(); }
+    const std::string& OpenError() const { return port.GetLastError(); }
 
     int OutQueue() override { return port.GetOutQueCount(); }
     int InQueue() override { return port.GetInQueCount(); }
@@ -56,7 +57,10 @@ std::unique_ptr<TVartekTransport> MakeSerialTransport(int portNum, std::string& 
     // time out and go offline.
     if (!t->IsOpen()) {
         int opened = std::clamp(portNum, 1, 32);  // the port component's range
-        error = "COM" + std::to_string(opened) + " (" + TXCommPort::DeviceName(opened) + ") not open";
+        std::string why = t->OpenError();
+        if (why.empty())
+            why = TXCommPort::DeviceName(opened) + " not set up";
+        error = "COM" + std::to_string(opened) + " not open: " + why;
     }
     return t;
 }

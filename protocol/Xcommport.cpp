@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -108,8 +109,45 @@ TXCommPort::~TXCommPort()
     Close();
 }
 
+namespace {
+std::mutex portMapLock;
+std::map<int, std::string>& PortMapStore()
+{
+    static std::map<int, std::string> map;
+    return map;
+}
+
+std::string OpenFailure(const std::string& path, int error)
+{
+    std::string text = "cannot open " + path + ": " + std::strerror(error);
+    if (error == EACCES || error == EPERM)
+        text += " (the user needs access to the device, usually membership of the dialout group)";
+    else if (error == ENOENT)
+        text += " (no such device: is the adapter plugged in, and is the port map right?)";
+    return text;
+}
+}  // namespace
+
+void TXCommPort::SetPortMap(const std::map<int, std::string>& map)
+{
+    std::lock_guard<std::mutex> guard(portMapLock);
+    PortMapStore() = map;
+}
+
+std::map<int, std::string> TXCommPort::PortMap()
+{
+    std::lock_guard<std::mutex> guard(portMapLock);
+    return PortMapStore();
+}
+
 std::string TXCommPort::DeviceName(int portNum)
 {
+    {
+        std::lock_guard<std::mutex> guard(portMapLock);
+        auto it = PortMapStore().find(portNum);
+        if (it != PortMapStore().end() && !it->second.empty())
+            return it->second;
+    }
     std::string var = "VARTEK_COM" + std::to_string(portNum);
     const char* mapped = std::getenv(var.c_str());
     if (mapped && *mapped)
@@ -122,19 +160,28 @@ void TXCommPort::Open()
     if (active)
         return;
     std::string path = GetDeviceName();
+    lastError.clear();
     fd = sys->Open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        lastError = OpenFailure(path, errno);
         fd = -1;
         return;
     }
     // No sharing: the lock keeps out other programs that lock as well (and
     // a second component here); TIOCEXCL keeps out any later open.
-    if (sys->Flock(fd, LOCK_EX | LOCK_NB) != 0 || sys->Ioctl(fd, TIOCEXCL, nullptr) != 0) {
+    if (sys->Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        lastError = "cannot open " + path + ": in use by another program";
+        Release();
+        return;
+    }
+    if (sys->Ioctl(fd, TIOCEXCL, nullptr) != 0) {
+        lastError = "cannot open " + path + (errno == ENOTTY ? ": not a serial device" : ": in use by another program");
         Release();
         return;
     }
     termios t{};
     if (sys->TcGetAttr(fd, &t) != 0) {
+        lastError = "cannot open " + path + ": not a serial device (" + std::strerror(errno) + ")";
         Release();
         return;
     }

@@ -1,8 +1,8 @@
 // Serial port component: one port, opened under its number, with the line
 // settings and flags of the Windows device control block mapped onto termios.
 //
-// Port n is the device named by $VARTEK_COM<n> when that is set and not empty,
-// otherwise /dev/ttyS<n-1>.
+// Port n is the device the host's port map gives for n, else the one named by
+// $VARTEK_COM<n> when that is set and not empty, otherwise /dev/ttyS<n-1>.
 //
 // How the control block fields land on Linux ("default" always means: leave
 // the driver's current setting alone):
@@ -45,6 +45,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <sys/types.h>
 
@@ -115,6 +116,12 @@ public:
     // Device path of a port number.
     static std::string DeviceName(int portNum);
     std::string GetDeviceName() const { return DeviceName(portNum); }
+    // The host's map of port numbers to device paths (empty paths are
+    // ignored); it replaces the previous map for the whole process.
+    static void SetPortMap(const std::map<int, std::string>& map);
+    static std::map<int, std::string> PortMap();
+    // Why the last Open failed, naming the device ("" after a good open).
+    const std::string& GetLastError() const { return lastError; }
 
     // One non-blocking read of up to count bytes: true with 0 bytes when
     // nothing waits; false on a closed port or a device error.
@@ -213,6 +220,8 @@ public:
     void SetOutQueueSize(long value) { outQueueSize = value; }
 
 private:
+    std::string lastError;
+
     enum class Field {
         BaudRate, ByteSize, Parity, StopBits, Binary, ParityCheck, FlowCts,
         RtsControl, DtrControl, FlowOutXonXoff, FlowInXonXoff, ErrorReplacement,

@@ -25,6 +25,8 @@ constexpr int INTERVAL_SIZE = 64;
 constexpr int VARTEK_NAME_SIZE = 64;
 constexpr int VARTEK_ADDR_SIZE = 20;
 constexpr int VARTEK_AUTH_SIZE = 10;
+// Serial ports the directory and the settings know: COM 1..16.
+constexpr int VRK_COM_PORTS = 16;
 
 // Time-zone rights of a cell.
 constexpr int TZ_ANY = 256;    // search forms only
@@ -316,6 +318,15 @@ public:
     QString SearchEntryAuthCode() const { return FSearchEntryAuthCode; }
     void SetSearchEntryAuthCode(const QString& code);
 
+    // The device each serial port COM 1..16 stands for (empty: the library's
+    // default, $VARTEK_COM<n> or /dev/ttyS<n-1>). Loading the settings hands
+    // the map to the protocol library; so does ApplyPortMap after a change.
+    QString PortDevice(int port) const;
+    void SetPortDevice(int port, const QString& device);
+    void ApplyPortMap() const;
+    // The device port n opens now (map, environment or default).
+    static QString PortDeviceName(int port);
+
     void LoadSettings();
     void SaveSettings();
 
@@ -378,4 +389,5 @@ private:
     std::array<QString, VRK_AUTHS> FDefaultAuthCodes;
     QString FManualEntryAuthCode;
     QString FSearchEntryAuthCode;
+    std::array<QString, VRK_COM_PORTS> FPortDevices;
 };

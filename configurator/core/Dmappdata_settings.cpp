@@ -3,9 +3,12 @@
 #include "Dmappdata.h"
 
 #include "Sysutils.h"
+#include "Xcommport.h"
 
 #include <QFile>
 #include <QSettings>
+
+#include <map>
 
 namespace {
 
@@ -26,6 +29,7 @@ const QString kLocalPort = QStringLiteral("Network/LocalPort");
 const QString kSlotCode = QStringLiteral("AuthDefaults/Slot%1");
 const QString kManualCode = QStringLiteral("AuthDefaults/ManualEntry");
 const QString kSearchCode = QStringLiteral("AuthDefaults/SearchEntry");
+const QString kPortDevice = QStringLiteral("Ports/COM%1");
 
 QSettings OpenSettings()
 {
@@ -74,6 +78,34 @@ void TAppData::SetDefaults()
     FDefaultAuthCodes = kDefaultSlotCodes;
     FManualEntryAuthCode = kDefaultManualEntryCode;
     FSearchEntryAuthCode = kDefaultSearchEntryCode;
+    FPortDevices = {};
+}
+
+QString TAppData::PortDevice(int port) const
+{
+    if (port < 1 || port > VRK_COM_PORTS)
+        return QString();
+    return FPortDevices[size_t(port - 1)];
+}
+
+void TAppData::SetPortDevice(int port, const QString& device)
+{
+    if (port >= 1 && port <= VRK_COM_PORTS)
+        FPortDevices[size_t(port - 1)] = device.trimmed();
+}
+
+void TAppData::ApplyPortMap() const
+{
+    std::map<int, std::string> map;
+    for (int n = 1; n <= VRK_COM_PORTS; ++n)
+        if (!FPortDevices[size_t(n - 1)].isEmpty())
+            map[n] = FPortDevices[size_t(n - 1)].toStdString();
+    TXCommPort::SetPortMap(map);
+}
+
+QString TAppData::PortDeviceName(int port)
+{
+    return QString::fromStdString(TXCommPort::DeviceName(port));
 }
 
 void TAppData::SetCardDisplayType(int value)
@@ -143,6 +175,9 @@ void TAppData::LoadSettings()
         FDefaultAuthCodes[size_t(i)] = ReadString(s, kSlotCode.arg(i + 1), FDefaultAuthCodes[size_t(i)]);
     FManualEntryAuthCode = ReadString(s, kManualCode, FManualEntryAuthCode);
     FSearchEntryAuthCode = ReadString(s, kSearchCode, FSearchEntryAuthCode);
+    for (int n = 1; n <= VRK_COM_PORTS; ++n)
+        FPortDevices[size_t(n - 1)] = ReadString(s, kPortDevice.arg(n), FPortDevices[size_t(n - 1)]).trimmed();
+    ApplyPortMap();
     if (refresh)
         cdsCards.RefreshCalcFields();
 }
@@ -159,6 +194,12 @@ void TAppData::SaveSettings()
         s.setValue(kSlotCode.arg(i + 1), FDefaultAuthCodes[size_t(i)]);
     s.setValue(kManualCode, FManualEntryAuthCode);
     s.setValue(kSearchCode, FSearchEntryAuthCode);
+    for (int n = 1; n <= VRK_COM_PORTS; ++n) {
+        if (FPortDevices[size_t(n - 1)].isEmpty())
+            s.remove(kPortDevice.arg(n));
+        else
+            s.setValue(kPortDevice.arg(n), FPortDevices[size_t(n - 1)]);
+    }
     s.sync();
     // It holds authorization codes: owner only.
     QFile::setPermissions(s.fileName(), QFile::ReadOwner | QFile::WriteOwner);

@@ -3,6 +3,7 @@
 #include "Dmappdata.h"
 #include "Varteklistitem.h"
 #include "Vartekrequest.h"
+#include "Xcommport.h"
 
 #include <exception>
 
@@ -36,6 +37,18 @@ bool TVartekConnection::Open()
     } catch (const std::exception& e) {
         FError = QString::fromUtf8(e.what());
         return false;
+    }
+    if (FRec.ConType == VartekConType::Serial) {
+        // Say which device could not be opened and why, instead of a
+        // controller that merely never answers.
+        TXCommPort probe;
+        probe.SetPortNum(FRec.Port);
+        probe.Open();
+        if (!probe.GetActive()) {
+            FError = QStringLiteral("COM%1: %2").arg(FRec.Port).arg(QString::fromStdString(probe.GetLastError()));
+            return false;
+        }
+        probe.Close();
     }
     FList.Clear();
     if (!FList.Add(item.get())) {

@@ -5,6 +5,7 @@
 #include "AutoTest.h"
 #include "Process.h"
 #include "Vartekcontrol.h"
+#include "Xcommport.h"
 
 #include <dlfcn.h>
 
@@ -539,6 +540,33 @@ INSTANTIATE_TEST_SUITE_P(Registry, LocalAddress,
                                            LocalAddressCase{"Padded", " 127.0.0.9 ", "127.0.0.9"},
                                            LocalAddressCase{"Empty", "", "0.0.0.0"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- COM1..COM16
+
+class PortMapSetting : public ServerTest {
+protected:
+    TempRegistryDir registry;
+    ~PortMapSetting() override { TXCommPort::SetPortMap({}); }
+};
+
+TEST_F(PortMapSetting, SerialDevicesComeFromTheRegistryWhenPollersAreCreated)
+{
+    vcom::RegKey key;
+    ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, "Software\\Norvix\\VartekControl"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetString("COM1", "/dev/serial/by-id/usb-rs485-if00"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetString("COM2", "  "), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetString("COM17", "/dev/ttyUSB9"), ERROR_SUCCESS);
+    unsetenv("VARTEK_COM2");
+    ASSERT_EQ(obj->CreatePollers(), S_OK);
+    EXPECT_EQ(TXCommPort::DeviceName(1), "/dev/serial/by-id/usb-rs485-if00");
+    EXPECT_EQ(TXCommPort::DeviceName(2), "/dev/ttyS1") << "a blank value maps nothing";
+    EXPECT_EQ(TXCommPort::PortMap().count(17), 0u) << "only COM1..COM16";
+
+    // A value removed is gone at the next creation of the pollers.
+    ASSERT_EQ(key.DeleteValue("COM1"), ERROR_SUCCESS);
+    ASSERT_EQ(obj->CreatePollers(), S_OK);
+    EXPECT_EQ(TXCommPort::DeviceName(1), "/dev/ttyS0");
+}
 
 // ---------------------------------------------------------------- vartek-regsvr
 

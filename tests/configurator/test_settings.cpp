@@ -121,3 +121,29 @@ TEST_F(SettingsTest, IntegersAreReadFromEitherFormAndTakenAsStored)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsTest, SerialPortMapPersistsAndReachesTheProtocolLibrary)
+{
+    unsetenv("VARTEK_COM3");
+    EXPECT_EQ(TAppData::PortDeviceName(3), "/dev/ttyS2");
+    Data->SetPortDevice(3, " /dev/serial/by-id/usb-rs485-if00 ");
+    Data->SetPortDevice(17, "/dev/ttyUSB7"); // outside COM 1..16: ignored
+    EXPECT_TRUE(Data->PortDevice(17).isEmpty());
+    Data->ApplyPortMap();
+    EXPECT_EQ(TAppData::PortDeviceName(3), "/dev/serial/by-id/usb-rs485-if00");
+
+    Recreate();
+    EXPECT_EQ(Data->PortDevice(3), "/dev/serial/by-id/usb-rs485-if00");
+    EXPECT_EQ(TAppData::PortDeviceName(3), "/dev/serial/by-id/usb-rs485-if00") << "loading applies the map";
+    QSettings s(SettingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(s.value("Ports/COM3").toString(), "/dev/serial/by-id/usb-rs485-if00");
+    EXPECT_FALSE(s.contains("Ports/COM4"));
+
+    Data->SetPortDevice(3, QString());
+    Recreate();
+    EXPECT_EQ(TAppData::PortDeviceName(3), "/dev/ttyS2");
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "OpsHarness.h"
 
 #include "Vartekrequest.h"
+#include "Xcommport.h"
 
 #include <stdexcept>
 
@@ -53,4 +54,37 @@ TEST(Connection, TickSwallowsHandlerExceptionsAndRequestsNeedAnOpenLink)
     auto r = conn.NewRequest();
     ASSERT_TRUE(r->GetTime());
     EXPECT_TRUE(conn.AddRequest(std::move(r)));
+}
+
+TEST(Connection, SerialPortThatCannotOpenNamesItsDevice)
+{
+    TXCommPort::SetPortMap({{5, "/nonexistent/ttyUSB0"}});
+    TVartekConnection conn(TVartekRec{1, "x", VartekConType::Serial, "1", 5, ""});
+    conn.SetTimerInterval(0);
+    EXPECT_FALSE(conn.Open());
+    EXPECT_TRUE(conn.ErrorText().startsWith("COM5: cannot open /nonexistent/ttyUSB0: No such file or directory"))
+        << conn.ErrorText().toStdString();
+    TXCommPort::SetPortMap({});
+}
+
+TEST(Connection, PseudoTerminalMappedAsComThreeCarriesRequests)
+{
+    TOpsHarness h;
+    TSimControllerSpec spec;
+    spec.Settings.Name = "door";
+    spec.Udp = false;
+    spec.Line = "bus";
+    spec.Settings.Addr = 4;
+    h.Start(spec);
+    unsetenv("VARTEK_COM3");
+    TXCommPort::SetPortMap({{3, h.server.PtyPath(h.ctl)}});
+    h.serial = true;
+    TVartekConnection conn(TVartekRec{2, "door", VartekConType::Serial, "4", 3, ""});
+    h.Prepare(conn);
+    int times = 0;
+    conn.Events.OnTime = [&](TVartekPoller*, int, TDateTime) { times++; };
+    ASSERT_TRUE(conn.Open()) << conn.ErrorText().toStdString();
+    EXPECT_TRUE(h.RunUntil(conn, [&] { return times > 0; }, 100));
+    conn.Close();
+    TXCommPort::SetPortMap({});
 }
