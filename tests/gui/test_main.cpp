@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -590,6 +591,29 @@ TEST_F(MainWindow, ErrorsOfTheDataModuleAreShownAsMessages)
     ASSERT_FALSE(TMessageBox::History().empty());
     EXPECT_EQ(TMessageBox::Last().Text, "Не могу сохранить данные в файл \"" + Path("no/such/dir/x.vrk") + "\"!");
     EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+}
+
+TEST_F(MainWindow, SideFileErrorsAtStartUpReachTheOperator)
+{
+    // A folder where the cardholder list should be cannot be read.
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("cardholders.csv"));
+    std::vector<QString> shown;
+    TAppData::DefaultErrorMessage = [&](const QString& caption, const QString& text) {
+        EXPECT_EQ(caption, TMessageBox::AppTitle());
+        shown.push_back(text);
+    };
+    {
+        auto data = MakeData();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], "Не могу загрузить список владельцев карт!\nИмя файла: " + Path("cardholders.csv"));
+        // Once a window shows the module's messages, they go there.
+        TMainForm form(*data);
+        data->LoadFromFile(Path("none.vrk"));
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(TMessageBox::Last().Text, "Файл " + Path("none.vrk") + " не существует.");
+        QDir(Dir.path()).rmdir("cardholders.csv");
+    }
+    TAppData::DefaultErrorMessage = nullptr;
 }
 
 // ---- Application set-up ---------------------------------------------------------------------
