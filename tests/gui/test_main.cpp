@@ -433,6 +433,32 @@ TEST_F(MainWindow, OpenReloadsTheDockedEditor)
     EXPECT_EQ(editor->Focused, 2);
 }
 
+TEST_F(MainWindow, AConfigurationFromAControllerHasNoFileAndAWrittenOneNoChangeMarks)
+{
+    const QString file = Path("office.vrk");
+    TFileDialog::SetNextFileName(file);
+    Trigger("actFileSaveAs");
+    ChangeCard(555);
+    TCardRow row = Data->cdsCards.At(0);
+    row.IS_CHANGED = true;
+    ASSERT_TRUE(Data->cdsCards.PostAt(0, row));
+
+    // Written into a controller: every change mark goes, the file stays.
+    Form->ConfigSent();
+    EXPECT_FALSE(Data->cdsCards.At(0).IS_CHANGED);
+    EXPECT_EQ(Data->FileName, file);
+
+    // Read from a controller: no file, so Save is off and the title plain.
+    auto config = std::make_unique<TVrkConfig>();
+    Data->TablesToConfig(*config);
+    config->Cells[0].CardNum = 777;
+    Form->ConfigReceived(*config);
+    EXPECT_EQ(Data->cdsCards.At(0).CARD_NUM, 777);
+    EXPECT_TRUE(Data->FileName.isEmpty());
+    EXPECT_EQ(Form->windowTitle(), kTitle);
+    EXPECT_FALSE(Action("actFileSave")->isEnabled());
+}
+
 // ---- Selection commands ---------------------------------------------------------------
 
 TEST_F(MainWindow, SelectAllAndUnselectAllWorkOnTheDockedTable)
