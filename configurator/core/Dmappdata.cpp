@@ -628,6 +628,8 @@ void TAppData::ShowError(const QString& text) const
 {
     if (OnErrorMessage)
         OnErrorMessage(AppTitle, text);
+    else if (DefaultErrorMessage)
+        DefaultErrorMessage(AppTitle, text);
     else
         qWarning("%s", qUtf8Printable(text));
 }

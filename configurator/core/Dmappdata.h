@@ -206,6 +206,9 @@ public:
     // Operator messages (error icon); the window layer shows them as message
     // boxes. Unassigned: written to the Qt log.
     std::function<void(const QString& Caption, const QString& Text)> OnErrorMessage;
+    // Used while OnErrorMessage is unassigned, so that the messages of the
+    // module's creation (settings, side files) reach the operator too.
+    static inline std::function<void(const QString& Caption, const QString& Text)> DefaultErrorMessage;
 
     // Long walks stop early once this is set (the program is ending); set
     // automatically when the application is about to quit.

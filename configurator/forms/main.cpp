@@ -12,6 +12,10 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     SetupApplication(app);
+    // Side files that cannot be read are reported before the window exists.
+    TAppData::DefaultErrorMessage = [](const QString& caption, const QString& text) {
+        TMessageBox::Critical(nullptr, caption, text);
+    };
     try {
         TAppData data;
         TMainForm form(data);

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -432,6 +433,32 @@ TEST_F(MainWindow, OpenReloadsTheDockedEditor)
     EXPECT_EQ(editor->Focused, 2);
 }
 
+TEST_F(MainWindow, AConfigurationFromAControllerHasNoFileAndAWrittenOneNoChangeMarks)
+{
+    const QString file = Path("office.vrk");
+    TFileDialog::SetNextFileName(file);
+    Trigger("actFileSaveAs");
+    ChangeCard(555);
+    TCardRow row = Data->cdsCards.At(0);
+    row.IS_CHANGED = true;
+    ASSERT_TRUE(Data->cdsCards.PostAt(0, row));
+
+    // Written into a controller: every change mark goes, the file stays.
+    Form->ConfigSent();
+    EXPECT_FALSE(Data->cdsCards.At(0).IS_CHANGED);
+    EXPECT_EQ(Data->FileName, file);
+
+    // Read from a controller: no file, so Save is off and the title plain.
+    auto config = std::make_unique<TVrkConfig>();
+    Data->TablesToConfig(*config);
+    config->Cells[0].CardNum = 777;
+    Form->ConfigReceived(*config);
+    EXPECT_EQ(Data->cdsCards.At(0).CARD_NUM, 777);
+    EXPECT_TRUE(Data->FileName.isEmpty());
+    EXPECT_EQ(Form->windowTitle(), kTitle);
+    EXPECT_FALSE(Action("actFileSave")->isEnabled());
+}
+
 // ---- Selection commands ---------------------------------------------------------------
 
 TEST_F(MainWindow, SelectAllAndUnselectAllWorkOnTheDockedTable)
@@ -590,6 +617,29 @@ TEST_F(MainWindow, ErrorsOfTheDataModuleAreShownAsMessages)
     ASSERT_FALSE(TMessageBox::History().empty());
     EXPECT_EQ(TMessageBox::Last().Text, "Не могу сохранить данные в файл \"" + Path("no/such/dir/x.vrk") + "\"!");
     EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+}
+
+TEST_F(MainWindow, SideFileErrorsAtStartUpReachTheOperator)
+{
+    // A folder where the cardholder list should be cannot be read.
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("cardholders.csv"));
+    std::vector<QString> shown;
+    TAppData::DefaultErrorMessage = [&](const QString& caption, const QString& text) {
+        EXPECT_EQ(caption, TMessageBox::AppTitle());
+        shown.push_back(text);
+    };
+    {
+        auto data = MakeData();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], "Не могу загрузить список владельцев карт!\nИмя файла: " + Path("cardholders.csv"));
+        // Once a window shows the module's messages, they go there.
+        TMainForm form(*data);
+        data->LoadFromFile(Path("none.vrk"));
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(TMessageBox::Last().Text, "Файл " + Path("none.vrk") + " не существует.");
+        QDir(Dir.path()).rmdir("cardholders.csv");
+    }
+    TAppData::DefaultErrorMessage = nullptr;
 }
 
 // ---- Application set-up ---------------------------------------------------------------------
