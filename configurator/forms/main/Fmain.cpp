@@ -9,6 +9,10 @@
 #include "Fcards.h"
 #include "Fmulticards.h"
 #include "Fvartekevents.h"
+#include "Frdrmode.h"
+#include "Frestart.h"
+#include "Fvartektime.h"
+#include "Fvartekupgrade.h"
 #include "Ueditorfactory.h"
 #include "Ueditorform.h"
 #include "Umessagebox.h"
@@ -661,7 +665,8 @@ void TMainForm::actCommSyncTimeExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
-    NotBuiltYet(QStringLiteral("TVartekTimeForm"), &rec);
+    TVartekTimeForm dlg(FData, rec, this);
+    TModal::Exec(&dlg);
 }
 
 void TMainForm::actCommRdrModeExecute()
@@ -669,7 +674,8 @@ void TMainForm::actCommRdrModeExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
-    NotBuiltYet(QStringLiteral("TRdrModeForm"), &rec);
+    TRdrModeForm dlg(FData, rec, this);
+    TModal::Exec(&dlg);
 }
 
 void TMainForm::actCommRestartExecute()
@@ -677,7 +683,8 @@ void TMainForm::actCommRestartExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
-    NotBuiltYet(QStringLiteral("TRestartForm"), &rec);
+    TRestartForm dlg(FData, rec, this);
+    TModal::Exec(&dlg);
 }
 
 void TMainForm::actCommReadCardExecute()
@@ -698,7 +705,8 @@ void TMainForm::actCommUpgradeExecute()
                               QStringLiteral("Обновление прошивки поддерживается только через сетевое соединение Ethernet!"));
         return;
     }
-    NotBuiltYet(QStringLiteral("TVartekUpgradeForm"), &rec);
+    TVartekUpgradeForm dlg(FData, rec, this);
+    TModal::Exec(&dlg);
 }
 
 // ---- Settings and About ------------------------------------------------------------------

@@ -33,4 +33,8 @@ void FillSampleConfig(TAppData& data);
     X(AddCardsForm)         \
     X(MultiCardsForm)       \
     X(CardsFindForm)        \
+    X(VartekTimeForm)       \
+    X(RdrModeForm)          \
+    X(RestartForm)          \
+    X(VartekUpgradeForm)    \
     /* one line per window above */
