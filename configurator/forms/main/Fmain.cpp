@@ -10,6 +10,8 @@
 #include "Fmulticards.h"
 #include "Fvartekevents.h"
 #include "Frdrmode.h"
+#include "Freadcards.h"
+#include "Freadusb.h"
 #include "Frestart.h"
 #include "Fvartektime.h"
 #include "Fvartekupgrade.h"
@@ -599,7 +601,12 @@ void TMainForm::actEditAddExecute()
 
 void TMainForm::actEditReadUSBExecute()
 {
-    NotBuiltYet(QStringLiteral("TReadUSBForm")); // USB reader
+    {
+        TReadUSBForm dlg(FData, this);
+        TModal::Exec(&dlg);
+    }
+    // Cards were added one by one while the dialog was open.
+    ReloadDockedEditor();
     UpdateActions();
 }
 
@@ -692,7 +699,12 @@ void TMainForm::actCommReadCardExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
-    NotBuiltYet(QStringLiteral("TReadCardsForm"), &rec);
+    {
+        TReadCardsForm dlg(FData, rec, this);
+        TModal::Exec(&dlg);
+    }
+    ReloadDockedEditor();
+    UpdateActions();
 }
 
 void TMainForm::actCommUpgradeExecute()

@@ -37,4 +37,8 @@ void FillSampleConfig(TAppData& data);
     X(RdrModeForm)          \
     X(RestartForm)          \
     X(VartekUpgradeForm)    \
+    X(ReadCardsForm)        \
+    X(SetCardReadForm)      \
+    X(AddCardOptForm)       \
+    X(ReadUSBForm)          \
     /* one line per window above */
