@@ -1,9 +1,11 @@
-// The main window's way into the USB enrolment dialog: cards typed there are
-// in the configuration afterwards, which counts as modified.
+// The main window's way into the operation dialogs: cards typed at the USB
+// reader are in the configuration afterwards, which counts as modified; the
+// firmware upgrade opens only for Ethernet controllers.
 #include "GuiTestBase.h"
 
 #include "Fmain.h"
 #include "Freadusb.h"
+#include "Varteklistitem.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -33,4 +35,24 @@ TEST_F(CtlMain, UsbReaderDialogAddsCardsToTheConfiguration)
         EXPECT_TRUE(data->Modified);
         data->Modified = false;  // nothing to ask on close
     }
+}
+
+TEST_F(CtlMain, FirmwareUpgradeOnlyOverEthernet)
+{
+    qApp->setQuitOnLastWindowClosed(false);
+    auto data = MakeData();
+    TMainForm form(*data);
+    form.show();
+    form.UpgradeController(TVartekRec{3, "Линия", VartekConType::Serial, "5", 1, ""});
+    EXPECT_TRUE(TModal::Opened().isEmpty());
+    ASSERT_EQ(TMessageBox::History().size(), 1u);
+    EXPECT_EQ(TMessageBox::Last().Text, "Обновление прошивки поддерживается только через сетевое соединение Ethernet!");
+    EXPECT_EQ(TMessageBox::Last().Caption, form.windowTitle());
+    EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+
+    // Ethernet: the dialog is opened (the seam answers it unshown, so it
+    // binds nothing).
+    form.UpgradeController(TVartekRec{4, "Сеть", VartekConType::Udp, "127.0.0.1", 2048, ""});
+    EXPECT_EQ(TModal::Opened(), QStringList({"VartekUpgradeForm"}));
+    EXPECT_EQ(TMessageBox::History().size(), 1u);
 }

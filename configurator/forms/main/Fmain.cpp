@@ -712,6 +712,11 @@ void TMainForm::actCommUpgradeExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
+    UpgradeController(rec);
+}
+
+void TMainForm::UpgradeController(const TVartekRec& rec)
+{
     if (rec.ConType != 2) {
         TMessageBox::Critical(this, windowTitle(),
                               QStringLiteral("Обновление прошивки поддерживается только через сетевое соединение Ethernet!"));

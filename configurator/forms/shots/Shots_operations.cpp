@@ -1,5 +1,5 @@
-// Screenshots of the controller operation dialogs (each connects to the
-// sample entry on loopback when shown, as it does in the program).
+// Screenshots of the controller operation dialogs. Those that connect when
+// shown bind to loopback here, where the sample entry is.
 #include "Ushots.h"
 
 #include "Dmappdata.h"
@@ -16,12 +16,16 @@
 
 QWidget* Shot_VartekTimeForm(TShotContext& ctx)
 {
-    return new TVartekTimeForm(ctx.Data, ctx.Controller, &ctx.MainForm);
+    auto* dlg = new TVartekTimeForm(ctx.Data, ctx.Controller, &ctx.MainForm);
+    dlg->Op()->SetLocalAddress("127.0.0.1");
+    return dlg;
 }
 
 QWidget* Shot_RdrModeForm(TShotContext& ctx)
 {
-    return new TRdrModeForm(ctx.Data, ctx.Controller, &ctx.MainForm);
+    auto* dlg = new TRdrModeForm(ctx.Data, ctx.Controller, &ctx.MainForm);
+    dlg->Op()->SetLocalAddress("127.0.0.1");
+    return dlg;
 }
 
 QWidget* Shot_RestartForm(TShotContext& ctx)
@@ -31,12 +35,16 @@ QWidget* Shot_RestartForm(TShotContext& ctx)
 
 QWidget* Shot_VartekUpgradeForm(TShotContext& ctx)
 {
-    return new TVartekUpgradeForm(ctx.Data, ctx.Controller, &ctx.MainForm);
+    auto* dlg = new TVartekUpgradeForm(ctx.Data, ctx.Controller, &ctx.MainForm);
+    dlg->Op()->SetLocalAddress("127.0.0.1");
+    return dlg;
 }
 
 QWidget* Shot_ReadCardsForm(TShotContext& ctx)
 {
-    return new TReadCardsForm(ctx.Data, ctx.Controller, &ctx.MainForm);
+    auto* dlg = new TReadCardsForm(ctx.Data, ctx.Controller, &ctx.MainForm);
+    dlg->Op()->SetLocalAddress("127.0.0.1");
+    return dlg;
 }
 
 QWidget* Shot_SetCardReadForm(TShotContext& ctx)
