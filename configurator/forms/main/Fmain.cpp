@@ -9,6 +9,12 @@
 #include "Fcards.h"
 #include "Fmulticards.h"
 #include "Fvartekevents.h"
+#include "Frdrmode.h"
+#include "Freadcards.h"
+#include "Freadusb.h"
+#include "Frestart.h"
+#include "Fvartektime.h"
+#include "Fvartekupgrade.h"
 #include "Ueditorfactory.h"
 #include "Ueditorform.h"
 #include "Umessagebox.h"
@@ -595,7 +601,12 @@ void TMainForm::actEditAddExecute()
 
 void TMainForm::actEditReadUSBExecute()
 {
-    NotBuiltYet(QStringLiteral("TReadUSBForm")); // USB reader
+    {
+        TReadUSBForm dlg(FData, this);
+        TModal::Exec(&dlg);
+    }
+    // Cards were added one by one while the dialog was open.
+    ReloadDockedEditor();
     UpdateActions();
 }
 
@@ -661,7 +672,8 @@ void TMainForm::actCommSyncTimeExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
-    NotBuiltYet(QStringLiteral("TVartekTimeForm"), &rec);
+    TVartekTimeForm dlg(FData, rec, this);
+    TModal::Exec(&dlg);
 }
 
 void TMainForm::actCommRdrModeExecute()
@@ -669,7 +681,8 @@ void TMainForm::actCommRdrModeExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
-    NotBuiltYet(QStringLiteral("TRdrModeForm"), &rec);
+    TRdrModeForm dlg(FData, rec, this);
+    TModal::Exec(&dlg);
 }
 
 void TMainForm::actCommRestartExecute()
@@ -677,7 +690,8 @@ void TMainForm::actCommRestartExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
-    NotBuiltYet(QStringLiteral("TRestartForm"), &rec);
+    TRestartForm dlg(FData, rec, this);
+    TModal::Exec(&dlg);
 }
 
 void TMainForm::actCommReadCardExecute()
@@ -685,7 +699,12 @@ void TMainForm::actCommReadCardExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
-    NotBuiltYet(QStringLiteral("TReadCardsForm"), &rec);
+    {
+        TReadCardsForm dlg(FData, rec, this);
+        TModal::Exec(&dlg);
+    }
+    ReloadDockedEditor();
+    UpdateActions();
 }
 
 void TMainForm::actCommUpgradeExecute()
@@ -693,12 +712,18 @@ void TMainForm::actCommUpgradeExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
+    UpgradeController(rec);
+}
+
+void TMainForm::UpgradeController(const TVartekRec& rec)
+{
     if (rec.ConType != 2) {
         TMessageBox::Critical(this, windowTitle(),
                               QStringLiteral("Обновление прошивки поддерживается только через сетевое соединение Ethernet!"));
         return;
     }
-    NotBuiltYet(QStringLiteral("TVartekUpgradeForm"), &rec);
+    TVartekUpgradeForm dlg(FData, rec, this);
+    TModal::Exec(&dlg);
 }
 
 // ---- Settings and About ------------------------------------------------------------------

@@ -55,6 +55,8 @@ public:
     // Shows the controller directory; true when a controller was chosen,
     // which is then in rec.
     bool ChooseController(TVartekRec& rec);
+    // The firmware upgrade of the chosen controller (Ethernet only).
+    void UpgradeController(const TVartekRec& rec);
 
     // After an operation dialog ended with ok.
     void ConfigReceived(TVrkConfig& config);

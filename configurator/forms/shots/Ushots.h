@@ -33,4 +33,12 @@ void FillSampleConfig(TAppData& data);
     X(AddCardsForm)         \
     X(MultiCardsForm)       \
     X(CardsFindForm)        \
+    X(VartekTimeForm)       \
+    X(RdrModeForm)          \
+    X(RestartForm)          \
+    X(VartekUpgradeForm)    \
+    X(ReadCardsForm)        \
+    X(SetCardReadForm)      \
+    X(AddCardOptForm)       \
+    X(ReadUSBForm)          \
     /* one line per window above */

@@ -1,0 +1,106 @@
+#include "Fvartekupgrade.h"
+
+#include "Dmappdata.h"
+#include "Uopdialog.h"
+#include "ui_Fvartekupgrade.h"
+
+#include <QSocketNotifier>
+
+TVartekUpgradeForm::TVartekUpgradeForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::VartekUpgradeForm>()),
+      FOp(std::make_unique<TVartekUpgradeOp>(rec, data.LocalPort(), data.TimerInterval()))
+{
+    ui->setupUi(this);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    ui->edController->setText(rec.Name);
+    ApplyState(TVartekUpgradeOp::Idle);
+
+    connect(FOp.get(), &TCtlOperation::Status, this,
+            [this](const QString& text, bool visible) { ShowStatus(ui->lblInfo, text, visible); });
+    connect(FOp.get(), &TCtlOperation::Message, this, [this](const QString& text, TOpIcon icon) {
+        ShowOpMessage(this, TMessageBox::AppTitle(), text, icon);
+    });
+    connect(FOp.get(), &TCtlOperation::Finished, this, [this](bool ok) { done(ok ? Accepted : Rejected); });
+    connect(FOp.get(), &TVartekUpgradeOp::StateChanged, this, &TVartekUpgradeForm::ApplyState);
+    connect(FOp.get(), &TVartekUpgradeOp::Progress, ui->barProgress, &QProgressBar::setValue);
+    connect(ui->butFileName, &QPushButton::clicked, this, &TVartekUpgradeForm::ChooseFile);
+    connect(ui->butUpgrade, &QPushButton::clicked, this, &TVartekUpgradeForm::Upgrade);
+    connect(ui->butCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TVartekUpgradeForm::~TVartekUpgradeForm()
+{
+    WatchSockets(false);
+}
+
+void TVartekUpgradeForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (FStarted)
+        return;
+    FStarted = true;
+    FOp->Start();
+}
+
+void TVartekUpgradeForm::ApplyState(int state)
+{
+    bool connected = state == TVartekUpgradeOp::Connected;
+    ui->lblFileName->setEnabled(connected);
+    ui->edFileName->setEnabled(connected);
+    ui->butFileName->setEnabled(connected);
+    ui->butUpgrade->setEnabled(connected);
+    bool loading = state == TVartekUpgradeOp::Loading;
+    ui->lblProgress->setEnabled(loading);
+    ui->barProgress->setEnabled(loading);
+    ui->lblInfo->setVisible(state != TVartekUpgradeOp::Idle);
+    // Only the transfer is paced by arriving replies; otherwise datagrams
+    // wait for the next timer tick.
+    WatchSockets(state == TVartekUpgradeOp::Loading || state == TVartekUpgradeOp::Verifying);
+}
+
+void TVartekUpgradeForm::WatchSockets(bool on)
+{
+    if (!on) {
+        for (QSocketNotifier* n : FNotifiers) {
+            n->setEnabled(false);
+            n->deleteLater();
+        }
+        FNotifiers.clear();
+        return;
+    }
+    if (!FNotifiers.empty() || !FOp->Conn().IsOpen())
+        return;
+    for (int fd : FOp->Conn().Int().GetDescriptors()) {
+        auto* n = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(n, &QSocketNotifier::activated, this, [this] { FOp->DataReady(); });
+        FNotifiers.push_back(n);
+    }
+}
+
+void TVartekUpgradeForm::ChooseFile()
+{
+    QString name = TFileDialog::GetOpenFileName(this, windowTitle(), ui->edFileName->text(),
+                                                QStringLiteral("Файл прошивки (*.bin)"), QStringLiteral("bin"));
+    if (!name.isEmpty())
+        ui->edFileName->setText(name);
+}
+
+void TVartekUpgradeForm::Upgrade()
+{
+    if (!FOp->LoadImage(ui->edFileName->text()))
+        return;
+    auto answer = TMessageBox::Question(
+        this, TMessageBox::AppTitle(),
+        QStringLiteral("Будет выполнена загрузка, верификация прошивки и рестарт контроллера со сбросом "
+                       "конфигурации.\nПродолжить?"));
+    if (answer != QMessageBox::Yes)
+        return;
+    FOp->BeginTransfer();
+}
+
+void TVartekUpgradeForm::done(int result)
+{
+    WatchSockets(false);
+    FOp->CloseLink();
+    QDialog::done(result);
+}
