@@ -187,13 +187,13 @@ def test_restart_reaches_simulator(registry: str) -> None:
             c.max_tick = 100
             c.start()
             c.wait_for(vartek.CommEvent, lambda e: e.id == 1 and e.online, timeout=10)
-            c.restart(1, 0)
+            c.restart(1, 4)
             # The controller journals the restart (38) with its type once it is back.
             for _ in c.events(timeout=10):
                 events = s.json("get a journal")["Events"]
                 if any(e["EvCode"] == 38 for e in events):
                     break
-            assert [e["EvData"] for e in s.json("get a journal")["Events"] if e["EvCode"] == 38] == [0]
+            assert [e["EvData"] for e in s.json("get a journal")["Events"] if e["EvCode"] == 38] == [4]
     finally:
         s.stop()
 
@@ -210,3 +210,35 @@ def test_is_online_and_properties(ctl: vartek.Control) -> None:
     assert ctl.active and not ctl.own_timer
     ctl.active = False
     assert ctl.is_online(1) is vartek.Online.NOT_REGISTERED
+
+
+def test_clear_forgets_controllers(ctl: vartek.Control, sim: Simulator) -> None:
+    ctl.set_cell(1, 30, 1, 530030)  # pending, never sent
+    ctl.clear()
+    assert not ctl.active
+    assert ctl.is_online(1) is vartek.Online.NOT_REGISTERED
+    with pytest.raises(vartek.VartekError, match="Must be active!"):
+        ctl.flush(1)
+    ctl.add(1, udp=f"127.0.0.2:{sim.port_a}")  # the Id is free again
+    ctl.start()
+    ctl.wait_for(vartek.CommEvent, lambda e: e.id == 1 and e.online, timeout=10)
+    ctl.flush(1)
+    for _ in ctl.events(timeout=0.3):
+        pass
+    assert sim.json("get a cells 30 1") == []
+
+
+def test_other_threads_are_refused(ctl: vartek.Control) -> None:
+    import threading
+    errors: list[BaseException] = []
+
+    def other() -> None:
+        try:
+            ctl.get_cfg(1)
+        except BaseException as e:
+            errors.append(e)
+
+    t = threading.Thread(target=other)
+    t.start()
+    t.join(10)
+    assert len(errors) == 1 and isinstance(errors[0], RuntimeError)

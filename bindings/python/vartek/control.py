@@ -6,6 +6,7 @@ import ctypes
 import datetime as _dt
 import enum
 import os
+import threading
 import time
 from ctypes import byref, c_void_p
 from typing import Any, Callable, Deque, Iterator, Optional, Sequence, TypeVar, Union, overload
@@ -98,6 +99,7 @@ class Control:
         self._queue: Deque[Event] = collections.deque(maxlen=queue_size)
         self._errors: list[BaseException] = []
         self.tick_interval = tick_interval
+        self._thread = threading.get_ident()
         self._obj = self._create(module)
         self._sink = _com.EventSink(self._com, self._fire)
         try:
@@ -184,6 +186,9 @@ class Control:
     def _call(self, member: str, *args: Any) -> None:
         if self._obj is None:
             raise VartekError("the object is closed", 0x80004003, member=member)
+        if threading.get_ident() != self._thread:
+            # The server is single-threaded: its pollers and events belong to one thread.
+            raise RuntimeError(f"{member}: the object belongs to the thread that created it")
         kinds = _com.KINDS[member]
         if len(args) != len(kinds):
             raise TypeError(f"{member} takes {len(kinds)} arguments")
