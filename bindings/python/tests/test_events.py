@@ -108,6 +108,30 @@ def test_asyncio_ticker(ctl: vartek.Control, sim: Simulator) -> None:
     assert ev.total_cards == sim.json("get a params")["TotalCards"]
 
 
+def test_asyncio_with_the_own_timer(registry: str, sim: Simulator) -> None:
+    import vartek.aio
+
+    async def main(c: vartek.Control) -> list[vartek.Event]:
+        seen: list[vartek.Event] = []
+        c.on(vartek.VersionEvent, seen.append)
+        async with vartek.aio.Ticker(c):  # watches the timer descriptor
+            await vartek.aio.wait_for(c, vartek.CommEvent, timeout=10)
+            c.get_version(1)
+            for _ in range(200):
+                if seen:
+                    break
+                await asyncio.sleep(0.05)
+        return seen
+
+    with make_control(own_timer=True) as c:
+        c.configure(local_address="127.0.0.1", base_port=free_udp_port(), port_range=1)
+        c.add(1, udp=f"127.0.0.2:{sim.port_a}")
+        c.max_tick = 100
+        c.start()
+        seen = asyncio.run(main(c))
+    assert len(seen) == 1 and seen[0].version == 2063
+
+
 @pytest.mark.parametrize("when,ole", [
     (dt.datetime(1899, 12, 30), None),
     (dt.datetime(1900, 1, 1, 6), 2.25),

@@ -124,6 +124,8 @@ def test_write_reaches_simulator_and_reads_back(ctl: vartek.Control, sim: Simula
     assert isinstance(ev, kind)
     for field, value in fields.items():
         assert getattr(ev, field) == value, field
+    if kind is vartek.AuthEvent:
+        assert "abcd1234" not in repr(ev) and "abcd1234" not in str(ev)
 
 
 def test_batched_cells_go_out_together(ctl: vartek.Control, sim: Simulator) -> None:

@@ -14,17 +14,16 @@ from .control import Control
 from .events import BY_NAME, Event
 
 
-class Ticker:
-    """Ticks ``ctl`` from the running loop: every ``interval`` seconds
-    (default: the control's tick_interval), or, with the server's own timer
-    on, whenever its timer descriptor is readable."""
+class _Driver:
+    """Ticks one control from one loop; shared by every Ticker of that control."""
 
-    def __init__(self, ctl: Control, interval: Optional[float] = None):
+    def __init__(self, ctl: Control, interval: float):
         self.ctl = ctl
-        self.interval = ctl.tick_interval if interval is None else interval
+        self.interval = interval
+        self.users = 0
+        self.error: Optional[BaseException] = None
         self._task: Optional[asyncio.Task[None]] = None
         self._fd: Optional[int] = None
-        self.error: Optional[BaseException] = None
 
     def start(self) -> None:
         loop = asyncio.get_running_loop()
@@ -37,20 +36,19 @@ class Ticker:
     def _pump(self) -> None:
         try:
             self.ctl.pump(0)
-        except BaseException as e:  # kept and raised by stop()
+        except BaseException as e:  # kept and raised by Ticker.stop()
             self.error = e
 
     async def _run(self) -> None:
         while not self.ctl.closed:
             try:
                 self.ctl.tick()
-            except Exception as e:  # kept and raised by stop()
+            except Exception as e:  # kept and raised by Ticker.stop()
                 self.error = e
                 return
             await asyncio.sleep(self.interval)
 
     async def stop(self) -> None:
-        """Stops ticking; raises what a tick (an event callback) raised."""
         if self._fd is not None:
             asyncio.get_running_loop().remove_reader(self._fd)
             self._fd = None
@@ -61,8 +59,47 @@ class Ticker:
             except asyncio.CancelledError:
                 pass
             self._task = None
-        if self.error is not None:
-            e, self.error = self.error, None
+
+
+class Ticker:
+    """Ticks ``ctl`` from the running loop: every ``interval`` seconds
+    (default: the control's tick_interval), or, with the server's own timer
+    on, whenever its timer descriptor is readable.
+
+    Tickers of one control may nest (``wait_for`` inside ``async with
+    Ticker(ctl)``): they share one driver, which runs while any is open.
+    """
+
+    def __init__(self, ctl: Control, interval: Optional[float] = None):
+        self.ctl = ctl
+        self.interval = ctl.tick_interval if interval is None else interval
+        self._driver: Optional[_Driver] = None
+
+    @property
+    def error(self) -> Optional[BaseException]:
+        """What a tick (an event callback) raised, until stop() raises it."""
+        return self._driver.error if self._driver else None
+
+    def start(self) -> None:
+        driver = getattr(self.ctl, "_aio_driver", None)
+        if driver is None:
+            driver = _Driver(self.ctl, self.interval)
+            driver.start()
+            setattr(self.ctl, "_aio_driver", driver)
+        driver.users += 1
+        self._driver = driver
+
+    async def stop(self) -> None:
+        """Stops ticking (when no other Ticker of the control is open); raises what a tick raised."""
+        driver, self._driver = self._driver, None
+        if driver is None:
+            return
+        driver.users -= 1
+        if driver.users == 0:
+            setattr(self.ctl, "_aio_driver", None)
+            await driver.stop()
+        if driver.error is not None:
+            e, driver.error = driver.error, None
             raise e
 
     async def __aenter__(self) -> "Ticker":

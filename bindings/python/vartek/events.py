@@ -8,7 +8,7 @@ Id given to :meth:`vartek.Control.add`. Dates are :class:`datetime.datetime`
 from __future__ import annotations
 
 import datetime as _dt
-from dataclasses import dataclass, fields
+from dataclasses import dataclass, field, fields
 from typing import Any, ClassVar, NamedTuple, Optional
 
 _EPOCH = _dt.datetime(1899, 12, 30)
@@ -247,7 +247,8 @@ class AuthEvent(Event):
     DISPID: ClassVar[int] = 13
     auth_num: int
     level: int
-    auth_str: str
+    # Kept out of repr: printing events must not show the codes.
+    auth_str: str = field(repr=False)
 
     @property
     def auth_bytes(self) -> bytes:
