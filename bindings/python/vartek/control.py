@@ -12,7 +12,7 @@ from ctypes import byref, c_void_p
 from typing import Any, Callable, Deque, Iterator, Optional, Sequence, TypeVar, Union, overload
 
 from . import _com
-from .events import BY_NAME, Event, TimeZoneInterval, make_event, to_ole_date
+from .events import BY_NAME, Event, make_event, to_ole_date
 
 DateLike = Union[_dt.datetime, _dt.date, float, None]
 Text = Union[str, bytes]
