@@ -1,0 +1,618 @@
+"""The automation object of the VARTEK server, in Python conventions."""
+from __future__ import annotations
+
+import collections
+import ctypes
+import datetime as _dt
+import enum
+import os
+import threading
+import time
+from ctypes import byref, c_void_p
+from typing import Any, Callable, Deque, Iterator, Optional, Sequence, TypeVar, Union, overload
+
+from . import _com
+from .events import BY_NAME, Event, make_event, to_ole_date
+
+DateLike = Union[_dt.datetime, _dt.date, float, None]
+Text = Union[str, bytes]
+E = TypeVar("E", bound=Event)
+Callback = Callable[[Event], Any]
+
+SERVER_KEY = "Software\\Norvix\\VartekControl"
+
+
+class VartekError(Exception):
+    """A failure of the automation server: its description and HRESULT.
+
+    ``description`` is the server's own message (for example "Must be
+    active!"), ``hresult`` the unsigned 32-bit result code, ``source`` the
+    component that raised it.
+    """
+
+    def __init__(self, description: str, hresult: int, source: str = "", member: str = ""):
+        self.description = description
+        self.hresult = _com.hresult(hresult)
+        self.source = source
+        self.member = member
+        where = f"{member}: " if member else ""
+        super().__init__(f"{where}{description or 'failed'} (HRESULT 0x{self.hresult:08X})")
+
+
+class Online(enum.IntEnum):
+    """Answer of :meth:`Control.is_online`."""
+    NOT_REGISTERED = -2  #: inactive, or no controller with that Id
+    UNKNOWN = -1  #: not asked yet
+    OFFLINE = 0
+    ONLINE = 1
+
+
+class ConType(enum.IntEnum):
+    """How the server reaches a controller."""
+    SERIAL = 1
+    UDP = 2
+
+
+def _lib_dir_candidates(name: str, near: Optional[str]) -> list[str]:
+    out = []
+    if near:
+        out.append(os.path.join(os.path.dirname(os.path.abspath(near)), name))
+    out.append(name)  # the dynamic loader's search path
+    return out
+
+
+def _text(value: Text) -> str:
+    # Bytes are the controller's 8-bit text; the server converts back to it.
+    return value.decode("cp1251") if isinstance(value, bytes) else str(value)
+
+
+class Control:
+    """One automation object of the VARTEK server.
+
+    ``Control()`` creates the object by its ProgID through the COM layer's
+    registry (the server registered with ``vartek-regsvr``);
+    ``Control(module="/path/libVartekControl.so")`` creates it straight from
+    the module without any registration. The COM layer is
+    ``libvartekcom.so`` beside the module (or ``com_library``, or
+    ``$VARTEK_COM_LIBRARY``, or the loader's search path).
+
+    The object lives on the thread that created it: call every member,
+    :meth:`tick` and the event iterators from that thread. By default the
+    caller drives the server (``own_timer=False``): call :meth:`tick`
+    periodically, iterate :meth:`events`, or use :mod:`vartek.aio`. With
+    ``own_timer=True`` the server's own timer polls, fired by :meth:`pump`.
+
+    Events are delivered to callbacks registered with :meth:`on` and queued
+    for :meth:`events` (at most ``queue_size``; the oldest are dropped
+    beyond that).
+    """
+
+    def __init__(self, module: Optional[str] = None, *, com_library: Optional[str] = None,
+                 own_timer: bool = False, tick_interval: float = 0.055, queue_size: int = 100000):
+        module = module or os.environ.get("VARTEK_CONTROL_MODULE") or None
+        self._com = self._load_com(com_library, module)
+        self._obj: Optional[int] = None
+        self._point: Optional[int] = None
+        self._cookie = 0
+        self._module_dll: Optional[ctypes.CDLL] = None
+        self._callbacks: list[tuple[Optional[type[Event]], Callback]] = []
+        self._queue: Deque[Event] = collections.deque(maxlen=queue_size)
+        self._errors: list[BaseException] = []
+        self.tick_interval = tick_interval
+        self._thread = threading.get_ident()
+        self._obj = self._create(module)
+        self._sink = _com.EventSink(self._com, self._fire)
+        try:
+            self._point, self._cookie = _com.advise(self._obj, self._sink)
+            self.own_timer = own_timer
+        except BaseException:
+            self.close()
+            raise
+
+    # ------------------------------------------------------------ lifetime
+    @staticmethod
+    def _load_com(com_library: Optional[str], module: Optional[str]) -> _com.ComLibrary:
+        candidates = [com_library] if com_library else []
+        if not com_library and os.environ.get("VARTEK_COM_LIBRARY"):
+            candidates.append(os.environ["VARTEK_COM_LIBRARY"])
+        if not candidates:
+            candidates = _lib_dir_candidates("libvartekcom.so", module)
+        last: Optional[OSError] = None
+        for c in candidates:
+            if os.sep in c and not os.path.exists(c) and c is not candidates[-1]:
+                continue
+            try:
+                return _com.ComLibrary(c)
+            except OSError as e:
+                last = e
+        raise VartekError(f"cannot load the COM layer: {last}", 0x8007007E)
+
+    def _create(self, module: Optional[str]) -> int:
+        out = c_void_p()
+        if module:
+            try:
+                dll = ctypes.CDLL(os.path.abspath(module), mode=os.RTLD_NOW | ctypes.RTLD_LOCAL)
+            except OSError as e:
+                raise VartekError(f"cannot load {module}: {e}", 0x8007007E) from None
+            create = dll.VartekCreateEasyInterface
+            create.restype = _com.HRESULT
+            create.argtypes = [c_void_p, ctypes.POINTER(_com.GUID), ctypes.POINTER(c_void_p)]
+            hr = _com.hresult(create(None, byref(_com.IID_IVartekEasyInterface), byref(out)))
+            self._module_dll = dll
+            if hr != _com.S_OK or not out.value:
+                raise VartekError(f"cannot create the object from {module}", hr)
+            return out.value
+        clsid = _com.GUID()
+        hr = _com.hresult(self._com.dll.CLSIDFromProgID(self._com.olestr(_com.PROGID), byref(clsid)))
+        if hr != _com.S_OK:
+            raise VartekError(f"{_com.PROGID} is not registered (run vartek-regsvr on libVartekControl.so)", hr)
+        hr = _com.hresult(self._com.dll.CoCreateInstance(byref(clsid), None, _com.CLSCTX_INPROC_SERVER,
+                                                         byref(_com.IID_IVartekEasyInterface), byref(out)))
+        if hr != _com.S_OK or not out.value:
+            raise VartekError(f"cannot create {_com.PROGID}", hr)
+        return out.value
+
+    def close(self) -> None:
+        """Stops polling and releases the object (pending write batches are discarded)."""
+        if self._obj is None:
+            return
+        try:
+            self._call("put_Active", 0)
+        except VartekError:
+            pass
+        if self._point:
+            _com.unadvise(self._point, self._cookie)
+            self._point = None
+        _com.release(self._obj)
+        self._obj = None
+
+    def __enter__(self) -> "Control":
+        return self
+
+    def __exit__(self, *exc: Any) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        try:
+            self.close()
+        except Exception:
+            pass
+
+    @property
+    def closed(self) -> bool:
+        return self._obj is None
+
+    # ------------------------------------------------------------ calls
+    def _call(self, member: str, *args: Any) -> None:
+        if self._obj is None:
+            raise VartekError("the object is closed", 0x80004003, member=member)
+        if threading.get_ident() != self._thread:
+            # The server is single-threaded: its pollers and events belong to one thread.
+            raise RuntimeError(f"{member}: the object belongs to the thread that created it")
+        kinds = _com.KINDS[member]
+        if len(args) != len(kinds):
+            raise TypeError(f"{member} takes {len(kinds)} arguments")
+        converted: list[Any] = []
+        bstrs: list[int] = []
+        try:
+            for kind, a in zip(kinds, args):
+                if kind == "l":
+                    converted.append(self._long(member, a))
+                elif kind == "d":
+                    converted.append(to_ole_date(a))
+                elif kind == "b":
+                    b = self._com.alloc_bstr(_text(a))
+                    bstrs.append(b)
+                    converted.append(b)
+                else:
+                    converted.append(a)
+            self._com.clear_error_info()
+            fn = _com.slot(self._obj, _com.SLOTS[member], _com.PROTOTYPES[member])
+            hr = _com.hresult(fn(self._obj, *converted))
+            if hr & 0x80000000:
+                description, source, _ = self._com.take_error_info()
+                raise VartekError(description, hr, source, member)
+        finally:
+            for b in bstrs:
+                self._com.free_bstr(b)
+        self._raise_callback_error()
+
+    @staticmethod
+    def _long(member: str, value: Any) -> int:
+        if isinstance(value, enum.IntEnum):
+            value = int(value)
+        if isinstance(value, bool):
+            value = int(value)
+        if not isinstance(value, int):
+            raise TypeError(f"{member}: expected an integer, not {type(value).__name__}")
+        if not -(1 << 31) <= value < (1 << 32):
+            raise OverflowError(f"{member}: {value} does not fit 32 bits")
+        return value - (1 << 32) if value >= (1 << 31) else value
+
+    def _get(self, member: str) -> int:
+        v = ctypes.c_int32()
+        self._call(member, byref(v))
+        return v.value
+
+    # ------------------------------------------------------------ properties
+    @property
+    def active(self) -> bool:
+        """Whether the server polls its controllers."""
+        return self._get("get_Active") != 0
+
+    @active.setter
+    def active(self, value: bool) -> None:
+        self._call("put_Active", 1 if value else 0)
+
+    @property
+    def interval(self) -> int:
+        """Period of the server's own timer in milliseconds (55..1000)."""
+        return self._get("get_Interval")
+
+    @interval.setter
+    def interval(self, value: int) -> None:
+        self._call("put_Interval", value)
+
+    @property
+    def own_timer(self) -> bool:
+        """True: the server's own timer polls (run :meth:`pump`); False: call :meth:`tick`."""
+        return self._get("get_OwnTimer") != 0
+
+    @own_timer.setter
+    def own_timer(self, value: bool) -> None:
+        self._call("put_OwnTimer", 1 if value else 0)
+
+    @property
+    def max_error(self) -> int:
+        """Failed exchanges before a link counts as down (1..100)."""
+        return self._get("get_MaxError")
+
+    @max_error.setter
+    def max_error(self, value: int) -> None:
+        self._call("put_MaxError", value)
+
+    @property
+    def max_connect(self) -> int:
+        """Connection attempts of a poller (1..100)."""
+        return self._get("get_MaxConnect")
+
+    @max_connect.setter
+    def max_connect(self, value: int) -> None:
+        self._call("put_MaxConnect", value)
+
+    @property
+    def max_tick(self) -> int:
+        """Ticks a poller waits for an answer (1..100)."""
+        return self._get("get_MaxTick")
+
+    @max_tick.setter
+    def max_tick(self, value: int) -> None:
+        self._call("put_MaxTick", value)
+
+    # ------------------------------------------------------------ setup
+    def configure(self, *, local_address: Optional[str] = None, base_port: Optional[int] = None,
+                  port_range: Optional[int] = None) -> None:
+        """Stores the server's local UDP settings, read by :meth:`create_pollers`.
+
+        They live in the COM layer's registry (``$VARTEK_REGISTRY_DIR``) and
+        so apply to every object of every program using that registry.
+        ``local_address`` "" removes the address (bind to every interface).
+        """
+        values: dict[str, Optional[int | str]] = {}
+        if local_address is not None:
+            values["LocalAddress"] = local_address or None
+        if base_port is not None:
+            values["BasePort"] = int(base_port)
+        if port_range is not None:
+            values["PortRange"] = int(port_range)
+        if values:
+            self._com.set_machine_values(SERVER_KEY, values)
+
+    def create_vartek(self, id: int, addr: int, port: int, con_type: int, ip_addr: Text = "",
+                      auth: Text = "") -> None:
+        """Registers a controller (the object must be inactive)."""
+        self._call("CreateVartek", id, addr, port, con_type, ip_addr, auth)
+
+    def add(self, id: int, *, udp: Optional[str] = None, serial: Optional[int] = None,
+            addr: Optional[int] = None, auth: Text = "") -> None:
+        """Registers a controller by UDP ``"IP:PORT"`` or serial port number.
+
+        ``addr`` is the bus address; for UDP it defaults to the last octet of
+        the IP address, for a serial line to 1.
+        """
+        if (udp is None) == (serial is None):
+            raise ValueError("give exactly one of udp= and serial=")
+        if udp is not None:
+            ip, sep, port = udp.rpartition(":")
+            if not sep or not ip or not port.isdigit() or not 0 < int(port) < 65536:
+                raise ValueError(f"udp must be 'IP:PORT', not {udp!r}")
+            parts = ip.split(".")
+            if len(parts) != 4 or not all(p.isdigit() and int(p) < 256 for p in parts):
+                raise ValueError(f"not a dotted IPv4 address: {ip!r}")
+            self.create_vartek(id, int(parts[3]) if addr is None else addr, int(port), ConType.UDP, ip, auth)
+        else:
+            self.create_vartek(id, 1 if addr is None else addr, int(serial), ConType.SERIAL, "", auth)  # type: ignore[arg-type]
+
+    def create_pollers(self) -> None:
+        """Builds the pollers for the registered controllers (inactive only)."""
+        self._call("CreatePollers")
+
+    def start(self) -> None:
+        """Builds the pollers and switches the object active."""
+        self.create_pollers()
+        self.active = True
+
+    def clear(self) -> None:
+        """Stops polling and forgets every controller (pending batches are discarded)."""
+        self._call("Clear")
+
+    def flush(self, id: int) -> None:
+        """Sends the controller's pending write batch now."""
+        self._call("Flush", id)
+
+    def timer_tick(self) -> None:
+        """One tick of the pollers (does nothing with the own timer on)."""
+        self._call("TimerTick")
+
+    # ------------------------------------------------------------ requests
+    def get_events(self, id: int, start_sn: int, count: int) -> None:
+        """Reads ``count`` journal records from serial number ``start_sn`` (JournalEvent)."""
+        self._call("GetEvents", id, start_sn, count)
+
+    def access_control(self, id: int, card_num: int, rdr_num: int, acc_code: int = 0) -> None:
+        """Decides a card at a reader (acc_code 0 grants access)."""
+        self._call("AccessControl", id, card_num, rdr_num, acc_code)
+
+    def mask_inputs(self, id: int, inp1: int, inp2: int, inp3: int, inp4: int) -> None:
+        """Sets the masks of the four inputs."""
+        self._call("MaskInputs", id, inp1, inp2, inp3, inp4)
+
+    def relay_control(self, id: int, cmd: int, rel_num: int, pulse_duration: int = 0) -> None:
+        """Switches a relay: cmd 1 off, 2 on, 3 pulse of pulse_duration tenths of a second."""
+        self._call("RelayControl", id, cmd, rel_num, pulse_duration)
+
+    def set_rdr_modes(self, id: int, rdr_mode1: int, rdr_mode2: int = 0, rdr_mode3: int = 0,
+                      rdr_mode4: int = 0) -> None:
+        """Sets the modes of the four readers (0 leaves a reader as it is)."""
+        self._call("SetRdrModes", id, rdr_mode1, rdr_mode2, rdr_mode3, rdr_mode4)
+
+    def get_cells(self, id: int, cell_num: int, count: int = 0) -> None:
+        """Reads cells from ``cell_num`` (count 0: one reply's worth) as CellEvent."""
+        self._call("GetCells", id, cell_num, count)
+
+    def set_cell(self, id: int, cell_num: int, flags: int, card_num: int, activate: DateLike = None,
+                 deactivate: DateLike = None, pin: int = 0, tz_rdr1: int = 0, tz_rdr2: int = 0, tz_rdr3: int = 0,
+                 tz_rdr4: int = 0, use_limit: int = 0) -> None:
+        """Writes a cell (batched: consecutive cells go out together; call flush)."""
+        self._call("SetCell", id, cell_num, flags, card_num, activate, deactivate, pin, tz_rdr1, tz_rdr2, tz_rdr3,
+                   tz_rdr4, use_limit)
+
+    def get_time(self, id: int) -> None:
+        """Reads the controller's clock (TimeEvent)."""
+        self._call("GetTime", id)
+
+    def set_time(self, id: int, value: Optional[_dt.datetime] = None) -> None:
+        """Sets the controller's clock (default: this computer's local time)."""
+        self._call("SetTime", id, _dt.datetime.now().replace(microsecond=0) if value is None else value)
+
+    def get_holidays(self, id: int, h_num: int = 255) -> None:
+        """Reads one holiday, or all of them with 255 (HolidayEvent)."""
+        self._call("GetHolidays", id, h_num)
+
+    def set_holiday(self, id: int, h_num: int, flags: int, h_date: DateLike) -> None:
+        """Writes a holiday (batched; call flush)."""
+        self._call("SetHoliday", id, h_num, flags, h_date)
+
+    def get_time_zone(self, id: int, tz_num: int) -> None:
+        """Reads a time zone, or a block of them with 252..255 (TimeZoneEvent)."""
+        self._call("GetTimeZone", id, tz_num)
+
+    def set_time_zone(self, id: int, tz_num: int, intervals: Sequence[Sequence[int]]) -> None:
+        """Writes a time zone of up to four intervals (batched; call flush).
+
+        Each interval is a :class:`TimeZoneInterval` or six integers: start
+        hour and minute, end hour and minute, week-day mask, holiday mask.
+        Missing intervals are zero.
+        """
+        if len(intervals) > 4:
+            raise ValueError("a time zone has at most four intervals")
+        values: list[int] = []
+        for iv in intervals:
+            if len(iv) != 6:
+                raise ValueError("an interval has six values")
+            values.extend(int(v) for v in iv)
+        values.extend([0] * (24 - len(values)))
+        self._call("SetTimeZone", id, tz_num, *values)
+
+    def get_rdr_cfg(self, id: int, rdr_num: int = 255) -> None:
+        """Reads one reader's settings, or all with 255 (RdrCfgEvent)."""
+        self._call("GetRdrCfg", id, rdr_num)
+
+    def set_rdr_cfg(self, id: int, rdr_num: int, type: int, prog: int, flags: int, ho_time: int, locker_time: int,
+                    locker_delay: int, area_enter: int, area_exit: int) -> None:
+        """Writes a reader's settings (batched; call flush)."""
+        self._call("SetRdrCfg", id, rdr_num, type, prog, flags, ho_time, locker_time, locker_delay, area_enter,
+                   area_exit)
+
+    def get_cfg(self, id: int) -> None:
+        """Reads the controller's parameters (CfgEvent)."""
+        self._call("GetCfg", id)
+
+    def set_cfg(self, id: int, facility_code: int, pin_digits: int, duress_offs: int, reader_pres: int,
+                input_pres: int, input_types: int, broadcast_repeat_count: int, fc_first: int, fc_count: int,
+                cn_first: int, cn_count: int, total_cards: int, total_events: int) -> None:
+        """Writes the controller's parameters (sent at once)."""
+        self._call("SetCfg", id, facility_code, pin_digits, duress_offs, reader_pres, input_pres, input_types,
+                   broadcast_repeat_count, fc_first, fc_count, cn_first, cn_count, total_cards, total_events)
+
+    def get_net_cfg(self, id: int) -> None:
+        """Reads the network settings (NetCfgEvent)."""
+        self._call("GetNetCfg", id)
+
+    def set_net_cfg(self, id: int, ip_addr: Text, sub_net: Text, ip_port: int, reserved: int = 0,
+                    flags: int = 0) -> None:
+        """Writes the network settings (sent at once; in effect after a restart)."""
+        self._call("SetNetCfg", id, ip_addr, sub_net, ip_port, reserved, flags)
+
+    def get_link(self, id: int, link_num: int = 255) -> None:
+        """Reads one event link, or all with 255 (LinkEvent)."""
+        self._call("GetLink", id, link_num)
+
+    def set_link(self, id: int, link_num: int, ev_code: int, ev_source: int, action: int, object: int, data: int,
+                 filter: int) -> None:
+        """Writes an event link (batched; call flush)."""
+        self._call("SetLink", id, link_num, ev_code, ev_source, action, object, data, filter)
+
+    def get_locat(self, id: int, cell_num: int) -> None:
+        """Reads the area of a cell's holder (LocatEvent)."""
+        self._call("GetLocat", id, cell_num)
+
+    def set_locat(self, id: int, cell_num: int, area_num: int) -> None:
+        """Sets the area of a cell's holder."""
+        self._call("SetLocat", id, cell_num, area_num)
+
+    def get_auth(self, id: int, auth_num: int = 255) -> None:
+        """Reads one authorization slot, or all with 255 (AuthEvent)."""
+        self._call("GetAuth", id, auth_num)
+
+    def set_auth(self, id: int, auth_num: int, level: int, auth_str: Text) -> None:
+        """Writes an authorization slot (batched; call flush; in effect after a restart)."""
+        self._call("SetAuth", id, auth_num, level, auth_str)
+
+    def get_ip_list(self, id: int) -> None:
+        """Reads the IP list (IPListEvent)."""
+        self._call("GetIPList", id)
+
+    def set_ip_list(self, id: int, ips: Sequence[Text]) -> None:
+        """Writes the IP list: up to eight addresses, the rest empty (sent at once)."""
+        if len(ips) > 8:
+            raise ValueError("the IP list holds at most eight addresses")
+        self._call("SetIPList", id, *list(ips), *([""] * (8 - len(ips))))
+
+    def restart(self, id: int, type: int = 0) -> None:
+        """Restarts the controller (type 0..4: what it resets)."""
+        self._call("Restart", id, type)
+
+    def is_online(self, id: int) -> Online:
+        """Whether the link to the controller is up."""
+        v = ctypes.c_int32()
+        self._call("IsOnline", id, byref(v))
+        return Online(v.value) if v.value in (-2, -1, 0, 1) else Online.UNKNOWN
+
+    def get_version(self, id: int) -> None:
+        """Reads the firmware version (VersionEvent)."""
+        self._call("GetVersion", id)
+
+    # ------------------------------------------------------------ events
+    @overload
+    def on(self, kind: Union[type[E], str, None], callback: Callback) -> Callback: ...
+
+    @overload
+    def on(self, kind: Union[type[E], str, None] = None) -> Callable[[Callback], Callback]: ...
+
+    def on(self, kind: Any = None, callback: Optional[Callback] = None) -> Any:
+        """Calls ``callback(event)`` for every event of ``kind`` (a class, a name like "OnCell", or None: all).
+
+        Without a callback it is a decorator. Callbacks run inside
+        :meth:`tick` / :meth:`pump`; they may call members of the object.
+        An exception in a callback is raised from the tick that ran it.
+        """
+        if isinstance(kind, str):
+            if kind not in BY_NAME:
+                raise ValueError(f"no event {kind!r}")
+            kind = BY_NAME[kind]
+
+        def register(cb: Callback) -> Callback:
+            self._callbacks.append((kind, cb))
+            return cb
+
+        return register(callback) if callback else register
+
+    def off(self, callback: Callback) -> None:
+        """Removes every registration of callback."""
+        self._callbacks = [(k, cb) for k, cb in self._callbacks if cb is not callback]
+
+    def _fire(self, dispid: int, args: list[Any]) -> None:
+        try:
+            event = make_event(dispid, args)
+            if event is None:
+                return
+            self._queue.append(event)
+            for kind, cb in list(self._callbacks):
+                if kind is None or isinstance(event, kind):
+                    cb(event)
+        except BaseException as e:  # kept for the caller of the tick
+            self._errors.append(e)
+
+    def _raise_callback_error(self) -> None:
+        if self._errors:
+            first = self._errors[0]
+            self._errors.clear()
+            raise first
+
+    def tick(self) -> None:
+        """One tick from the caller's loop; events fire during it.
+
+        With the own timer on, runs the timers that are due instead.
+        """
+        if self._obj is not None and self.own_timer:
+            self.pump(0)
+        else:
+            self.timer_tick()
+
+    def pump(self, timeout: float = 0) -> int:
+        """Runs the server's own timer for up to ``timeout`` seconds (until a timer fires)."""
+        n = int(self._com.dll.VcomPumpMessages(max(0, int(timeout * 1000))))
+        self._raise_callback_error()
+        return n
+
+    def timer_fd(self) -> int:
+        """A descriptor readable while a timer of this thread is due (for select/asyncio)."""
+        return int(self._com.dll.VcomTimerFd())
+
+    def pending(self) -> list[Event]:
+        """Takes the queued events without ticking."""
+        out = list(self._queue)
+        self._queue.clear()
+        return out
+
+    def events(self, timeout: Optional[float] = 5.0, *, kind: Union[type[E], str, None] = None) -> Iterator[Event]:
+        """Yields events as they arrive, ticking in between, for ``timeout`` seconds (None: forever).
+
+        ``kind`` keeps only events of that class (others are dropped from
+        the queue). Breaking out of the loop stops ticking.
+        """
+        if isinstance(kind, str):
+            kind = BY_NAME[kind]
+        end = None if timeout is None else time.monotonic() + timeout
+        while True:
+            while self._queue:
+                ev = self._queue.popleft()
+                if kind is None or isinstance(ev, kind):
+                    yield ev
+            if end is not None and time.monotonic() >= end:
+                return
+            self._step(end)
+
+    def _step(self, end: Optional[float]) -> None:
+        if self.own_timer:
+            left = 0.1 if end is None else max(0.0, min(0.1, end - time.monotonic()))
+            self.pump(left)
+        else:
+            self.timer_tick()
+            if not self._queue and self.tick_interval > 0:
+                delay = self.tick_interval if end is None else min(self.tick_interval, max(0.0, end - time.monotonic()))
+                time.sleep(delay)
+
+    def wait_for(self, kind: Union[type[E], str, None] = None, predicate: Optional[Callable[[Any], bool]] = None,
+                 timeout: float = 5.0) -> Any:
+        """Ticks until an event of ``kind`` matching ``predicate`` arrives and returns it.
+
+        Other events stay delivered to callbacks but are taken from the
+        queue. Raises TimeoutError when none arrives in time.
+        """
+        for ev in self.events(timeout, kind=kind):
+            if predicate is None or predicate(ev):
+                return ev
+        name = kind if isinstance(kind, str) else getattr(kind, "__name__", "event")
+        raise TimeoutError(f"no {name} within {timeout} s")
