@@ -22,6 +22,7 @@ public:
 
     // The image being filled; complete once Done(true) was emitted.
     const TVrkConfig& Image() const { return *FImage; }
+    TVrkConfig& Image() { return *FImage; }
     // Hands the image over (the operation keeps an empty one).
     std::unique_ptr<TVrkConfig> TakeImage();
 
