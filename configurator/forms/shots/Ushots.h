@@ -33,4 +33,7 @@ void FillSampleConfig(TAppData& data);
     X(AddCardsForm)         \
     X(MultiCardsForm)       \
     X(CardsFindForm)        \
+    X(VartekDownloadForm)   \
+    X(VartekUploadTypeForm) \
+    X(VartekUploadForm)     \
     /* one line per window above */
