@@ -212,6 +212,26 @@ TEST(Upload, PartialUploadOfCell5AndCells7To9)
     EXPECT_EQ(stored[1] | stored[2] << 8, 1008);
 }
 
+TEST(Upload, AnUnusedCellEchoedWithOtherFieldsCountsAsEqual)
+{
+    TOpsHarness h;
+    h.Start(TransferSpec(100));
+    FillSimMemory(*h.ctl);
+    UploadRun run(h, h.UdpRec());
+    run.op.Image() = *Unchanged(h);
+    run.op.SetFull(false);
+    // Cell 2 is used in the controller; the image frees it but leaves
+    // fields behind that never travel with a free cell.
+    ASSERT_EQ(h.ctl->Memory().Cells[1][0] & 1, 1);
+    TVrkCellRec& c = run.op.Image().Cells[1];
+    c = TVrkCellRec{2, 0, 77, 45000, 0, 1234, {0, 1, 2, 3}, 9, true};
+    ASSERT_TRUE(run.Run(200));
+    EXPECT_EQ(run.done, 1);
+    EXPECT_EQ(run.CellReads(), (std::vector<std::pair<int, int>>{{2, 1}}));
+    EXPECT_EQ(run.op.ErrorCount(), 0);
+    EXPECT_EQ(h.ctl->Memory().Cells[1][0], 0);
+}
+
 TEST(Upload, PartialRunsSplitAtGapsAndFullPayloadsAndReadBackInRunsOf56)
 {
     TOpsHarness h;
