@@ -189,6 +189,8 @@ std::string TSimServer::Command(const std::string& line)
             c->SetSilence(static_cast<int>(v), 0);
         else if (key == "silence-requests" && need(0, 1000000))
             c->SetSilence(c->Settings().SilenceMs, static_cast<int>(v));
+        else if (key == "bad-holiday" && need(-1, 31))
+            f.BadHoliday = static_cast<int>(v);
         else if (key == "batch" && need(1, 255))
             c->SetBatch(static_cast<int>(v));
         else if (key == "mem-flip")
@@ -198,7 +200,7 @@ std::string TSimServer::Command(const std::string& line)
         else
             return Err("fault keys: drop corrupt (every Nth, 0 off), delay chunk-gap silence (ms), from (-1 off), "
                        "short-state (0/1), chunk (bytes), silence-requests, batch (1..255), "
-                       "mem-flip (address, -1 off), no-restart (0/1)");
+                       "mem-flip (address, -1 off), no-restart (0/1), bad-holiday (0..31, -1 off)");
         return Ok();
     }
     if (cmd == "state") {

@@ -967,6 +967,9 @@ TSimController::Reply TSimController::SetRecords(int code, const uint8_t* own, i
     for (int at = 0; at < n; at += recSize) {
         uint8_t* slot = base + own[at] * recSize;
         std::memcpy(slot, own + at, static_cast<size_t>(recSize));
+        // Fault: a defined holiday kept with a wrong (but valid) day.
+        if (code == rHolidays && own[at] == settings.Faults.BadHoliday && (slot[1] & 1))
+            slot[2] = static_cast<uint8_t>(slot[2] % 28 + 1);
         echo.insert(echo.end(), slot, slot + recSize);
     }
     return Reply{code, echo};

@@ -24,6 +24,7 @@ struct TSimFaults {
     int ChunkGapMs = 0;     // time between two pieces
     int64_t MemFlip = -1;   // memory reads return the byte at this address inverted (-1: off)
     bool NoRestart = false; // a restart request is acknowledged and nothing restarts
+    int BadHoliday = -1;    // this holiday (0..31) is stored with another day of the month (-1: off)
 };
 
 struct TSimSettings {

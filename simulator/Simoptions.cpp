@@ -252,6 +252,10 @@ bool SimParseControllerSpec(const std::string& text, int index, TSimControllerSp
             if (!number(0, 2048))
                 return false;
             f.ChunkSize = static_cast<int>(n);
+        } else if (key == "bad-holiday") {
+            if (!number(-1, 31))
+                return false;
+            f.BadHoliday = static_cast<int>(n);
         } else if (key == "chunk-gap") {
             if (!number(0, 60000))
                 return false;
@@ -421,6 +425,7 @@ Simulates VARTEK controllers on loopback UDP ports and pseudo-terminals.
         chunk-gap=MS         ...MS apart
         mem-flip=ADDR        fault: memory reads return the byte at ADDR inverted
         no-restart[=0|1]     fault: restarts are acknowledged and not done
+        bad-holiday=N        fault: holiday N is stored with another day
   --search-port P        LAN search port (default 23101; 0: any free port; off)
   --no-search-broadcast  do not listen on 127.255.255.255 for searches
   --control tcp:IP:PORT  control channel on a loopback TCP port (0: any free port)

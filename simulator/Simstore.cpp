@@ -314,6 +314,7 @@ TJson FaultsJson(TSimController& c)
     j.Set("chunk-gap", f.ChunkGapMs);
     j.Set("mem-flip", f.MemFlip);
     j.Set("no-restart", f.NoRestart ? 1 : 0);
+    j.Set("bad-holiday", f.BadHoliday);
     j.Set("silence", s.SilenceMs);
     j.Set("silence-requests", s.SilenceRequests);
     j.Set("batch", s.Batch);

@@ -623,6 +623,30 @@ TEST(ControllerFaults, MemoryFlipAndNoRestart)
     EXPECT_EQ(core.Ask([](auto& q) { return q.Poll(); }).GetCode(), VartekReplyCode::State);
 }
 
+TEST(ControllerFaults, BadHolidayStoresAnotherDayOfADefinedHoliday)
+{
+    Core core;
+    core.c->Faults().BadHoliday = 2;
+    TVartekData data;
+    data.AddHoliday(1, 1, EncodeDate(2026, 5, 9));
+    data.AddHoliday(2, 1, EncodeDate(2026, 5, 28));
+    data.AddHoliday(3, 1, EncodeDate(2026, 5, 10));
+    TVartekReply r = core.Ask([&](auto& q) { return q.SetHolidays(&data); });
+    TVartekHolidayData items[32];
+    int n = 0;
+    ASSERT_TRUE(r.AsHolidays(items, n));
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(items[0].HDate, EncodeDate(2026, 5, 9));
+    EXPECT_EQ(items[1].HDate, EncodeDate(2026, 5, 1));  // stored wrongly, and echoed as stored
+    EXPECT_EQ(items[2].HDate, EncodeDate(2026, 5, 10));
+    EXPECT_EQ(core.c->Memory().Hol[2][2], 1);
+    // A holiday that is not defined has no date to spoil.
+    data.Clear();
+    data.AddHoliday(2, 0, EncodeDate(2026, 5, 28));
+    core.Ask([&](auto& q) { return q.SetHolidays(&data); });
+    EXPECT_EQ(core.c->Memory().Hol[2][2], 28);
+}
+
 TEST(ControllerFaults, DelayAndChunksSetWhenThePiecesLeave)
 {
     Core core;
@@ -847,7 +871,7 @@ TEST(SimOptions, AcceptALineOfControllersAndPerControllerKeys)
     TSimOptions o;
     std::string error;
     bool help = false;
-    ASSERT_TRUE(SimParseOptions({"-c", "udp=127.0.0.7:0,kind=old,cells=300,batch=30,drop=4,short-state,mem-flip=0xC0020005,no-restart",
+    ASSERT_TRUE(SimParseOptions({"-c", "udp=127.0.0.7:0,kind=old,cells=300,batch=30,drop=4,short-state,mem-flip=0xC0020005,no-restart,bad-holiday=5",
                                  "-c", "pty=bus,name=door", "-c", "pty=bus,version=0x0712,auth=1234",
                                  "--search-port", "off", "--control", "unix:/tmp/x.sock"},
                                 o, error, help))
@@ -862,6 +886,8 @@ TEST(SimOptions, AcceptALineOfControllersAndPerControllerKeys)
     EXPECT_TRUE(a.Settings.Faults.ShortState);
     EXPECT_EQ(a.Settings.Faults.MemFlip, 0xC0020005);
     EXPECT_TRUE(a.Settings.Faults.NoRestart);
+    EXPECT_EQ(a.Settings.Faults.BadHoliday, 5);
+    EXPECT_EQ(o.Controllers[1].Settings.Faults.BadHoliday, -1);
     EXPECT_EQ(o.Controllers[1].Settings.Faults.MemFlip, -1);
     EXPECT_EQ(o.Controllers[1].Settings.Name, "door");
     EXPECT_EQ(o.Controllers[1].Settings.Addr, 1);

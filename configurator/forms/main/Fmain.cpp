@@ -15,6 +15,9 @@
 #include "Frestart.h"
 #include "Fvartektime.h"
 #include "Fvartekupgrade.h"
+#include "Fvartekdownload.h"
+#include "Fvartekupload.h"
+#include "Fvartekuploadtype.h"
 #include "Ueditorfactory.h"
 #include "Ueditorform.h"
 #include "Umessagebox.h"
@@ -31,6 +34,8 @@
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace {
 
@@ -647,7 +652,14 @@ void TMainForm::actCommRecvCfgExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
-    NotBuiltYet(QStringLiteral("TVartekDownloadForm"), &rec); // on ok: ConfigReceived(image)
+    TVartekDownloadForm dlg(FData, rec, this);
+    if (TModal::Exec(&dlg) != QDialog::Accepted)
+        return;
+    try {
+        ConfigReceived(dlg.Image());
+    } catch (const std::exception& e) {
+        TMessageBox::Critical(this, TMessageBox::AppTitle(), QString::fromUtf8(e.what()));
+    }
 }
 
 void TMainForm::actCommSendCfgExecute()
@@ -655,7 +667,26 @@ void TMainForm::actCommSendCfgExecute()
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
-    NotBuiltYet(QStringLiteral("TVartekUploadForm"), &rec); // on ok: ConfigSent()
+    TVartekUploadForm upload(FData, rec, this);
+    try {
+        FData.TablesToConfig(upload.Image());
+    } catch (const std::exception& e) {
+        // A malformed interval text: nothing is sent.
+        TMessageBox::Critical(this, TMessageBox::AppTitle(), QString::fromUtf8(e.what()));
+        return;
+    }
+    bool go = false;
+    {
+        TVartekUploadTypeForm type(rec, TAppData::ConfigHasChanges(upload.Image()), this);
+        go = TModal::Exec(&type) == QDialog::Accepted;
+        if (go) {
+            upload.SetFull(type.Full());
+            upload.SetWithoutNetSettings(type.WithoutNetSettings());
+        }
+    }
+    // Only an upload without a single difference clears the change marks.
+    if (go && TModal::Exec(&upload) == QDialog::Accepted)
+        ConfigSent();
 }
 
 void TMainForm::actCommRecvEventsExecute()

@@ -41,4 +41,7 @@ void FillSampleConfig(TAppData& data);
     X(SetCardReadForm)      \
     X(AddCardOptForm)       \
     X(ReadUSBForm)          \
+    X(VartekDownloadForm)   \
+    X(VartekUploadTypeForm) \
+    X(VartekUploadForm)     \
     /* one line per window above */

@@ -1,0 +1,39 @@
+#include "Fvartekupload.h"
+
+#include "ui_Fvartekupload.h"
+
+#include "Dmappdata.h"
+#include "Utransferform.h"
+
+TVartekUploadForm::TVartekUploadForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::VartekUploadForm>()), FOp(std::make_unique<TVartekUploadOp>(rec))
+{
+    ui->setupUi(this);
+    ui->lblInfo->setVisible(false);
+    ui->edController->setText(rec.Name);
+    FOp->Connection().SetBasePort(data.LocalPort());
+    FOp->Connection().SetTimerInterval(data.TimerInterval());
+    FOp->Connection().SetLogDir(data.SideDir().toStdString());
+    BindTransferOp(this, *FOp, ui->lblInfo, ui->lblProgress, ui->barProgress);
+    connect(ui->butCancel, &QPushButton::clicked, this, &TVartekUploadForm::reject);
+}
+
+TVartekUploadForm::~TVartekUploadForm() = default;
+
+void TVartekUploadForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (FStarted)
+        return;
+    FStarted = true;
+    FOp->Start();
+}
+
+void TVartekUploadForm::reject()
+{
+    // Cancelling ends the operation, whose end closes the dialog.
+    if (!FOp->Finished())
+        FOp->Cancel();
+    else
+        QDialog::reject();
+}
