@@ -2,6 +2,10 @@
 
 #include "Fcards.h"
 #include "Ueditorform.h"
+#include "Fauths.h"
+#include "Fnetcfg.h"
+#include "Freaders.h"
+#include "Fvartekcfg.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -27,13 +31,13 @@ TEditorForm* CreateEditorForm(const QString& formName, TAppData& data, QWidget* 
     if (formName == QLatin1String("CardsForm"))
         return new TCardsForm(data, parent);
     if (formName == QLatin1String("ReadersForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TReadersForm(data, parent);
     if (formName == QLatin1String("VartekCfgForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TVartekCfgForm(data, parent);
     if (formName == QLatin1String("AuthForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TAuthForm(data, parent);
     if (formName == QLatin1String("NetCfgForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TNetCfgForm(data, parent);
     if (formName == QLatin1String("HolidaysForm"))
         return new TPlaceholderForm(formName, data, parent);
     if (formName == QLatin1String("TimeZonesForm"))

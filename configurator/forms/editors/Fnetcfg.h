@@ -1,0 +1,29 @@
+// The controller's network settings and its list of allowed IP addresses.
+#pragma once
+
+#include "Ufixededitor.h"
+
+#include <array>
+
+class TNetCfgForm : public TFixedEditorForm {
+    Q_OBJECT
+public:
+    TNetCfgForm(TAppData& data, QWidget* parent = nullptr);
+
+protected:
+    void FillControls() override;
+    bool StoreControls() override;
+
+private:
+    void ClearAll();
+
+    QLineEdit* edIP = nullptr;
+    QLineEdit* edSubNet = nullptr;
+    QLineEdit* edGateway = nullptr;
+    QSpinBox* edIpPort = nullptr;
+    QSpinBox* edSerialAddr = nullptr;
+    QCheckBox* cbAuth = nullptr;
+    QCheckBox* cbIpFilter = nullptr;
+    std::array<QLineEdit*, 8> edAddr{};
+    QPushButton* butClearAll = nullptr;
+};
