@@ -3,6 +3,9 @@
 #include "Fcards.h"
 #include "Ueditorform.h"
 #include "Fauths.h"
+#include "Fholidays.h"
+#include "Flinks.h"
+#include "Ftimezones.h"
 #include "Fnetcfg.h"
 #include "Freaders.h"
 #include "Fvartekcfg.h"
@@ -39,10 +42,10 @@ TEditorForm* CreateEditorForm(const QString& formName, TAppData& data, QWidget* 
     if (formName == QLatin1String("NetCfgForm"))
         return new TNetCfgForm(data, parent);
     if (formName == QLatin1String("HolidaysForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new THolidaysForm(data, parent);
     if (formName == QLatin1String("TimeZonesForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TTimeZonesForm(data, parent);
     if (formName == QLatin1String("LinksForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TLinksForm(data, parent);
     return new TPlaceholderForm(formName, data, parent);
 }

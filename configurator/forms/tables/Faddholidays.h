@@ -1,0 +1,33 @@
+// The fixed yearly holidays the operator may add at once.
+#pragma once
+
+#include "Ugridform.h"
+
+#include <array>
+
+class QListWidget;
+
+class TAddHolidaysForm : public TTableDialog {
+    Q_OBJECT
+public:
+    static constexpr int ItemCount = 8;
+
+    explicit TAddHolidaysForm(QWidget* parent = nullptr);
+    // Item i (0..7) of the list is ticked.
+    bool Selected(int item) const;
+
+    // A date of the fixed holidays: the list item it belongs to, day and month.
+    struct TFixedDate {
+        int Item;
+        int Day;
+        int Month;
+    };
+    static const std::array<TFixedDate, 12>& Dates();
+
+protected:
+    bool Accept() override;
+
+private:
+    void CheckAll(bool on);
+    QListWidget* clbHolidays = nullptr;
+};

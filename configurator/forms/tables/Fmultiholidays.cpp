@@ -1,0 +1,58 @@
+#include "Fmultiholidays.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+
+TMultiHolidaysForm::TMultiHolidaysForm(QWidget* parent)
+    : TTableDialog(parent, QStringLiteral("MultiHolidaysForm"), QStringLiteral("Изменить выбранное"),
+                   QStringLiteral("    Редактирование выбранных праздников"))
+{
+    auto* form = new QFormLayout(Body());
+    cbStatus = new QComboBox(Body());
+    cbStatus->setObjectName(QStringLiteral("cbStatus"));
+    cbStatus->addItems({QStringLiteral("Без изменений"), QStringLiteral("Запретить")});
+    cbPersist = new QComboBox(Body());
+    cbPersist->setObjectName(QStringLiteral("cbPersist"));
+    cbPersist->addItems({QStringLiteral("Без изменений"), QStringLiteral("Ежегодный"), QStringLiteral("Однократный")});
+    cbType = new QComboBox(Body());
+    cbType->setObjectName(QStringLiteral("cbType"));
+    cbType->addItems({QStringLiteral("Без изменений"), QStringLiteral("Тип 1"), QStringLiteral("Тип 2")});
+    lblPersist = new QLabel(QStringLiteral("Действие:"), Body());
+    lblType = new QLabel(QStringLiteral("Тип праздника:"), Body());
+    form->addRow(QStringLiteral("Статус праздника:"), cbStatus);
+    form->addRow(lblPersist, cbPersist);
+    form->addRow(lblType, cbType);
+    connect(cbStatus, &QComboBox::currentIndexChanged, this, &TMultiHolidaysForm::UpdateEnabled);
+    UpdateEnabled();
+}
+
+void TMultiHolidaysForm::UpdateEnabled()
+{
+    const bool on = !Clear();
+    for (QWidget* w : {static_cast<QWidget*>(lblPersist), static_cast<QWidget*>(cbPersist),
+                       static_cast<QWidget*>(lblType), static_cast<QWidget*>(cbType)})
+        w->setEnabled(on);
+}
+
+bool TMultiHolidaysForm::Clear() const
+{
+    return cbStatus->currentIndex() == 1;
+}
+
+int TMultiHolidaysForm::PersistMode() const
+{
+    return std::max(cbPersist->currentIndex(), 0);
+}
+
+int TMultiHolidaysForm::TypeMode() const
+{
+    return std::max(cbType->currentIndex(), 0);
+}
+
+bool TMultiHolidaysForm::Accept()
+{
+    if (cbStatus->currentIndex() <= 0 && PersistMode() == 0 && TypeMode() == 0)
+        return Fail(cbStatus, QStringLiteral("Не указаны операции изменения данных!"));
+    return true;
+}

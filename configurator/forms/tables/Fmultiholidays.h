@@ -1,0 +1,32 @@
+// One change for every ticked holiday: disable them, or set how often they
+// come and their type.
+#pragma once
+
+#include "Ugridform.h"
+
+class QComboBox;
+class QLabel;
+
+class TMultiHolidaysForm : public TTableDialog {
+    Q_OBJECT
+public:
+    explicit TMultiHolidaysForm(QWidget* parent = nullptr);
+
+    // The three positions: status (1 = disable), action and type (0 = no
+    // change, 1 = yearly / type 1, 2 = once / type 2).
+    bool Clear() const;
+    int PersistMode() const;
+    int TypeMode() const;
+
+protected:
+    bool Accept() override;
+
+private:
+    void UpdateEnabled();
+
+    QComboBox* cbStatus = nullptr;
+    QLabel* lblPersist = nullptr;
+    QComboBox* cbPersist = nullptr;
+    QLabel* lblType = nullptr;
+    QComboBox* cbType = nullptr;
+};
