@@ -6,6 +6,7 @@
 #include "Fnetcfg.h"
 #include "Freaders.h"
 #include "Fvartekcfg.h"
+#include "Fmain.h"
 #include "Ueditorfactory.h"
 
 #include <QCheckBox>
@@ -482,4 +483,53 @@ TEST_F(NetCfg, ClearAllIsAChange)
     EXPECT_EQ(Data->IpList.Addr[4], "0.0.0.0");
     EXPECT_TRUE(Data->IpList.Changed);
     EXPECT_FALSE(Data->Net.Changed);
+}
+
+// While an editor holds unapplied changes the main window lets nothing
+// replace or save the configuration and nothing switch the editor away.
+TEST_F(EditorTest, MainWindowBlocksCommandsWhileEditing)
+{
+    struct Case {
+        QAction* TMainForm::*open;
+        const char* form;
+        const char* control;
+        std::function<void(QWidget*)> edit;
+    };
+    const std::vector<Case> cases = {
+        {&TMainForm::actEditReaders, "ReadersForm", "edLockerTime3",
+         [](QWidget* w) { static_cast<QSpinBox*>(w)->setValue(9); }},
+        {&TMainForm::actEditCfg, "VartekCfgForm", "cbExitPB1",
+         [](QWidget* w) { static_cast<QCheckBox*>(w)->toggle(); }},
+        {&TMainForm::actEditAuth, "AuthForm", "cbStat4",
+         [](QWidget* w) { static_cast<QComboBox*>(w)->setCurrentIndex(1); }},
+        {&TMainForm::actEditNetCfg, "NetCfgForm", "edGateway",
+         [](QWidget* w) { static_cast<QLineEdit*>(w)->setText("10.0.0.1"); }},
+    };
+    TMainForm main(*Data);
+    main.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        (main.*c.open)->trigger();
+        auto* editor = Find<TEditorForm>(&main, c.form);
+        ASSERT_EQ(main.DockedEditor(), editor);
+        EXPECT_TRUE(main.actEditCards->isEnabled());
+        c.edit(Find<QWidget>(editor, c.control));
+        EXPECT_TRUE(main.Editing());
+        for (QAction* a : {main.actFileNew, main.actFileOpen, main.actFileSaveAs, main.actFileSave,
+                           main.actEditCards, main.actEditReaders, main.actEditHolidays, main.actEditNetCfg,
+                           main.actCommRecvCfg, main.actCommSendCfg, main.actCommSyncTime, main.actCommRdrMode,
+                           main.actCommRecvEvents, main.actCommRestart, main.actOptionsSettings})
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        // Closing is refused with the editing message.
+        TMessageBox::ClearHistory();
+        EXPECT_FALSE(main.close());
+        ASSERT_FALSE(TMessageBox::History().empty());
+        EXPECT_EQ(TMessageBox::Last().Text, "Вы выполняете редактирование данных.\nСохраните изменения или отмените их.");
+        Click(editor, "butCancel");
+        EXPECT_FALSE(main.Editing());
+        EXPECT_TRUE(main.actEditCards->isEnabled());
+        EXPECT_TRUE(main.actCommRecvCfg->isEnabled());
+    }
+    Data->Modified = false;
+    main.QueryEndSession();
 }

@@ -4,6 +4,7 @@
 #include "Faddholidays.h"
 #include "Fholidays.h"
 #include "Flinks.h"
+#include "Fmain.h"
 #include "Ftimezones.h"
 #include "Ugridmodels.h"
 
@@ -249,31 +250,50 @@ TEST_F(Holidays, AddDialogRefusesAnEmptyChoice)
     EXPECT_TRUE(dlg.Selected(0) && dlg.Selected(7));
 }
 
-TEST_F(Holidays, BulkChangeOfTickedHolidays)
+TEST_F(Holidays, BulkChangeOfTickedHolidaysFromTheMainWindow)
 {
     SetHoliday(0, 1, Days(2009, 1, 1));
-    SetHoliday(1, 1, Days(2009, 1, 7));
-    THolidaysForm form(*Data);
-    Data->CheckAllHolidays(true);
+    SetHoliday(1, 3, Days(2009, 1, 7));
+    TMainForm main(*Data);
+    main.show();
+    main.actEditHolidays->trigger();
+    ASSERT_EQ(main.DockedEditor(), main.HolidaysForm);
+    main.actEditChangeSelected->trigger();
+    EXPECT_EQ(TMessageBox::Last().Text, "Не выбрано ни одного праздника!");
+
+    main.actEditSelectAll->trigger();
     Next([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Изменить выбранное");
         Ok(d); // all three at "Без изменений"
         EXPECT_EQ(TMessageBox::Last().Text, "Не указаны операции изменения данных!");
+        EXPECT_EQ(TMessageBox::Last().Caption, "Изменить выбранное");
         auto* status = In<QComboBox>(d, "cbStatus");
         status->setCurrentIndex(1);
         EXPECT_FALSE(In<QComboBox>(d, "cbPersist")->isEnabled());
         EXPECT_FALSE(In<QComboBox>(d, "cbType")->isEnabled());
         status->setCurrentIndex(0);
         EXPECT_TRUE(In<QComboBox>(d, "cbType")->isEnabled());
-        In<QComboBox>(d, "cbPersist")->setCurrentIndex(2);
+        In<QComboBox>(d, "cbPersist")->setCurrentIndex(1);
         In<QComboBox>(d, "cbType")->setCurrentIndex(2);
         Ok(d);
     });
-    form.ChangeSelected();
-    EXPECT_EQ(Data->cdsHolidays.At(0).H_FLAGS, 7);
-    EXPECT_EQ(Data->cdsHolidays.At(1).H_FLAGS, 7);
+    main.actEditChangeSelected->trigger();
+    EXPECT_EQ(TModal::Opened(), QStringList{"MultiHolidaysForm"});
+    EXPECT_EQ(Data->cdsHolidays.At(0).H_FLAGS, 5);
+    EXPECT_EQ(Data->cdsHolidays.At(1).H_FLAGS, 5);
     EXPECT_EQ(Data->cdsHolidays.At(2).H_FLAGS, 0);
     EXPECT_FALSE(Data->cdsHolidays.At(2).IS_CHANGED) << "a disabled holiday is skipped";
     EXPECT_TRUE(Data->Modified);
+
+    Next([](QDialog* d) {
+        In<QComboBox>(d, "cbStatus")->setCurrentIndex(1);
+        Ok(d);
+    });
+    main.actEditChangeSelected->trigger();
+    EXPECT_EQ(Data->cdsHolidays.At(1).H_FLAGS, 0);
+    EXPECT_EQ(Data->cdsHolidays.At(1).H_DATE, 0);
+    Data->Modified = false;
+    main.QueryEndSession();
 }
 
 TEST_F(TimeZones, IntervalChecks)

@@ -82,6 +82,8 @@ QWidget* TReadersForm::BuildReader(QWidget* page, int n)
 {
     auto* box = new QGroupBox(page);
     auto* form = new QFormLayout(box);
+    // Labels above the controls, so that two readers fit side by side.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     auto* num = new QLineEdit(QString::number(n), box);
     num->setObjectName(QStringLiteral("edRdrNum%1").arg(n));
     num->setReadOnly(true);
@@ -97,6 +99,7 @@ QWidget* TReadersForm::BuildReader(QWidget* page, int n)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    c.Flags->setMinimumHeight(c.Flags->sizeHintForRow(0) * kOptions.size() + 2 * c.Flags->frameWidth() + 4);
     c.TOHold = MakeSpin(box, QStringLiteral("edTOHold%1").arg(n), 1, 255);
     c.LockerTime = MakeSpin(box, QStringLiteral("edLockerTime%1").arg(n), 1, 255);
     c.LockerDelay = MakeSpin(box, QStringLiteral("edLockerDelay%1").arg(n), 0, 255);

@@ -9,6 +9,7 @@
 #include "Fcards.h"
 #include "Fmulticards.h"
 #include "Fvartekevents.h"
+#include "Fmultiholidays.h"
 #include "Ueditorfactory.h"
 #include "Ueditorform.h"
 #include "Umessagebox.h"
@@ -560,7 +561,7 @@ void TMainForm::actEditChangeSelectedExecute()
         bool clear = false;
         int persistMode = 0;
         int typeMode = 0;
-        bool ok = NotBuiltYet(QStringLiteral("TMultiHolidaysForm")); // bulk holiday change: fills the three
+        bool ok = TMultiHolidaysForm::Execute(this, clear, persistMode, typeMode);
         if (ok)
             FData.ChangeSelectedHolidays(clear, persistMode, typeMode);
         HolidaysForm->FocusGrid();

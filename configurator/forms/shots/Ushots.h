@@ -33,4 +33,16 @@ void FillSampleConfig(TAppData& data);
     X(AddCardsForm)         \
     X(MultiCardsForm)       \
     X(CardsFindForm)        \
+    X(ReadersForm)          \
+    X(VartekCfgForm)        \
+    X(AuthForm)             \
+    X(NetCfgForm)           \
+    X(HolidaysForm)         \
+    X(HolidayEditForm)      \
+    X(AddHolidaysForm)      \
+    X(MultiHolidaysForm)    \
+    X(TimeZonesForm)        \
+    X(TzEditForm)           \
+    X(LinksForm)            \
+    X(LinkEditForm)         \
     /* one line per window above */

@@ -39,6 +39,7 @@ TAddHolidaysForm::TAddHolidaysForm(QWidget* parent)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
+    clbHolidays->setMinimumWidth(clbHolidays->sizeHintForColumn(0) + 40);
     layout->addWidget(clbHolidays);
     auto* row = new QHBoxLayout;
     auto* selectAll = new QPushButton(QStringLiteral("Выбрать все"), Body());

@@ -3,13 +3,13 @@
 #include "Dmappdata.h"
 #include "Faddholidays.h"
 #include "Fholidayedit.h"
-#include "Fmultiholidays.h"
 #include "Ugridmodels.h"
 #include "Umessagebox.h"
 
 #include <QDate>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTableView>
 
 #include <memory>
 
@@ -19,6 +19,7 @@ THolidaysForm::THolidaysForm(TAppData& data, QWidget* parent)
 {
     FModel = new THolidaysModel(data, this);
     SetModel(FModel);
+    Grid()->setColumnWidth(FModel->FieldColumn(QStringLiteral("DateName")), 150);
     SetFocusOnShow(true);
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(4, 4, 4, 4);
@@ -83,13 +84,5 @@ void THolidaysForm::AddYearlyHolidays()
                 Data().Modified = true;
         }
     }
-    FocusGrid();
-}
-
-void THolidaysForm::ChangeSelected()
-{
-    auto dlg = std::make_unique<TMultiHolidaysForm>(this);
-    if (TModal::Exec(dlg.get()) == QDialog::Accepted)
-        Data().ChangeSelectedHolidays(dlg->Clear(), dlg->PersistMode(), dlg->TypeMode());
     FocusGrid();
 }

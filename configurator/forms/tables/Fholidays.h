@@ -14,9 +14,6 @@ public:
     void ToggleCheck(int row) override;
     // "Добавить ежегодные праздники".
     void AddYearlyHolidays();
-    // The bulk change of the ticked holidays (the caller has made sure that
-    // some are ticked).
-    void ChangeSelected();
 
 private:
     THolidaysModel* FModel = nullptr;

@@ -1,5 +1,7 @@
 #include "Fmultiholidays.h"
 
+#include "Umessagebox.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -33,6 +35,17 @@ void TMultiHolidaysForm::UpdateEnabled()
     for (QWidget* w : {static_cast<QWidget*>(lblPersist), static_cast<QWidget*>(cbPersist),
                        static_cast<QWidget*>(lblType), static_cast<QWidget*>(cbType)})
         w->setEnabled(on);
+}
+
+bool TMultiHolidaysForm::Execute(QWidget* parent, bool& clear, int& persistMode, int& typeMode)
+{
+    TMultiHolidaysForm dlg(parent);
+    if (TModal::Exec(&dlg) != QDialog::Accepted)
+        return false;
+    clear = dlg.Clear();
+    persistMode = dlg.PersistMode();
+    typeMode = dlg.TypeMode();
+    return true;
 }
 
 bool TMultiHolidaysForm::Clear() const

@@ -11,6 +11,8 @@ class TMultiHolidaysForm : public TTableDialog {
     Q_OBJECT
 public:
     explicit TMultiHolidaysForm(QWidget* parent = nullptr);
+    // Shows the dialog; on ok true with its three positions.
+    static bool Execute(QWidget* parent, bool& clear, int& persistMode, int& typeMode);
 
     // The three positions: status (1 = disable), action and type (0 = no
     // change, 1 = yearly / type 1, 2 = once / type 2).

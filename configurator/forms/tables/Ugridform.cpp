@@ -73,6 +73,9 @@ void TGridForm::SetModel(QAbstractTableModel* model)
     FGrid->setModel(model);
     // The tick column is narrower than a header section may be by default.
     FGrid->horizontalHeader()->setMinimumSectionSize(16);
+    // The models' size hints carry only a width (height 0), which would fold
+    // the header away when every column has one.
+    FGrid->horizontalHeader()->setMinimumHeight(FGrid->fontMetrics().height() + 8);
     for (int c = 0; c < model->columnCount(); ++c) {
         const QSize hint = model->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize();
         if (hint.width() > 0)
