@@ -435,14 +435,22 @@ TEST_F(NetCfg, AddressAcceptance)
     }
 }
 
-TEST_F(NetCfg, FirstFailingFieldStopsTheApply)
+TEST_F(NetCfg, FirstFailingFieldStopsTheApplyAndHasTheFocus)
 {
     auto form = Open<TNetCfgForm>();
-    Find<QLineEdit>(form.get(), "edIP")->setText("1.2.3");
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    Find<QLineEdit>(form.get(), "edAddr5")->setText("300.1.1.1");
     Find<QLineEdit>(form.get(), "edSubNet")->setText("");
+    Find<QPushButton>(form.get(), "butOk")->setFocus();
     Click(form.get(), "butOk");
     ASSERT_EQ(TMessageBox::History().size(), 1u);
-    EXPECT_EQ(TMessageBox::Last().Text, "Неверно указан IP-адрес контроллера!");
+    EXPECT_EQ(TMessageBox::Last().Text, "Неверно указана маска подсети!");
+    EXPECT_TRUE(Find<QLineEdit>(form.get(), "edSubNet")->hasFocus());
+    Find<QLineEdit>(form.get(), "edSubNet")->setText("255.255.255.0");
+    Click(form.get(), "butOk");
+    EXPECT_EQ(TMessageBox::Last().Text, "Неверно указан IP-адрес!");
+    EXPECT_TRUE(Find<QLineEdit>(form.get(), "edAddr5")->hasFocus());
 }
 
 TEST_F(NetCfg, StoresTextsAsTypedAndMarksWhatChanged)

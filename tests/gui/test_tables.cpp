@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QHeaderView>
 #include <QTest>
 
 namespace {
@@ -544,4 +545,68 @@ TEST_F(Links, FilterOnlyForEventZero)
     form.EditRow(0);
     EXPECT_EQ(Data->cdsLinks.At(0).EV_CODE, 26);
     EXPECT_EQ(Data->cdsLinks.At(0).L_FILTER, 2) << "stored from the disabled list";
+}
+
+// The main window's "Изменить выбранное..." for links and time zones asks
+// before it clears the ticked rows.
+TEST_F(TablesTest, MainWindowClearsTickedLinksAndTimeZones)
+{
+    SetLink(0, 0, 0, 7, 1, 0, 0);
+    SetLink(1, 20, 2, 1, 0, 0, 0);
+    TTimeZoneRow tz = Data->cdsTimeZones.At(3);
+    tz.INT1 = "8,0,17,0,31,0";
+    ASSERT_TRUE(Data->cdsTimeZones.PostAt(3, tz));
+    TMainForm main(*Data);
+    main.show();
+    struct Case {
+        QAction* TMainForm::*open;
+        const char* empty;
+        const char* question;
+        std::function<void()> tick;
+        std::function<bool()> cleared;
+    };
+    const std::vector<Case> cases = {
+        {&TMainForm::actEditLinks, "Не выбрано ни одной связи событий!", "Очистить выбранные связи событий?",
+         [this] {
+             TLinkRow r = Data->cdsLinks.At(1);
+             r.IS_CHECKED = true;
+             Data->cdsLinks.PostAt(1, r);
+         },
+         [this] { return Data->cdsLinks.At(1).EV_CODE == 255 && Data->cdsLinks.At(0).EV_CODE == 0; }},
+        {&TMainForm::actEditTimeZones, "Не выбрано ни одной временной зоны!", "Очистить выбранные временные зоны?",
+         [this] { Data->CheckAllTimeZones(true); },
+         [this] { return Data->cdsTimeZones.At(3).Int1Name.isEmpty(); }},
+    };
+    for (const Case& c : cases) {
+        (main.*c.open)->trigger();
+        SCOPED_TRACE(main.DockedEditor()->objectName().toStdString());
+        TMessageBox::ClearHistory();
+        main.actEditChangeSelected->trigger();
+        EXPECT_EQ(TMessageBox::Last().Text, c.empty);
+        c.tick();
+        TMessageBox::SetNextAnswer(QMessageBox::No);
+        main.actEditChangeSelected->trigger();
+        EXPECT_EQ(TMessageBox::Last().Text, c.question);
+        EXPECT_FALSE(c.cleared());
+        EXPECT_FALSE(Data->Modified);
+        TMessageBox::SetNextAnswer(QMessageBox::Yes);
+        main.actEditChangeSelected->trigger();
+        EXPECT_TRUE(c.cleared());
+        EXPECT_TRUE(Data->Modified);
+        Data->Modified = false;
+    }
+    main.QueryEndSession();
+}
+
+TEST_F(TablesTest, GridRowFollowsTheTableAndBack)
+{
+    TLinksForm form(*Data);
+    form.show();
+    auto* grid = Find<QTableView>(&form, "dbgLinks");
+    grid->setCurrentIndex(grid->model()->index(7, 2));
+    EXPECT_EQ(Data->cdsLinks.CurrentIndex(), 7);
+    Data->cdsLinks.MoveTo(40);
+    EXPECT_EQ(form.CurrentRow(), 40);
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Номер");
+    EXPECT_GT(grid->horizontalHeader()->height(), 0);
 }

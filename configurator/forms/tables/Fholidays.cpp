@@ -18,7 +18,7 @@ THolidaysForm::THolidaysForm(TAppData& data, QWidget* parent)
                 QStringLiteral("  Праздники"), QStringLiteral("dbgHolidays"))
 {
     FModel = new THolidaysModel(data, this);
-    SetModel(FModel);
+    SetModel(FModel, data.cdsHolidays);
     Grid()->setColumnWidth(FModel->FieldColumn(QStringLiteral("DateName")), 150);
     SetFocusOnShow(true);
     auto* strip = new QHBoxLayout;

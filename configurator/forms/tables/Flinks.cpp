@@ -12,7 +12,7 @@ TLinksForm::TLinksForm(TAppData& data, QWidget* parent)
                 QStringLiteral("  Связи событий"), QStringLiteral("dbgLinks"))
 {
     FModel = new TLinksModel(data, this);
-    SetModel(FModel);
+    SetModel(FModel, data.cdsLinks);
     SetFocusOnShow(true);
 }
 

@@ -13,7 +13,7 @@ TTimeZonesForm::TTimeZonesForm(TAppData& data, QWidget* parent)
                 QStringLiteral("dbgTimeZones"))
 {
     FModel = new TTimeZonesModel(data, this);
-    SetModel(FModel);
+    SetModel(FModel, data.cdsTimeZones);
 }
 
 void TTimeZonesForm::ToggleCheck(int row)

@@ -1,5 +1,6 @@
 #include "Ugridform.h"
 
+#include "Udatatable.h"
 #include "Umessagebox.h"
 
 #include <QAbstractTableModel>
@@ -12,6 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -68,7 +70,7 @@ TGridForm::TGridForm(TAppData& data, QWidget* parent, const QString& formName, c
     });
 }
 
-void TGridForm::SetModel(QAbstractTableModel* model)
+void TGridForm::SetModel(QAbstractTableModel* model, TDataTable& table)
 {
     FGrid->setModel(model);
     // The tick column is narrower than a header section may be by default.
@@ -81,8 +83,17 @@ void TGridForm::SetModel(QAbstractTableModel* model)
         if (hint.width() > 0)
             FGrid->setColumnWidth(c, hint.width());
     }
+    connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, &table,
+            [&table](const QModelIndex& current) {
+                if (current.isValid() && current.row() != table.CurrentIndex())
+                    table.MoveTo(current.row());
+            });
+    connect(&table, &TDataTable::currentChanged, FGrid, [this, model](int row) {
+        if (row >= 0 && row < model->rowCount() && row != CurrentRow())
+            FGrid->setCurrentIndex(model->index(row, std::max(FGrid->currentIndex().column(), 1)));
+    });
     if (model->rowCount() > 0)
-        FGrid->setCurrentIndex(model->index(0, 1));
+        FGrid->setCurrentIndex(model->index(std::max(table.CurrentIndex(), 0), 1));
 }
 
 int TGridForm::CurrentRow() const

@@ -10,6 +10,7 @@
 #include <QString>
 
 class QAbstractTableModel;
+class TDataTable;
 class QPushButton;
 class QTableView;
 class QVBoxLayout;
@@ -31,8 +32,9 @@ public:
     virtual void ToggleCheck(int row) = 0;
 
 protected:
-    // Called by the derived view once its model exists.
-    void SetModel(QAbstractTableModel* model);
+    // Called by the derived view once its model exists; the grid's row and
+    // the table's current row follow each other.
+    void SetModel(QAbstractTableModel* model, TDataTable& table);
     QVBoxLayout* Layout() const { return FLayout; }
     // "Не могу записать изменения!" with the view's caption.
     void WriteFailed();
