@@ -1,13 +1,11 @@
 #include "Fauths.h"
 
 #include "Dmappdata.h"
+#include "ui_Fauths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace {
 constexpr int kInactive = 255;
@@ -31,44 +29,28 @@ int LevelToIndex(int level)
 TAuthForm::TAuthForm(TAppData& data, QWidget* parent)
     : TFixedEditorForm(data, parent, QStringLiteral("AuthForm"),
                        QStringLiteral("Конфигуратор VARTEK Easy - Параметры авторизации"),
-                       QStringLiteral("  Параметры авторизации"))
+                       QStringLiteral("  Параметры авторизации")),
+      ui(std::make_unique<Ui::TAuthForm>())
 {
-    QWidget* body = Body();
-    auto* root = new QVBoxLayout(body);
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Номер:"), body), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Статус:"), body), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Код авторизации:"), body), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Подтверждение:"), body), 0, 3);
-    for (int i = 0; i < 4; ++i) {
-        auto* num = new QLineEdit(QString::number(i + 1), body);
-        num->setObjectName(QStringLiteral("edNum%1").arg(i + 1));
-        num->setReadOnly(true);
-        num->setMaximumWidth(50);
-        cbStat[size_t(i)] = MakeCombo(body, QStringLiteral("cbStat%1").arg(i + 1), kLevels);
-        edAuthCode[size_t(i)] = new QLineEdit(body);
-        edAuthCode[size_t(i)]->setObjectName(QStringLiteral("edAuthCode%1").arg(i + 1));
-        edAck[size_t(i)] = new QLineEdit(body);
-        edAck[size_t(i)]->setObjectName(QStringLiteral("edAck%1").arg(i + 1));
-        for (QLineEdit* e : {edAuthCode[size_t(i)], edAck[size_t(i)]}) {
+    ui->setupUi(Body());
+    cbStat = {ui->cbStat1, ui->cbStat2, ui->cbStat3, ui->cbStat4};
+    edAuthCode = {ui->edAuthCode1, ui->edAuthCode2, ui->edAuthCode3, ui->edAuthCode4};
+    edAck = {ui->edAck1, ui->edAck2, ui->edAck3, ui->edAck4};
+    for (size_t i = 0; i < 4; ++i) {
+        cbStat[i]->addItems(kLevels);
+        Watch(cbStat[i]);
+        for (QLineEdit* e : {edAuthCode[i], edAck[i]}) {
             e->setMaxLength(kCodeSize);
             e->setEchoMode(QLineEdit::Password);
             Watch(e);
         }
-        Watch(cbStat[size_t(i)]);
-        grid->addWidget(num, i + 1, 0);
-        grid->addWidget(cbStat[size_t(i)], i + 1, 1);
-        grid->addWidget(edAuthCode[size_t(i)], i + 1, 2);
-        grid->addWidget(edAck[size_t(i)], i + 1, 3);
     }
-    root->addLayout(grid);
     // Codes stay masked unless the operator asks; the choice is not a value.
-    cbShowCodes = new QCheckBox(QStringLiteral("Показать коды"), body);
-    cbShowCodes->setObjectName(QStringLiteral("cbShowCodes"));
+    cbShowCodes = ui->cbShowCodes;
     connect(cbShowCodes, &QCheckBox::toggled, this, &TAuthForm::ShowCodes);
-    root->addWidget(cbShowCodes);
-    root->addStretch(1);
 }
+
+TAuthForm::~TAuthForm() = default;
 
 void TAuthForm::ShowCodes(bool show)
 {

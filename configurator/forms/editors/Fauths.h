@@ -5,11 +5,17 @@
 #include "Ufixededitor.h"
 
 #include <array>
+#include <memory>
+
+namespace Ui {
+class TAuthForm;
+}
 
 class TAuthForm : public TFixedEditorForm {
     Q_OBJECT
 public:
     TAuthForm(TAppData& data, QWidget* parent = nullptr);
+    ~TAuthForm() override;
 
 protected:
     void FillControls() override;
@@ -18,6 +24,8 @@ protected:
 
 private:
     void ShowCodes(bool show);
+
+    std::unique_ptr<Ui::TAuthForm> ui;
 
     std::array<QComboBox*, 4> cbStat{};
     std::array<QLineEdit*, 4> edAuthCode{};

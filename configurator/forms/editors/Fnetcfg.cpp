@@ -2,16 +2,12 @@
 
 #include "Dmappdata.h"
 #include "Vartekconv.h"
+#include "ui_Fnetcfg.h"
 
 #include <QCheckBox>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <exception>
 #include <optional>
@@ -40,58 +36,32 @@ bool AddressOk(const QString& text, bool noneAllowed)
 TNetCfgForm::TNetCfgForm(TAppData& data, QWidget* parent)
     : TFixedEditorForm(data, parent, QStringLiteral("NetCfgForm"),
                        QStringLiteral("Конфигуратор VARTEK Easy - Сетевые настройки"),
-                       QStringLiteral("  Сетевые настройки"))
+                       QStringLiteral("  Сетевые настройки")),
+      ui(std::make_unique<Ui::TNetCfgForm>())
 {
-    QWidget* body = Body();
-    auto* root = new QVBoxLayout(body);
-    auto* form = new QFormLayout;
-    auto makeEdit = [body](const QString& name) {
-        auto* e = new QLineEdit(body);
-        e->setObjectName(name);
-        return e;
-    };
-    edIP = makeEdit(QStringLiteral("edIP"));
-    edSubNet = makeEdit(QStringLiteral("edSubNet"));
-    edGateway = makeEdit(QStringLiteral("edGateway"));
-    edIpPort = MakeSpin(body, QStringLiteral("edIpPort"), 1, 65535);
-    edSerialAddr = MakeSpin(body, QStringLiteral("edSerialAddr"), 1, 32);
-    form->addRow(QStringLiteral("IP-адрес:"), edIP);
-    form->addRow(QStringLiteral("Маска подсети:"), edSubNet);
-    form->addRow(QStringLiteral("Сетевой шлюз:"), edGateway);
-    form->addRow(QStringLiteral("Номер сетевого порта:"), edIpPort);
-    form->addRow(QStringLiteral("Адрес при обмене по RS-232:"), edSerialAddr);
-    root->addLayout(form);
-    cbAuth = new QCheckBox(QStringLiteral("Авторизация при обмене по сети"), body);
-    cbAuth->setObjectName(QStringLiteral("cbAuth"));
-    cbIpFilter = new QCheckBox(QStringLiteral("Фильтрация IP-адресов по списку разрешенных"), body);
-    cbIpFilter->setObjectName(QStringLiteral("cbIpFilter"));
-    root->addWidget(cbAuth);
-    root->addWidget(cbIpFilter);
-
-    auto* group = new QGroupBox(QStringLiteral(" Список разрешенных IP-адресов: "), body);
-    group->setObjectName(QStringLiteral("gbIpList"));
-    auto* grid = new QGridLayout(group);
-    for (int i = 0; i < 8; ++i) {
-        edAddr[size_t(i)] = new QLineEdit(group);
-        edAddr[size_t(i)]->setObjectName(QStringLiteral("edAddr%1").arg(i + 1));
-        grid->addWidget(new QLabel(QStringLiteral("Адрес %1:").arg(i + 1), group), i % 4, (i / 4) * 2);
-        grid->addWidget(edAddr[size_t(i)], i % 4, (i / 4) * 2 + 1);
-        Watch(edAddr[size_t(i)]);
-    }
-    butClearAll = new QPushButton(QStringLiteral("Очистить все"), group);
-    butClearAll->setObjectName(QStringLiteral("butClearAll"));
-    grid->addWidget(butClearAll, 4, 3, Qt::AlignRight);
+    ui->setupUi(Body());
+    edIP = ui->edIP;
+    edSubNet = ui->edSubNet;
+    edGateway = ui->edGateway;
+    edIpPort = ui->edIpPort;
+    edSerialAddr = ui->edSerialAddr;
+    cbAuth = ui->cbAuth;
+    cbIpFilter = ui->cbIpFilter;
+    edAddr = {ui->edAddr1, ui->edAddr2, ui->edAddr3, ui->edAddr4,
+              ui->edAddr5, ui->edAddr6, ui->edAddr7, ui->edAddr8};
+    butClearAll = ui->butClearAll;
     connect(butClearAll, &QPushButton::clicked, this, &TNetCfgForm::ClearAll);
-    root->addWidget(group);
-    root->addStretch(1);
-
     for (QLineEdit* e : {edIP, edSubNet, edGateway})
+        Watch(e);
+    for (QLineEdit* e : edAddr)
         Watch(e);
     Watch(edIpPort);
     Watch(edSerialAddr);
     Watch(cbAuth);
     Watch(cbIpFilter);
 }
+
+TNetCfgForm::~TNetCfgForm() = default;
 
 void TNetCfgForm::FillControls()
 {

@@ -4,11 +4,17 @@
 #include "Ufixededitor.h"
 
 #include <array>
+#include <memory>
+
+namespace Ui {
+class TNetCfgForm;
+}
 
 class TNetCfgForm : public TFixedEditorForm {
     Q_OBJECT
 public:
     TNetCfgForm(TAppData& data, QWidget* parent = nullptr);
+    ~TNetCfgForm() override;
 
 protected:
     void FillControls() override;
@@ -16,6 +22,8 @@ protected:
 
 private:
     void ClearAll();
+
+    std::unique_ptr<Ui::TNetCfgForm> ui;
 
     QLineEdit* edIP = nullptr;
     QLineEdit* edSubNet = nullptr;

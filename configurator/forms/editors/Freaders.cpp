@@ -1,16 +1,13 @@
 #include "Freaders.h"
 
 #include "Dmappdata.h"
+#include "ui_Freaders.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -62,58 +59,36 @@ bool TwoReaderProgram(int program)
 
 TReadersForm::TReadersForm(TAppData& data, QWidget* parent)
     : TFixedEditorForm(data, parent, QStringLiteral("ReadersForm"),
-                       QStringLiteral("Конфигуратор MORVEL - Считыватели"), QStringLiteral("  Считыватели"))
+                       QStringLiteral("Конфигуратор MORVEL - Считыватели"), QStringLiteral("  Считыватели")),
+      ui(std::make_unique<Ui::TReadersForm>())
 {
-    auto* layout = new QVBoxLayout(Body());
-    FPages = new QTabWidget(Body());
-    FPages->setObjectName(QStringLiteral("pcReaders"));
-    layout->addWidget(FPages);
-    for (int page = 0; page < 2; ++page) {
-        auto* w = new QWidget(FPages);
-        w->setObjectName(QStringLiteral("tsReaders%1").arg(page + 1));
-        auto* row = new QHBoxLayout(w);
-        row->addWidget(BuildReader(w, page * 2 + 1));
-        row->addWidget(BuildReader(w, page * 2 + 2));
-        FPages->addTab(w, page == 0 ? QStringLiteral("Считыватели 1, 2") : QStringLiteral("Считыватели 3, 4"));
-    }
+    ui->setupUi(Body());
+    FPages = ui->pcReaders;
+    FRdr[0] = {ui->cbType1, ui->cbProg1, ui->cbFlags1, ui->edTOHold1, ui->edLockerTime1, ui->edLockerDelay1,
+               ui->edAreaExit1, ui->edAreaEnter1};
+    FRdr[1] = {ui->cbType2, ui->cbProg2, ui->cbFlags2, ui->edTOHold2, ui->edLockerTime2, ui->edLockerDelay2,
+               ui->edAreaExit2, ui->edAreaEnter2};
+    FRdr[2] = {ui->cbType3, ui->cbProg3, ui->cbFlags3, ui->edTOHold3, ui->edLockerTime3, ui->edLockerDelay3,
+               ui->edAreaExit3, ui->edAreaEnter3};
+    FRdr[3] = {ui->cbType4, ui->cbProg4, ui->cbFlags4, ui->edTOHold4, ui->edLockerTime4, ui->edLockerDelay4,
+               ui->edAreaExit4, ui->edAreaEnter4};
+    for (int n = 1; n <= 4; ++n)
+        SetupReader(n);
 }
 
-QWidget* TReadersForm::BuildReader(QWidget* page, int n)
-{
-    auto* box = new QGroupBox(page);
-    auto* form = new QFormLayout(box);
-    // Labels above the controls, so that two readers fit side by side.
-    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
-    auto* num = new QLineEdit(QString::number(n), box);
-    num->setObjectName(QStringLiteral("edRdrNum%1").arg(n));
-    num->setReadOnly(true);
-    form->addRow(QStringLiteral("Считыватель:"), num);
+TReadersForm::~TReadersForm() = default;
 
+void TReadersForm::SetupReader(int n)
+{
     TReaderControls& c = FRdr[size_t(n - 1)];
-    c.Type = MakeCombo(box, QStringLiteral("cbType%1").arg(n), kReaderTypes);
-    c.Prog = MakeCombo(box, QStringLiteral("cbProg%1").arg(n), n == 4 ? kPrograms.mid(0, 6) : kPrograms);
-    c.Flags = new QListWidget(box);
-    c.Flags->setObjectName(QStringLiteral("cbFlags%1").arg(n));
+    c.Type->addItems(kReaderTypes);
+    c.Prog->addItems(n == 4 ? kPrograms.mid(0, 6) : kPrograms);
     for (const QString& text : kOptions) {
         auto* item = new QListWidgetItem(text, c.Flags);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    c.Flags->setMinimumHeight(c.Flags->sizeHintForRow(0) * kOptions.size() + 2 * c.Flags->frameWidth() + 4);
-    c.TOHold = MakeSpin(box, QStringLiteral("edTOHold%1").arg(n), 1, 255);
-    c.LockerTime = MakeSpin(box, QStringLiteral("edLockerTime%1").arg(n), 1, 255);
-    c.LockerDelay = MakeSpin(box, QStringLiteral("edLockerDelay%1").arg(n), 0, 255);
-    c.AreaExit = MakeSpin(box, QStringLiteral("edAreaExit%1").arg(n), 0, 254);
-    c.AreaEnter = MakeSpin(box, QStringLiteral("edAreaEnter%1").arg(n), 0, 254);
-
-    form->addRow(QStringLiteral("Тип считывателя:"), c.Type);
-    form->addRow(QStringLiteral("Программа:"), c.Prog);
-    form->addRow(QStringLiteral("Флаги:"), c.Flags);
-    form->addRow(QStringLiteral("Таймаут удержания двери:"), c.TOHold);
-    form->addRow(QStringLiteral("Время замка:"), c.LockerTime);
-    form->addRow(QStringLiteral("Задержка:"), c.LockerDelay);
-    form->addRow(QStringLiteral("Номер зоны выхода:"), c.AreaExit);
-    form->addRow(QStringLiteral("Номер зоны входа:"), c.AreaEnter);
+    c.Flags->setMinimumHeight(c.Flags->sizeHintForRow(0) * int(kOptions.size()) + 2 * c.Flags->frameWidth() + 4);
 
     Watch(c.Type);
     Watch(c.Flags);
@@ -122,7 +97,6 @@ QWidget* TReadersForm::BuildReader(QWidget* page, int n)
     // Pairing first, so that the change event sees both programs.
     connect(c.Prog, &QComboBox::currentIndexChanged, this, [this, n] { ProgramChanged(n - 1); });
     Watch(c.Prog);
-    return box;
 }
 
 void TReadersForm::FillControls()

@@ -5,6 +5,11 @@
 #include "Ufixededitor.h"
 
 #include <array>
+#include <memory>
+
+namespace Ui {
+class TReadersForm;
+}
 
 class QTabWidget;
 
@@ -12,6 +17,7 @@ class TReadersForm : public TFixedEditorForm {
     Q_OBJECT
 public:
     TReadersForm(TAppData& data, QWidget* parent = nullptr);
+    ~TReadersForm() override;
 
 protected:
     void FillControls() override;
@@ -29,10 +35,11 @@ private:
         QSpinBox* AreaEnter = nullptr;
     };
 
-    QWidget* BuildReader(QWidget* page, int n);
+    void SetupReader(int n);
     void ProgramChanged(int reader);
     bool CheckPair(int first);
 
+    std::unique_ptr<Ui::TReadersForm> ui;
     QTabWidget* FPages = nullptr;
     std::array<TReaderControls, 4> FRdr;
     bool FPairing = false;

@@ -2,16 +2,11 @@
 
 #include "Dmappdata.h"
 #include "Umessagebox.h"
+#include "ui_Fvartekcfg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 namespace {
 const QStringList kContact = {QStringLiteral("Н/Р"), QStringLiteral("Н/З")};
@@ -25,85 +20,41 @@ uint8_t Bit(bool on, int bit)
 TVartekCfgForm::TVartekCfgForm(TAppData& data, QWidget* parent)
     : TFixedEditorForm(data, parent, QStringLiteral("VartekCfgForm"),
                        QStringLiteral("Конфигуратор VARTEK Easy - Параметры контроллера"),
-                       QStringLiteral("  Параметры контроллера"))
+                       QStringLiteral("  Параметры контроллера")),
+      ui(std::make_unique<Ui::TVartekCfgForm>())
 {
-    QWidget* body = Body();
-    auto* root = new QHBoxLayout(body);
-
-    auto* left = new QFormLayout;
-    edFacility = MakeSpin(body, QStringLiteral("edFacility"), 0, 65535);
-    edPinDigits = MakeSpin(body, QStringLiteral("edPinDigits"), 3, 5);
-    edDuressOffs = MakeSpin(body, QStringLiteral("edDuressOffs"), 1, 10);
-    edFCFirst = MakeSpin(body, QStringLiteral("edFCFirst"), 0, 31);
-    edFCCount = MakeSpin(body, QStringLiteral("edFCCount"), 0, 16);
-    edCNFirst = MakeSpin(body, QStringLiteral("edCNFirst"), 0, 31);
-    edCNCount = MakeSpin(body, QStringLiteral("edCNCount"), 0, 32);
-    edBroadcast = MakeSpin(body, QStringLiteral("edBroadcast"), 0, 15);
-    edTotalCards = MakeSpin(body, QStringLiteral("edTotalCards"), VRK_MIN_CELLS, VRK_MAX_CELLS, 1000);
-    edTotalEvents = MakeSpin(body, QStringLiteral("edTotalEvents"), 1000, VRK_MAX_EVENTS, 1000);
-    left->addRow(QStringLiteral("Общий код:"), edFacility);
-    left->addRow(QStringLiteral("Количество цифр ПИН:"), edPinDigits);
-    left->addRow(QStringLiteral("Смещение кода \"Доступ под принуждением\":"), edDuressOffs);
-    left->addRow(QStringLiteral("Первый бит общего кода:"), edFCFirst);
-    left->addRow(QStringLiteral("Количество бит общего кода:"), edFCCount);
-    left->addRow(QStringLiteral("Первый бит номера карты:"), edCNFirst);
-    left->addRow(QStringLiteral("Количество бит номера карты:"), edCNCount);
-    left->addRow(QStringLiteral("Количество попыток широковещательной\nрассылки о местонахождении абонента:"),
-                 edBroadcast);
-    auto* lblTotalCards = new QLabel(QStringLiteral("Количество карт:"), body);
-    auto* lblTotalEvents = new QLabel(QStringLiteral("Количество событий:"), body);
-    left->addRow(lblTotalCards, edTotalCards);
-    left->addRow(lblTotalEvents, edTotalEvents);
-    for (QWidget* w : {static_cast<QWidget*>(lblTotalCards), static_cast<QWidget*>(edTotalCards),
-                       static_cast<QWidget*>(lblTotalEvents), static_cast<QWidget*>(edTotalEvents)})
-        w->setVisible(false);
-    root->addLayout(left);
-
-    auto* right = new QVBoxLayout;
-    auto* presence = new QGroupBox(QStringLiteral(" Наличие считывателей и кнопок \"Выход\": "), body);
-    presence->setObjectName(QStringLiteral("gbPresence"));
-    auto* pg = new QGridLayout(presence);
+    ui->setupUi(Body());
+    edFacility = ui->edFacility;
+    edPinDigits = ui->edPinDigits;
+    edDuressOffs = ui->edDuressOffs;
+    edFCFirst = ui->edFCFirst;
+    edFCCount = ui->edFCCount;
+    edCNFirst = ui->edCNFirst;
+    edCNCount = ui->edCNCount;
+    edBroadcast = ui->edBroadcast;
+    edTotalCards = ui->edTotalCards;
+    edTotalEvents = ui->edTotalEvents;
+    cbRdrPres = {ui->cbRdrPres1, ui->cbRdrPres2, ui->cbRdrPres3, ui->cbRdrPres4};
+    cbExitPB = {ui->cbExitPB1, ui->cbExitPB2, ui->cbExitPB3, ui->cbExitPB4};
+    cbInputPres = {ui->cbInputPres1, ui->cbInputPres2, ui->cbInputPres3, ui->cbInputPres4};
+    cbInputType = {ui->cbInputType1, ui->cbInputType2, ui->cbInputType3, ui->cbInputType4};
+    cbInputPwr = ui->cbInputPwr;
+    cbInputTamper = ui->cbInputTamper;
+    for (QComboBox* c : {cbInputType[0], cbInputType[1], cbInputType[2], cbInputType[3], cbInputPwr, cbInputTamper}) {
+        c->addItems(kContact);
+        Watch(c);
+    }
     for (int i = 0; i < 4; ++i) {
-        cbRdrPres[size_t(i)] = new QCheckBox(QStringLiteral("Считыватель %1").arg(i + 1), presence);
-        cbRdrPres[size_t(i)]->setObjectName(QStringLiteral("cbRdrPres%1").arg(i + 1));
-        cbExitPB[size_t(i)] = new QCheckBox(QStringLiteral("Кнопка %1").arg(i + 1), presence);
-        cbExitPB[size_t(i)]->setObjectName(QStringLiteral("cbExitPB%1").arg(i + 1));
-        pg->addWidget(cbRdrPres[size_t(i)], i, 0);
-        pg->addWidget(cbExitPB[size_t(i)], i, 1);
         Watch(cbRdrPres[size_t(i)]);
         Watch(cbExitPB[size_t(i)]);
-    }
-    right->addWidget(presence);
-
-    auto* sensors = new QGroupBox(QStringLiteral(" Конфигурация датчиков: "), body);
-    sensors->setObjectName(QStringLiteral("gbSensors"));
-    auto* sg = new QGridLayout(sensors);
-    for (int i = 0; i < 4; ++i) {
-        cbInputPres[size_t(i)] = new QCheckBox(QStringLiteral("Датчик %1").arg(i + 1), sensors);
-        cbInputPres[size_t(i)]->setObjectName(QStringLiteral("cbInputPres%1").arg(i + 1));
-        cbInputType[size_t(i)] = MakeCombo(sensors, QStringLiteral("cbInputType%1").arg(i + 1), kContact);
-        sg->addWidget(cbInputPres[size_t(i)], i, 0);
-        sg->addWidget(cbInputType[size_t(i)], i, 1);
         Watch(cbInputPres[size_t(i)]);
-        Watch(cbInputType[size_t(i)]);
     }
-    cbInputPwr = MakeCombo(sensors, QStringLiteral("cbInputPwr"), kContact);
-    cbInputTamper = MakeCombo(sensors, QStringLiteral("cbInputTamper"), kContact);
-    sg->addWidget(new QLabel(QStringLiteral("Датчик перехода на\nрезервное питание:"), sensors), 4, 0);
-    sg->addWidget(cbInputPwr, 4, 1);
-    sg->addWidget(new QLabel(QStringLiteral("Датчик вскрытия корпуса:"), sensors), 5, 0);
-    sg->addWidget(cbInputTamper, 5, 1);
-    Watch(cbInputPwr);
-    Watch(cbInputTamper);
-    right->addWidget(sensors);
-    right->addStretch(1);
-    root->addLayout(right);
-    root->addStretch(1);
-
     for (QSpinBox* s : {edFacility, edPinDigits, edDuressOffs, edFCFirst, edFCCount, edCNFirst, edCNCount,
                         edBroadcast, edTotalCards, edTotalEvents})
         Watch(s);
 }
+
+TVartekCfgForm::~TVartekCfgForm() = default;
 
 void TVartekCfgForm::FillControls()
 {

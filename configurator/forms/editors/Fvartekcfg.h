@@ -5,11 +5,17 @@
 #include "Ufixededitor.h"
 
 #include <array>
+#include <memory>
+
+namespace Ui {
+class TVartekCfgForm;
+}
 
 class TVartekCfgForm : public TFixedEditorForm {
     Q_OBJECT
 public:
     TVartekCfgForm(TAppData& data, QWidget* parent = nullptr);
+    ~TVartekCfgForm() override;
 
 protected:
     void FillControls() override;
@@ -17,6 +23,7 @@ protected:
     void RefreshControls() override;
 
 private:
+    std::unique_ptr<Ui::TVartekCfgForm> ui;
     QSpinBox* edFacility = nullptr;
     QSpinBox* edPinDigits = nullptr;
     QSpinBox* edDuressOffs = nullptr;

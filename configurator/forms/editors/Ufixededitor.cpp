@@ -149,20 +149,3 @@ void TFixedEditorForm::Watch(QListWidget* w)
 {
     connect(w, &QListWidget::itemChanged, this, &TFixedEditorForm::ValueChanged);
 }
-
-QSpinBox* MakeSpin(QWidget* parent, const QString& name, int min, int max, int step)
-{
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(name);
-    s->setRange(min, max);
-    s->setSingleStep(step);
-    return s;
-}
-
-QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->addItems(items);
-    return c;
-}

@@ -68,7 +68,3 @@ private:
     bool FEditing = false;
     bool FLoading = false;
 };
-
-// Helpers the editors share to build their controls.
-QSpinBox* MakeSpin(QWidget* parent, const QString& name, int min, int max, int step = 1);
-QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& items);
