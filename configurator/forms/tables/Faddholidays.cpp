@@ -1,9 +1,9 @@
 #include "Faddholidays.h"
 
-#include <QHBoxLayout>
+#include "ui_Faddholidays.h"
+
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 const QStringList kItems = {
@@ -29,30 +29,22 @@ const std::array<TAddHolidaysForm::TFixedDate, 12>& TAddHolidaysForm::Dates()
 
 TAddHolidaysForm::TAddHolidaysForm(QWidget* parent)
     : TTableDialog(parent, QStringLiteral("AddHolidaysForm"), QStringLiteral("Добавить праздники"),
-                   QStringLiteral("    Ежегодные праздники"), QStringLiteral("Добавить"))
+                   QStringLiteral("    Ежегодные праздники"), QStringLiteral("Добавить")),
+      ui(std::make_unique<Ui::TAddHolidaysForm>())
 {
-    auto* layout = new QVBoxLayout(Body());
-    clbHolidays = new QListWidget(Body());
-    clbHolidays->setObjectName(QStringLiteral("clbHolidays"));
+    ui->setupUi(Body());
+    clbHolidays = ui->clbHolidays;
     for (const QString& text : kItems) {
         auto* item = new QListWidgetItem(text, clbHolidays);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
     clbHolidays->setMinimumWidth(clbHolidays->sizeHintForColumn(0) + 40);
-    layout->addWidget(clbHolidays);
-    auto* row = new QHBoxLayout;
-    auto* selectAll = new QPushButton(QStringLiteral("Выбрать все"), Body());
-    selectAll->setObjectName(QStringLiteral("butSelectAll"));
-    auto* clearAll = new QPushButton(QStringLiteral("Очистить все"), Body());
-    clearAll->setObjectName(QStringLiteral("butClearAll"));
-    row->addWidget(selectAll);
-    row->addWidget(clearAll);
-    row->addStretch(1);
-    layout->addLayout(row);
-    connect(selectAll, &QPushButton::clicked, this, [this] { CheckAll(true); });
-    connect(clearAll, &QPushButton::clicked, this, [this] { CheckAll(false); });
+    connect(ui->butSelectAll, &QPushButton::clicked, this, [this] { CheckAll(true); });
+    connect(ui->butClearAll, &QPushButton::clicked, this, [this] { CheckAll(false); });
 }
+
+TAddHolidaysForm::~TAddHolidaysForm() = default;
 
 void TAddHolidaysForm::CheckAll(bool on)
 {

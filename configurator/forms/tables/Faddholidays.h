@@ -3,6 +3,12 @@
 
 #include "Ugridform.h"
 
+#include <memory>
+
+namespace Ui {
+class TAddHolidaysForm;
+}
+
 #include <array>
 
 class QListWidget;
@@ -13,6 +19,7 @@ public:
     static constexpr int ItemCount = 8;
 
     explicit TAddHolidaysForm(QWidget* parent = nullptr);
+    ~TAddHolidaysForm() override;
     // Item i (0..7) of the list is ticked.
     bool Selected(int item) const;
 
@@ -28,6 +35,7 @@ protected:
     bool Accept() override;
 
 private:
+    std::unique_ptr<Ui::TAddHolidaysForm> ui;
     void CheckAll(bool on);
     QListWidget* clbHolidays = nullptr;
 };

@@ -1,46 +1,34 @@
 #include "Fholidayedit.h"
 
+#include "ui_Fholidayedit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QLabel>
 
 THolidayEditForm::THolidayEditForm(QWidget* parent)
     : TTableDialog(parent, QStringLiteral("HolidayEditForm"), QStringLiteral("Редактирование"),
-                   QStringLiteral("    Параметры праздника"))
+                   QStringLiteral("    Параметры праздника")),
+      ui(std::make_unique<Ui::THolidayEditForm>())
 {
-    QWidget* body = Body();
-    auto* grid = new QGridLayout(body);
-    lblHoliday = new QLabel(body);
-    lblHoliday->setObjectName(QStringLiteral("lblHoliday"));
-    cbEnabled = new QCheckBox(QStringLiteral("Разрешен"), body);
-    cbEnabled->setObjectName(QStringLiteral("cbEnabled"));
-    lblDate = new QLabel(QStringLiteral("Дата:"), body);
-    dtpDate = new QDateEdit(body);
-    dtpDate->setObjectName(QStringLiteral("dtpDate"));
-    dtpDate->setCalendarPopup(true);
-    dtpDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    lblPersist = new QLabel(QStringLiteral("Действие:"), body);
-    cbPersist = new QComboBox(body);
-    cbPersist->setObjectName(QStringLiteral("cbPersist"));
+    ui->setupUi(Body());
+    lblHoliday = ui->lblHoliday;
+    cbEnabled = ui->cbEnabled;
+    lblDate = ui->lblDate;
+    dtpDate = ui->dtpDate;
+    lblPersist = ui->lblPersist;
+    cbPersist = ui->cbPersist;
     cbPersist->addItems({QStringLiteral("Ежегодный"), QStringLiteral("Однократный")});
-    lblType = new QLabel(QStringLiteral("Тип:"), body);
-    cbType = new QComboBox(body);
-    cbType->setObjectName(QStringLiteral("cbType"));
+    lblType = ui->lblType;
+    cbType = ui->cbType;
     cbType->addItems({QStringLiteral("Тип 1"), QStringLiteral("Тип 2")});
-    grid->addWidget(lblHoliday, 0, 0);
-    grid->addWidget(cbEnabled, 0, 1);
-    grid->addWidget(lblDate, 1, 0);
-    grid->addWidget(dtpDate, 1, 1);
-    grid->addWidget(lblPersist, 2, 0);
-    grid->addWidget(cbPersist, 2, 1);
-    grid->addWidget(lblType, 3, 0);
-    grid->addWidget(cbType, 3, 1);
     connect(cbEnabled, &QCheckBox::toggled, this, &THolidayEditForm::UpdateEnabled);
     UpdateEnabled();
 }
+
+THolidayEditForm::~THolidayEditForm() = default;
 
 void THolidayEditForm::SetValues(int num, int flags, double date)
 {

@@ -3,6 +3,12 @@
 
 #include "Ugridform.h"
 
+#include <memory>
+
+namespace Ui {
+class THolidayEditForm;
+}
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -12,6 +18,7 @@ class THolidayEditForm : public TTableDialog {
     Q_OBJECT
 public:
     explicit THolidayEditForm(QWidget* parent = nullptr);
+    ~THolidayEditForm() override;
 
     // Input: the holiday's number (0-based), flags and date.
     void SetValues(int num, int flags, double date);
@@ -23,6 +30,7 @@ protected:
     bool Accept() override;
 
 private:
+    std::unique_ptr<Ui::THolidayEditForm> ui;
     void UpdateEnabled();
 
     QLabel* lblHoliday = nullptr;

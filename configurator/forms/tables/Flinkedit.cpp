@@ -1,10 +1,10 @@
 #include "Flinkedit.h"
 
 #include "Dmappdata.h"
+#include "ui_Flinkedit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -107,56 +107,30 @@ int TLinkEditForm::SourceTypeOf(int evCode)
 
 TLinkEditForm::TLinkEditForm(QWidget* parent)
     : TTableDialog(parent, QStringLiteral("LinkEditForm"), QStringLiteral("Редактирование"),
-                   QStringLiteral("    Параметры связи событий"))
+                   QStringLiteral("    Параметры связи событий")),
+      ui(std::make_unique<Ui::TLinkEditForm>())
 {
-    QWidget* body = Body();
-    auto* grid = new QGridLayout(body);
-    auto combo = [body](const QString& name, const QStringList& items) {
-        auto* c = new QComboBox(body);
-        c->setObjectName(name);
-        c->addItems(items);
-        c->setMinimumWidth(260);
-        return c;
-    };
-    edLinkNum = new QLineEdit(body);
-    edLinkNum->setObjectName(QStringLiteral("edLinkNum"));
-    edLinkNum->setReadOnly(true);
-    edLinkNum->setMaximumWidth(60);
-    cbActive = new QCheckBox(QStringLiteral("Активна"), body);
-    cbActive->setObjectName(QStringLiteral("cbActive"));
-    cbSrcType = combo(QStringLiteral("cbSrcType"), kSourceTypes);
-    cbSource = combo(QStringLiteral("cbSource"), {});
-    cbEvent = combo(QStringLiteral("cbEvent"), {});
-    cbAction = combo(QStringLiteral("cbAction"), kActions);
-    cbTarget = combo(QStringLiteral("cbTarget"), {});
-    edParam = new QSpinBox(body);
-    edParam->setObjectName(QStringLiteral("edParam"));
-    edParam->setRange(0, 255);
-    cbParam = combo(QStringLiteral("cbParam"), {});
-    cbFilter = combo(QStringLiteral("cbFilter"), kFilters);
-    lblSrcType = new QLabel(QStringLiteral("Тип источника:"), body);
-    lblSource = new QLabel(QStringLiteral("Источник:"), body);
-    lblEvent = new QLabel(QStringLiteral("Событие:"), body);
-    lblAction = new QLabel(QStringLiteral("Действие:"), body);
-    lblTarget = new QLabel(QStringLiteral("Целевое устройство:"), body);
-    lblParam = new QLabel(QStringLiteral("Данные:"), body);
-    lblParam->setObjectName(QStringLiteral("lblParam"));
-    lblFilter = new QLabel(QStringLiteral("Фильтр:"), body);
-    lblFilter->setObjectName(QStringLiteral("lblFilter"));
-
-    int row = 0;
-    grid->addWidget(new QLabel(QStringLiteral("Номер связи:"), body), row, 0);
-    grid->addWidget(edLinkNum, row++, 1);
-    grid->addWidget(cbActive, row++, 1);
-    const std::vector<std::pair<QLabel*, QWidget*>> rows = {
-        {lblSrcType, cbSrcType}, {lblSource, cbSource}, {lblEvent, cbEvent},   {lblAction, cbAction},
-        {lblTarget, cbTarget},   {lblParam, edParam},   {nullptr, cbParam},    {lblFilter, cbFilter},
-    };
-    for (const auto& [label, control] : rows) {
-        if (label)
-            grid->addWidget(label, row, 0);
-        grid->addWidget(control, row++, 1);
-    }
+    ui->setupUi(Body());
+    edLinkNum = ui->edLinkNum;
+    cbActive = ui->cbActive;
+    lblSrcType = ui->lblSrcType;
+    cbSrcType = ui->cbSrcType;
+    cbSrcType->addItems(kSourceTypes);
+    lblSource = ui->lblSource;
+    cbSource = ui->cbSource;
+    lblEvent = ui->lblEvent;
+    cbEvent = ui->cbEvent;
+    lblAction = ui->lblAction;
+    cbAction = ui->cbAction;
+    cbAction->addItems(kActions);
+    lblTarget = ui->lblTarget;
+    cbTarget = ui->cbTarget;
+    lblParam = ui->lblParam;
+    edParam = ui->edParam;
+    cbParam = ui->cbParam;
+    lblFilter = ui->lblFilter;
+    cbFilter = ui->cbFilter;
+    cbFilter->addItems(kFilters);
 
     connect(cbActive, &QCheckBox::toggled, this, &TLinkEditForm::UpdateEnabled);
     connect(cbSrcType, &QComboBox::currentIndexChanged, this, [this] {
@@ -174,6 +148,8 @@ TLinkEditForm::TLinkEditForm(QWidget* parent)
     });
     connect(cbEvent, &QComboBox::currentIndexChanged, this, &TLinkEditForm::UpdateEnabled);
 }
+
+TLinkEditForm::~TLinkEditForm() = default;
 
 void TLinkEditForm::SetValues(int linkNumber, const TLinkValues& values)
 {

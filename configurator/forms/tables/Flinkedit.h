@@ -4,6 +4,12 @@
 
 #include "Ugridform.h"
 
+#include <memory>
+
+namespace Ui {
+class TLinkEditForm;
+}
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,6 +29,7 @@ class TLinkEditForm : public TTableDialog {
     Q_OBJECT
 public:
     explicit TLinkEditForm(QWidget* parent = nullptr);
+    ~TLinkEditForm() override;
 
     // Input: the link's number as shown (1-based) and its stored values.
     void SetValues(int linkNumber, const TLinkValues& values);
@@ -37,6 +44,7 @@ protected:
     bool Accept() override;
 
 private:
+    std::unique_ptr<Ui::TLinkEditForm> ui;
     void FillSources();
     void FillEvents();
     void FillParameter();

@@ -1,33 +1,31 @@
 #include "Fmultiholidays.h"
 
+#include "ui_Fmultiholidays.h"
+
 #include "Umessagebox.h"
 
 #include <QComboBox>
-#include <QFormLayout>
 #include <QLabel>
 
 TMultiHolidaysForm::TMultiHolidaysForm(QWidget* parent)
     : TTableDialog(parent, QStringLiteral("MultiHolidaysForm"), QStringLiteral("Изменить выбранное"),
-                   QStringLiteral("    Редактирование выбранных праздников"))
+                   QStringLiteral("    Редактирование выбранных праздников")),
+      ui(std::make_unique<Ui::TMultiHolidaysForm>())
 {
-    auto* form = new QFormLayout(Body());
-    cbStatus = new QComboBox(Body());
-    cbStatus->setObjectName(QStringLiteral("cbStatus"));
+    ui->setupUi(Body());
+    cbStatus = ui->cbStatus;
     cbStatus->addItems({QStringLiteral("Без изменений"), QStringLiteral("Запретить")});
-    cbPersist = new QComboBox(Body());
-    cbPersist->setObjectName(QStringLiteral("cbPersist"));
+    lblPersist = ui->lblPersist;
+    cbPersist = ui->cbPersist;
     cbPersist->addItems({QStringLiteral("Без изменений"), QStringLiteral("Ежегодный"), QStringLiteral("Однократный")});
-    cbType = new QComboBox(Body());
-    cbType->setObjectName(QStringLiteral("cbType"));
+    lblType = ui->lblType;
+    cbType = ui->cbType;
     cbType->addItems({QStringLiteral("Без изменений"), QStringLiteral("Тип 1"), QStringLiteral("Тип 2")});
-    lblPersist = new QLabel(QStringLiteral("Действие:"), Body());
-    lblType = new QLabel(QStringLiteral("Тип праздника:"), Body());
-    form->addRow(QStringLiteral("Статус праздника:"), cbStatus);
-    form->addRow(lblPersist, cbPersist);
-    form->addRow(lblType, cbType);
     connect(cbStatus, &QComboBox::currentIndexChanged, this, &TMultiHolidaysForm::UpdateEnabled);
     UpdateEnabled();
 }
+
+TMultiHolidaysForm::~TMultiHolidaysForm() = default;
 
 void TMultiHolidaysForm::UpdateEnabled()
 {

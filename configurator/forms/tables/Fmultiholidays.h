@@ -4,6 +4,12 @@
 
 #include "Ugridform.h"
 
+#include <memory>
+
+namespace Ui {
+class TMultiHolidaysForm;
+}
+
 class QComboBox;
 class QLabel;
 
@@ -11,6 +17,7 @@ class TMultiHolidaysForm : public TTableDialog {
     Q_OBJECT
 public:
     explicit TMultiHolidaysForm(QWidget* parent = nullptr);
+    ~TMultiHolidaysForm() override;
     // Shows the dialog; on ok true with its three positions.
     static bool Execute(QWidget* parent, bool& clear, int& persistMode, int& typeMode);
 
@@ -24,6 +31,7 @@ protected:
     bool Accept() override;
 
 private:
+    std::unique_ptr<Ui::TMultiHolidaysForm> ui;
     void UpdateEnabled();
 
     QComboBox* cbStatus = nullptr;

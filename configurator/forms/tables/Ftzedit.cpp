@@ -1,15 +1,14 @@
 #include "Ftzedit.h"
 
+#include "ui_Ftzedit.h"
+
 #include "Dmappdata.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QVBoxLayout>
 
 #include <exception>
 
@@ -46,61 +45,24 @@ QString TimeText(int hour, int minute)
 
 TTzEditForm::TTzEditForm(QWidget* parent)
     : TTableDialog(parent, QStringLiteral("TzEditForm"), QStringLiteral("Редактирование"),
-                   QStringLiteral("    Параметры временной зоны"))
+                   QStringLiteral("    Параметры временной зоны")),
+      ui(std::make_unique<Ui::TTzEditForm>())
 {
-    auto* root = new QVBoxLayout(Body());
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Номер:"), Body()));
-    edNum = new QLineEdit(Body());
-    edNum->setObjectName(QStringLiteral("edNum"));
-    edNum->setReadOnly(true);
-    edNum->setMaximumWidth(60);
-    top->addWidget(edNum);
-    top->addStretch(1);
-    root->addLayout(top);
-
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Начало"), Body()), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Окончание"), Body()), 0, 2);
-    for (int d = 0; d < 7; ++d)
-        grid->addWidget(new QLabel(kDays[d], Body()), 0, 3 + d, Qt::AlignCenter);
-    grid->addWidget(new QLabel(QStringLiteral("Т1"), Body()), 0, 10, Qt::AlignCenter);
-    grid->addWidget(new QLabel(QStringLiteral("Т2"), Body()), 0, 11, Qt::AlignCenter);
+    ui->setupUi(Body());
+    edNum = ui->edNum;
     for (int i = 0; i < 4; ++i) {
         TIntervalControls& c = FInt[size_t(i)];
-        grid->addWidget(new QLabel(QStringLiteral("Интервал %1:").arg(i + 1), Body()), i + 1, 0);
-        c.Start = new QLineEdit(Body());
-        c.Start->setObjectName(QStringLiteral("edStart%1").arg(i + 1));
-        c.End = new QLineEdit(Body());
-        c.End->setObjectName(QStringLiteral("edEnd%1").arg(i + 1));
-        for (QLineEdit* e : {c.Start, c.End}) {
-            e->setInputMask(QStringLiteral("09:99;_"));
-            e->setMaximumWidth(70);
-        }
-        grid->addWidget(c.Start, i + 1, 1);
-        grid->addWidget(c.End, i + 1, 2);
-        for (int d = 0; d < 7; ++d) {
-            c.Days[size_t(d)] = new QCheckBox(Body());
-            c.Days[size_t(d)]->setObjectName(QStringLiteral("cbDay%1_%2").arg(i + 1).arg(d + 1));
-            c.Days[size_t(d)]->setToolTip(kDays[d]);
-            grid->addWidget(c.Days[size_t(d)], i + 1, 3 + d, Qt::AlignCenter);
-        }
-        c.T1 = new QCheckBox(Body());
-        c.T1->setObjectName(QStringLiteral("cbT1_%1").arg(i + 1));
-        c.T2 = new QCheckBox(Body());
-        c.T2->setObjectName(QStringLiteral("cbT2_%1").arg(i + 1));
-        grid->addWidget(c.T1, i + 1, 10, Qt::AlignCenter);
-        grid->addWidget(c.T2, i + 1, 11, Qt::AlignCenter);
+        c.Start = Body()->findChild<QLineEdit*>(QStringLiteral("edStart%1").arg(i + 1));
+        c.End = Body()->findChild<QLineEdit*>(QStringLiteral("edEnd%1").arg(i + 1));
+        for (int d = 0; d < 7; ++d)
+            c.Days[size_t(d)] = Body()->findChild<QCheckBox*>(QStringLiteral("cbDay%1_%2").arg(i + 1).arg(d + 1));
+        c.T1 = Body()->findChild<QCheckBox*>(QStringLiteral("cbT1_%1").arg(i + 1));
+        c.T2 = Body()->findChild<QCheckBox*>(QStringLiteral("cbT2_%1").arg(i + 1));
     }
-    root->addLayout(grid);
-    auto* clear = new QPushButton(QStringLiteral("Очистить все"), Body());
-    clear->setObjectName(QStringLiteral("butClearAll"));
-    connect(clear, &QPushButton::clicked, this, &TTzEditForm::ClearAll);
-    auto* row = new QHBoxLayout;
-    row->addWidget(clear);
-    row->addStretch(1);
-    root->addLayout(row);
+    connect(ui->butClearAll, &QPushButton::clicked, this, &TTzEditForm::ClearAll);
 }
+
+TTzEditForm::~TTzEditForm() = default;
 
 void TTzEditForm::SetValues(int num, const std::array<QString, 4>& intervals)
 {

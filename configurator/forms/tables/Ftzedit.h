@@ -4,6 +4,12 @@
 
 #include "Ugridform.h"
 
+#include <memory>
+
+namespace Ui {
+class TTzEditForm;
+}
+
 #include <array>
 
 class QCheckBox;
@@ -13,6 +19,7 @@ class TTzEditForm : public TTableDialog {
     Q_OBJECT
 public:
     explicit TTzEditForm(QWidget* parent = nullptr);
+    ~TTzEditForm() override;
 
     // Input: the zone's number (0-based) and its four interval texts.
     void SetValues(int num, const std::array<QString, 4>& intervals);
@@ -23,6 +30,7 @@ protected:
     bool Accept() override;
 
 private:
+    std::unique_ptr<Ui::TTzEditForm> ui;
     struct TIntervalControls {
         QLineEdit* Start = nullptr;
         QLineEdit* End = nullptr;
