@@ -42,6 +42,7 @@ TAuthForm::TAuthForm(TAppData& data, QWidget* parent)
         for (QLineEdit* e : {edAuthCode[i], edAck[i]}) {
             e->setMaxLength(kCodeSize);
             e->setEchoMode(QLineEdit::Password);
+            e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
             Watch(e);
         }
     }
