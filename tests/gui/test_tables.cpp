@@ -610,3 +610,16 @@ TEST_F(TablesTest, GridRowFollowsTheTableAndBack)
     EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Номер");
     EXPECT_GT(grid->horizontalHeader()->height(), 0);
 }
+
+TEST_F(TablesTest, HolidayAndLinkGridsTakeTheFocusWhenDocked)
+{
+    TMainForm main(*Data);
+    main.show();
+    main.activateWindow();
+    QApplication::setActiveWindow(&main);
+    main.actEditHolidays->trigger();
+    EXPECT_TRUE(Find<QTableView>(main.HolidaysForm, "dbgHolidays")->hasFocus());
+    main.actEditLinks->trigger();
+    EXPECT_TRUE(Find<QTableView>(main.LinksForm, "dbgLinks")->hasFocus());
+    main.QueryEndSession();
+}
