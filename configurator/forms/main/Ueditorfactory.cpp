@@ -1,14 +1,14 @@
 #include "Ueditorfactory.h"
 
-#include "Fcards.h"
-#include "Ueditorform.h"
 #include "Fauths.h"
+#include "Fcards.h"
 #include "Fholidays.h"
 #include "Flinks.h"
-#include "Ftimezones.h"
 #include "Fnetcfg.h"
 #include "Freaders.h"
+#include "Ftimezones.h"
 #include "Fvartekcfg.h"
+#include "Ueditorform.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
