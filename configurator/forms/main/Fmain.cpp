@@ -8,6 +8,7 @@
 #include "Fappconfig.h"
 #include "Fcards.h"
 #include "Fmulticards.h"
+#include "Fmultiholidays.h"
 #include "Fvartekevents.h"
 #include "Frdrmode.h"
 #include "Freadcards.h"
@@ -571,7 +572,7 @@ void TMainForm::actEditChangeSelectedExecute()
         bool clear = false;
         int persistMode = 0;
         int typeMode = 0;
-        bool ok = NotBuiltYet(QStringLiteral("TMultiHolidaysForm")); // bulk holiday change: fills the three
+        bool ok = TMultiHolidaysForm::Execute(this, clear, persistMode, typeMode);
         if (ok)
             FData.ChangeSelectedHolidays(clear, persistMode, typeMode);
         HolidaysForm->FocusGrid();

@@ -1,6 +1,13 @@
 #include "Ueditorfactory.h"
 
+#include "Fauths.h"
 #include "Fcards.h"
+#include "Fholidays.h"
+#include "Flinks.h"
+#include "Fnetcfg.h"
+#include "Freaders.h"
+#include "Ftimezones.h"
+#include "Fvartekcfg.h"
 #include "Ueditorform.h"
 
 #include <QLabel>
@@ -27,18 +34,18 @@ TEditorForm* CreateEditorForm(const QString& formName, TAppData& data, QWidget* 
     if (formName == QLatin1String("CardsForm"))
         return new TCardsForm(data, parent);
     if (formName == QLatin1String("ReadersForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TReadersForm(data, parent);
     if (formName == QLatin1String("VartekCfgForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TVartekCfgForm(data, parent);
     if (formName == QLatin1String("AuthForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TAuthForm(data, parent);
     if (formName == QLatin1String("NetCfgForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TNetCfgForm(data, parent);
     if (formName == QLatin1String("HolidaysForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new THolidaysForm(data, parent);
     if (formName == QLatin1String("TimeZonesForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TTimeZonesForm(data, parent);
     if (formName == QLatin1String("LinksForm"))
-        return new TPlaceholderForm(formName, data, parent);
+        return new TLinksForm(data, parent);
     return new TPlaceholderForm(formName, data, parent);
 }

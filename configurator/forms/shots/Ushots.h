@@ -44,4 +44,16 @@ void FillSampleConfig(TAppData& data);
     X(VartekDownloadForm)   \
     X(VartekUploadTypeForm) \
     X(VartekUploadForm)     \
+    X(ReadersForm)          \
+    X(VartekCfgForm)        \
+    X(AuthForm)             \
+    X(NetCfgForm)           \
+    X(HolidaysForm)         \
+    X(HolidayEditForm)      \
+    X(AddHolidaysForm)      \
+    X(MultiHolidaysForm)    \
+    X(TimeZonesForm)        \
+    X(TzEditForm)           \
+    X(LinksForm)            \
+    X(LinkEditForm)         \
     /* one line per window above */
