@@ -62,6 +62,20 @@ const std::vector<TCliCommand>& CliCommands()
          "reads every block back, compares, and restarts the controller.\n"
          "Exit code 5 when a block reads back different (no restart then).",
          CmdFirmware},
+        {"events", "events [--from N] [--to N] [--since DATE] [--card N] [--code N] [--csv FILE | --json]",
+         "Reads the whole event journal and prints the events (serial number, time,\n"
+         "code, text, device, card and holder or data), oldest first, narrowed to\n"
+         "serial numbers from..to, events since DATE, one card, one event code.\n"
+         "--csv FILE writes them as the configurator's journal window exports them.",
+         CmdEvents},
+        {"enrol", "enrol --reader N [--count N] [--config IN.vrk] [-o OUT.vrk]",
+         "Enrols cards presented at reader N (1..4): the reader is switched to card\n"
+         "reading unless a reader already reads cards, each card read from the\n"
+         "journal goes into the first free cell of the configuration (IN.vrk, or a\n"
+         "new one), and the readers' modes are put back at the end. Ends after\n"
+         "--count cards (1); without a card within --timeout, exit code 4.\n"
+         "-o OUT.vrk saves the configuration with the new cards.",
+         CmdEnrol},
     };
     return commands;
 }
