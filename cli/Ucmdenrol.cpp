@@ -41,8 +41,10 @@ int CmdEnrol(TCli& cli)
         }
     });
     QObject::connect(&op, &TCtlOperation::Message, &op, [&](const QString& text, TOpIcon) { error = text; });
+    bool closing = false;
     QObject::connect(&op, &TCtlOperation::Finished, &op, [&](bool) {
-        if (!cli.Finished())
+        // Before the close: the run ended by itself (an error reply).
+        if (!closing && !cli.Finished())
             code = error.isEmpty() ? CliExit::Ok : CliExit::ControllerError;
         cli.Finish(code);
     });
@@ -58,6 +60,7 @@ int CmdEnrol(TCli& cli)
     if (code == CliExit::NoLink && error.isEmpty())
         error = QStringLiteral("no card within %1 s").arg(cli.TimeoutMs / 1000.0);
     // Put the readers' modes back before leaving.
+    closing = true;
     if (!op.CloseQuery()) {
         cli.Rearm();
         cli.Wait();

@@ -37,6 +37,19 @@ bool ParseCliTime(const QString& text, TDateTime& out)
 const std::vector<TCliCommand>& CliCommands()
 {
     static const std::vector<TCliCommand> commands = {
+        {"download", "download -o FILE.vrk",
+         "Reads the whole configuration of the controller (parameters, readers,\n"
+         "holidays, time zones, links, authorization, network settings, IP list and\n"
+         "every cell) and writes it to FILE.vrk.",
+         CmdDownload},
+        {"upload", "upload FILE.vrk [--changes-only] [--without-net] [--no-restart]",
+         "Writes the configuration of FILE.vrk into the controller and verifies it,\n"
+         "then restarts the controller (restart type 4) unless --no-restart.\n"
+         "--changes-only writes only what is marked changed in the file and clears\n"
+         "the marks in the file after an upload without differences.\n"
+         "--without-net leaves the controller's network settings and IP list alone.\n"
+         "Exit code 5 when the read-back differs (the count is printed).",
+         CmdUpload},
         {"info", "info",
          "Reads what the controller says of itself: whether it answers, its version\n"
          "(none for the old controller kind), clock, state (reader modes, journal\n"

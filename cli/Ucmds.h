@@ -14,6 +14,8 @@ int CmdRestart(TCli& cli);
 int CmdFirmware(TCli& cli);
 int CmdEvents(TCli& cli);
 int CmdEnrol(TCli& cli);
+int CmdDownload(TCli& cli);
+int CmdUpload(TCli& cli);
 
 // "YYYY-MM-DD hh:mm:ss": the form every command prints and reads.
 QString FormatCliTime(TDateTime value);
