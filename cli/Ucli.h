@@ -73,6 +73,8 @@ public:
     int Wait();
     void Finish(int code);
     void Touch();
+    // Ready for one more Wait after Finish (a second phase of a command).
+    void Rearm() { FFinished = false; }
     bool Finished() const { return FFinished; }
 
 private:

@@ -37,6 +37,19 @@ bool ParseCliTime(const QString& text, TDateTime& out)
 const std::vector<TCliCommand>& CliCommands()
 {
     static const std::vector<TCliCommand> commands = {
+        {"download", "download -o FILE.vrk",
+         "Reads the whole configuration of the controller (parameters, readers,\n"
+         "holidays, time zones, links, authorization, network settings, IP list and\n"
+         "every cell) and writes it to FILE.vrk.",
+         CmdDownload},
+        {"upload", "upload FILE.vrk [--changes-only] [--without-net] [--no-restart]",
+         "Writes the configuration of FILE.vrk into the controller and verifies it,\n"
+         "then restarts the controller (restart type 4) unless --no-restart.\n"
+         "--changes-only writes only what is marked changed in the file and clears\n"
+         "the marks in the file after an upload without differences.\n"
+         "--without-net leaves the controller's network settings and IP list alone.\n"
+         "Exit code 5 when the read-back differs (the count is printed).",
+         CmdUpload},
         {"info", "info",
          "Reads what the controller says of itself: whether it answers, its version\n"
          "(none for the old controller kind), clock, state (reader modes, journal\n"
@@ -62,6 +75,20 @@ const std::vector<TCliCommand>& CliCommands()
          "reads every block back, compares, and restarts the controller.\n"
          "Exit code 5 when a block reads back different (no restart then).",
          CmdFirmware},
+        {"events", "events [--from N] [--to N] [--since DATE] [--card N] [--code N] [--csv FILE | --json]",
+         "Reads the whole event journal and prints the events (serial number, time,\n"
+         "code, text, device, card and holder or data), oldest first, narrowed to\n"
+         "serial numbers from..to, events since DATE, one card, one event code.\n"
+         "--csv FILE writes them as the configurator's journal window exports them.",
+         CmdEvents},
+        {"enrol", "enrol --reader N [--count N] [--config IN.vrk] [-o OUT.vrk]",
+         "Enrols cards presented at reader N (1..4): the reader is switched to card\n"
+         "reading unless a reader already reads cards, each card read from the\n"
+         "journal goes into the first free cell of the configuration (IN.vrk, or a\n"
+         "new one), and the readers' modes are put back at the end. Ends after\n"
+         "--count cards (1); without a card within --timeout, exit code 4.\n"
+         "-o OUT.vrk saves the configuration with the new cards.",
+         CmdEnrol},
     };
     return commands;
 }

@@ -12,6 +12,10 @@ int CmdTime(TCli& cli);
 int CmdModes(TCli& cli);
 int CmdRestart(TCli& cli);
 int CmdFirmware(TCli& cli);
+int CmdEvents(TCli& cli);
+int CmdEnrol(TCli& cli);
+int CmdDownload(TCli& cli);
+int CmdUpload(TCli& cli);
 
 // "YYYY-MM-DD hh:mm:ss": the form every command prints and reads.
 QString FormatCliTime(TDateTime value);

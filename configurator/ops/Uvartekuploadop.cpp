@@ -488,7 +488,7 @@ void TVartekUploadOp::StartVerify()
 void TVartekUploadOp::EndTransfer()
 {
     FRestartPending = false;
-    if (FRestart) {
+    if (FRestart && FRestartAllowed) {
         auto r = Connection().NewRequest();
         r->Restart(RestartKind);
         FRestartPending = Queue(std::move(r));

@@ -40,6 +40,9 @@ public:
     bool Full() const { return FFull; }
     void SetWithoutNetSettings(bool without) { FWithoutNet = without; }
     bool WithoutNetSettings() const { return FWithoutNet; }
+    // The command-line tool may leave the controller running on what it had:
+    // what was written then takes effect at its next restart.
+    void SetRestartAllowed(bool allowed) { FRestartAllowed = allowed; }
     // The pause between the end and the result (the restart request leaves
     // meanwhile). Without a timer (interval 0) the result follows the tick
     // that sent the restart.
@@ -88,6 +91,7 @@ private:
     bool FExtended = false;
     bool FNewNet = false;
     bool FRestart = false;
+    bool FRestartAllowed = true;
     bool FVerify = false;
     bool FMoreCells = false;
     int FExpected = 0;

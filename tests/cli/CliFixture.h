@@ -80,7 +80,7 @@ protected:
     QStringList Target(const QString& auth = QString()) const
     {
         QStringList a{"--udp", QStringLiteral("%1:%2").arg(Ip).arg(Port), "--local-port",
-                      QString::number(20000 + (getpid() % 2000) * 16), "--tick", "20", "--timeout", "5"};
+                      QString::number(20000 + (getpid() % 2000) * 16), "--tick", "5", "--timeout", "5"};
         if (!auth.isEmpty())
             a << "--auth" << auth;
         return a;
