@@ -461,3 +461,35 @@ TEST_F(DirectorySearch, FoundRowsBecomeEntriesWithTheSearchCode)
 }
 
 } // namespace
+
+// ---- Main window ---------------------------------------------------------------
+
+#include "Fmain.h"
+
+namespace {
+
+TEST_F(Directory, MainWindowChoosesThroughTheDirectory)
+{
+    AddRow(9, "Склад", 2, "127.0.0.9", 4000, "1357");
+    TMainForm main(*Data);
+    ASSERT_NE(main.CommForm, nullptr);
+    EXPECT_EQ(main.CommForm->objectName(), "CommForm");
+
+    TVartekRec rec;
+    TModal::SetNextHandler([](QDialog* d) {
+        Find<QPushButton>(d, "butClose")->click();
+        return d->result();
+    });
+    EXPECT_FALSE(main.ChooseController(rec));
+    EXPECT_EQ(rec.Id, 0);
+
+    TModal::SetNextHandler([](QDialog* d) {
+        Find<QPushButton>(d, "butConnect")->click();
+        return d->result();
+    });
+    EXPECT_TRUE(main.ChooseController(rec));
+    EXPECT_EQ(rec, (TVartekRec{9, "Склад", 2, "127.0.0.9", 4000, "1357"}));
+    EXPECT_EQ(TModal::Opened(), QStringList({"CommForm", "CommForm"}));
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "Faddcards.h"
 #include "Fappconfig.h"
 #include "Fcards.h"
+#include "Fcomm.h"
 #include "Fmulticards.h"
 #include "Fvartekevents.h"
 #include "Frdrmode.h"
@@ -90,6 +91,7 @@ TMainForm::TMainForm(TAppData& data, QWidget* parent) : QMainWindow(parent), FDa
     for (TEditorForm* e : {CardsForm, ReadersForm, VartekCfgForm, HolidaysForm, TimeZonesForm, LinksForm, AuthForm,
                            NetCfgForm})
         e->hide();
+    CommForm = new TCommForm(FData, this);
 
     // Navigation column: the picture and caption of each editor action.
     const std::pair<QToolButton*, QAction*> nav[] = {
@@ -628,8 +630,10 @@ bool TMainForm::NotBuiltYet(const QString& formClass, const TVartekRec* rec)
 
 bool TMainForm::ChooseController(TVartekRec& rec)
 {
-    (void)rec;
-    return NotBuiltYet(QStringLiteral("TCommForm")); // controller directory: true and rec when chosen
+    if (TModal::Exec(CommForm) != QDialog::Accepted)
+        return false;
+    rec = CommForm->VartekRec;
+    return true;
 }
 
 void TMainForm::ConfigReceived(TVrkConfig& config)

@@ -44,4 +44,7 @@ void FillSampleConfig(TAppData& data);
     X(VartekDownloadForm)   \
     X(VartekUploadTypeForm) \
     X(VartekUploadForm)     \
+    X(CommForm)             \
+    X(VartekEditForm)       \
+    X(VartekSearchForm)     \
     /* one line per window above */
