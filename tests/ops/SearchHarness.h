@@ -21,7 +21,8 @@ public:
     TSimServer server{clock};
     std::vector<TSimController*> ctls;
 
-    TSearchHarness() { server.SetSearch(0, false); }
+    // broadcast: the simulator also listens on 127.255.255.255.
+    explicit TSearchHarness(bool broadcast = false) { server.SetSearch(0, broadcast); }
 
     // A UDP controller on its own free port of 127.0.0.1 answering the search
     // with this MAC and device type.

@@ -54,6 +54,32 @@ TEST(SearchThread, AnswersReachTheMainThreadWithTheirFields)
     EXPECT_EQ(t.Broadcasts(), 1);
 }
 
+TEST(SearchThread, LoopbackBroadcastReachesEveryAddress)
+{
+    TSearchHarness h(true);
+    h.Add("00-00-00-00-00-0A", 3);
+    TSimControllerSpec spec;
+    spec.Settings.Name = "other";
+    spec.Udp = true;
+    spec.Ip = "127.0.0.78";
+    spec.Settings.Addr = 78;
+    std::string error;
+    ASSERT_NE(h.server.Add(spec, error), nullptr) << error;
+    ASSERT_TRUE(h.Start());
+    TVartekSearchThread t;
+    std::vector<TFound> found;
+    Attach(t, found);
+    t.SetBroadcastAddress("127.255.255.255");
+    t.SetRemotePort(h.Port());
+    t.start();
+    EXPECT_TRUE(h.ServeUntil([&] { return found.size() >= 2; }));
+    t.Stop();
+    ASSERT_EQ(found.size(), 2u);
+    QStringList ips = {found[0].Ip, found[1].Ip};
+    ips.sort();
+    EXPECT_EQ(ips, QStringList({"127.0.0.1", "127.0.0.78"}));
+}
+
 TEST(SearchThread, StopServesTheHandOverTheWorkerIsBlockedIn)
 {
     TSearchHarness h;
