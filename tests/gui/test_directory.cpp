@@ -171,6 +171,15 @@ TEST_F(Directory, NewIdentifierIsTheLargestPlusOneAndIsReusedAfterDeletingIt)
     }
     EXPECT_FALSE(Button("butConnect")->isEnabled());
     EXPECT_EQ(Form->NextVartekId(), 1);
+
+    // No identifier past the field's range: the entry is refused, not wrapped.
+    AddRow(32767, "Последний");
+    TEditorOutcome o = RunEditor("butAdd", [&](QDialog* d) { Set(d, "edAddr", "10.0.0.9"); });
+    EXPECT_TRUE(o.Accepted);
+    EXPECT_EQ(TMessageBox::Last().Text, "Не могу добавить параметры контроллера!");
+    EXPECT_EQ(TMessageBox::Last().Caption, "Выбор контроллера");
+    EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+    EXPECT_EQ(Data->cdsVartek.RecordCount(), 1);
 }
 
 TEST_F(Directory, EditorChecksRunInOrderAndStopAtTheFirstFailure)
