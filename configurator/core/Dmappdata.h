@@ -320,6 +320,12 @@ public:
     void SetManualEntryAuthCode(const QString& code);
     QString SearchEntryAuthCode() const { return FSearchEntryAuthCode; }
     void SetSearchEntryAuthCode(const QString& code);
+    // Where the network search sends its request: the broadcast address
+    // (dotted text) and the controllers' search port.
+    QString SearchAddress() const { return FSearchAddress; }
+    void SetSearchAddress(const QString& value) { FSearchAddress = value; }
+    int SearchPort() const { return FSearchPort; }
+    void SetSearchPort(int value);
 
     // The device each serial port COM 1..16 stands for (empty: the library's
     // default, $VARTEK_COM<n> or /dev/ttyS<n-1>). Loading the settings hands
@@ -393,4 +399,6 @@ private:
     QString FManualEntryAuthCode;
     QString FSearchEntryAuthCode;
     std::array<QString, VRK_COM_PORTS> FPortDevices;
+    QString FSearchAddress;
+    int FSearchPort = 23101;
 };

@@ -30,6 +30,10 @@ const QString kSlotCode = QStringLiteral("AuthDefaults/Slot%1");
 const QString kManualCode = QStringLiteral("AuthDefaults/ManualEntry");
 const QString kSearchCode = QStringLiteral("AuthDefaults/SearchEntry");
 const QString kPortDevice = QStringLiteral("Ports/COM%1");
+const QString kSearchAddress = QStringLiteral("Network/SearchAddress");
+const QString kSearchPort = QStringLiteral("Network/SearchPort");
+const QString kDefaultSearchAddress = QStringLiteral("255.255.255.255");
+constexpr int kDefaultSearchPort = 23101;
 
 QSettings OpenSettings()
 {
@@ -79,6 +83,8 @@ void TAppData::SetDefaults()
     FManualEntryAuthCode = kDefaultManualEntryCode;
     FSearchEntryAuthCode = kDefaultSearchEntryCode;
     FPortDevices = {};
+    FSearchAddress = kDefaultSearchAddress;
+    FSearchPort = kDefaultSearchPort;
 }
 
 QString TAppData::PortDevice(int port) const
@@ -160,6 +166,11 @@ void TAppData::SetSearchEntryAuthCode(const QString& code)
     FSearchEntryAuthCode = code.left(kMaxAuthCode);
 }
 
+void TAppData::SetSearchPort(int value)
+{
+    FSearchPort = std::clamp(value, 1, 65535);
+}
+
 void TAppData::LoadSettings()
 {
     QSettings s = OpenSettings();
@@ -178,6 +189,8 @@ void TAppData::LoadSettings()
     for (int n = 1; n <= VRK_COM_PORTS; ++n)
         FPortDevices[size_t(n - 1)] = ReadString(s, kPortDevice.arg(n), FPortDevices[size_t(n - 1)]).trimmed();
     ApplyPortMap();
+    FSearchAddress = ReadString(s, kSearchAddress, FSearchAddress);
+    FSearchPort = ReadInteger(s, kSearchPort, FSearchPort);
     if (refresh)
         cdsCards.RefreshCalcFields();
 }
@@ -200,6 +213,8 @@ void TAppData::SaveSettings()
         else
             s.setValue(kPortDevice.arg(n), FPortDevices[size_t(n - 1)]);
     }
+    s.setValue(kSearchAddress, FSearchAddress);
+    s.setValue(kSearchPort, FSearchPort);
     s.sync();
     // It holds authorization codes: owner only.
     QFile::setPermissions(s.fileName(), QFile::ReadOwner | QFile::WriteOwner);

@@ -25,6 +25,8 @@ TEST_F(SettingsTest, Defaults)
     EXPECT_EQ(Data->ManualEntryAuthCode().size(), 4);
     EXPECT_EQ(Data->SearchEntryAuthCode().size(), 6);
     EXPECT_TRUE(Data->DefaultAuthCode(4).isEmpty());
+    EXPECT_EQ(Data->SearchAddress(), "255.255.255.255");
+    EXPECT_EQ(Data->SearchPort(), 23101);
 }
 
 TEST_F(SettingsTest, SettersClamp)
@@ -39,6 +41,7 @@ TEST_F(SettingsTest, SettersClamp)
         {"CardDisplayType", &TAppData::SetCardDisplayType, &TAppData::CardDisplayType, 0, 2},
         {"TimerInterval", &TAppData::SetTimerInterval, &TAppData::TimerInterval, 55, 1100},
         {"LocalPort", &TAppData::SetLocalPort, &TAppData::LocalPort, 1, 65535},
+        {"SearchPort", &TAppData::SetSearchPort, &TAppData::SearchPort, 1, 65535},
         {"DefCellCount", &TAppData::SetDefCellCount, &TAppData::DefCellCount, 1000, 20000},
         {"DefEventCount", &TAppData::SetDefEventCount, &TAppData::DefEventCount, 1000, 30000},
     };
@@ -70,6 +73,8 @@ TEST_F(SettingsTest, PersistInTheNativeFileUnderTheirSections)
     Data->SetDefCellCount(5000); // not stored
     Data->SetDefaultAuthCode(2, "777777");
     Data->SetSearchEntryAuthCode("246810");
+    Data->SetSearchAddress("127.255.255.255");
+    Data->SetSearchPort(40000);
     Data->SaveSettings();
 
     {
@@ -79,6 +84,8 @@ TEST_F(SettingsTest, PersistInTheNativeFileUnderTheirSections)
         EXPECT_EQ(raw.value("Data/Cardholders").toString(), holders);
         EXPECT_EQ(raw.value("Data/Controllers").toString(), controllers);
         EXPECT_EQ(raw.value("Network/LocalPort").toInt(), 65535);
+        EXPECT_EQ(raw.value("Network/SearchAddress").toString(), "127.255.255.255");
+        EXPECT_EQ(raw.value("Network/SearchPort").toInt(), 40000);
         EXPECT_EQ(raw.allKeys().filter("DefCellCount").size(), 0);
     }
     struct stat st {};
@@ -94,6 +101,8 @@ TEST_F(SettingsTest, PersistInTheNativeFileUnderTheirSections)
     EXPECT_EQ(Data->DefCellCount(), 20000);
     EXPECT_EQ(Data->DefaultAuthCode(2), "777777");
     EXPECT_EQ(Data->SearchEntryAuthCode(), "246810");
+    EXPECT_EQ(Data->SearchAddress(), "127.255.255.255");
+    EXPECT_EQ(Data->SearchPort(), 40000);
     // The first configuration takes the stored slot code.
     EXPECT_EQ(Data->Auths[2].Code, "777777");
     // The side files went to the configured paths.

@@ -7,6 +7,7 @@
 #include "Faddcards.h"
 #include "Fappconfig.h"
 #include "Fcards.h"
+#include "Fcomm.h"
 #include "Fmulticards.h"
 #include "Fmultiholidays.h"
 #include "Fvartekevents.h"
@@ -91,6 +92,7 @@ TMainForm::TMainForm(TAppData& data, QWidget* parent) : QMainWindow(parent), FDa
     for (TEditorForm* e : {CardsForm, ReadersForm, VartekCfgForm, HolidaysForm, TimeZonesForm, LinksForm, AuthForm,
                            NetCfgForm})
         e->hide();
+    CommForm = new TCommForm(FData, this);
 
     // Navigation column: the picture and caption of each editor action.
     const std::pair<QToolButton*, QAction*> nav[] = {
@@ -629,8 +631,10 @@ bool TMainForm::NotBuiltYet(const QString& formClass, const TVartekRec* rec)
 
 bool TMainForm::ChooseController(TVartekRec& rec)
 {
-    (void)rec;
-    return NotBuiltYet(QStringLiteral("TCommForm")); // controller directory: true and rec when chosen
+    if (TModal::Exec(CommForm) != QDialog::Accepted)
+        return false;
+    rec = CommForm->VartekRec;
+    return true;
 }
 
 void TMainForm::ConfigReceived(TVrkConfig& config)

@@ -13,6 +13,7 @@
 class QAction;
 class QSessionManager;
 class TAppData;
+class TCommForm;
 class TEditorForm;
 
 namespace Ui {
@@ -36,6 +37,8 @@ public:
     TEditorForm* LinksForm = nullptr;
     TEditorForm* AuthForm = nullptr;
     TEditorForm* NetCfgForm = nullptr;
+    // The controller directory, kept with its last choice until exit.
+    TCommForm* CommForm = nullptr;
 
     // Shows an editor in the dock area (hides the one there before).
     void Dock(TEditorForm* editor);

@@ -56,4 +56,7 @@ void FillSampleConfig(TAppData& data);
     X(TzEditForm)           \
     X(LinksForm)            \
     X(LinkEditForm)         \
+    X(CommForm)             \
+    X(VartekEditForm)       \
+    X(VartekSearchForm)     \
     /* one line per window above */
