@@ -1,13 +1,16 @@
 // Every controller operation dialog closed in each of its states (window
 // close, Escape, its close button), also with a request in flight: nothing
 // crashes, the simulator receives nothing after the close, nothing restarts,
-// reader modes a run changed are put back.
+// reader modes a run changed are put back; a transfer closed half-way ends
+// rejected, so its caller loads nothing.
 #include "GuiTestBase.h"
 #include "OpsHarness.h"
 
 #include "Frdrmode.h"
 #include "Freadcards.h"
 #include "Frestart.h"
+#include "Fvartekdownload.h"
+#include "Fvartekupload.h"
 #include "Fvartekevents.h"
 #include "Fvartektime.h"
 #include "Fvartekupgrade.h"
@@ -19,6 +22,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -91,6 +95,13 @@ std::vector<DialogKind> Kinds()
              ASSERT_TRUE(op->LoadImage(Firmware(dir)));
              ASSERT_TRUE(op->BeginTransfer());
          }},
+        // The transfers start with the dialog: connected means half-way.
+        {"download", [](TAppData& d, const TVartekRec& r) -> QDialog* { return new TVartekDownloadForm(d, r); },
+         [](QDialog* w) -> TVartekConnection& { return static_cast<TVartekDownloadForm*>(w)->Op().Connection(); },
+         nullptr},
+        {"upload", [](TAppData& d, const TVartekRec& r) -> QDialog* { return new TVartekUploadForm(d, r); },
+         [](QDialog* w) -> TVartekConnection& { return static_cast<TVartekUploadForm*>(w)->Op().Connection(); },
+         nullptr},
     };
 }
 
@@ -126,6 +137,8 @@ TEST_F(OpDialogClose, NothingIsSentAfterAnyCloseInAnyState)
                 TOpsHarness h;
                 h.StartUdp("127.0.0.1");
                 h.ctl->FillJournal(1, 400, 26);
+                auto before = std::make_unique<TVrkConfig>();
+                data->TablesToConfig(*before);
                 std::unique_ptr<QDialog> dlg(kind.make(*data, h.UdpRec()));
                 TVartekConnection& conn = kind.conn(dlg.get());
                 h.Prepare(conn);
@@ -158,6 +171,10 @@ TEST_F(OpDialogClose, NothingIsSentAfterAnyCloseInAnyState)
                 EXPECT_EQ(Received(h.ctl), atClose);
                 EXPECT_EQ(h.ctl->Restarts(), restarts);
                 EXPECT_EQ(TMessageBox::History().size(), 0u);
+                // Configuration and its change marks as they were.
+                auto after = std::make_unique<TVrkConfig>();
+                data->TablesToConfig(*after);
+                EXPECT_TRUE(*after == *before);
             }
 }
 
