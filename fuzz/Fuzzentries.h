@@ -14,6 +14,7 @@ int FuzzRegistry(const uint8_t* data, size_t size);
 int FuzzVrk(const uint8_t* data, size_t size);
 int FuzzCardholders(const uint8_t* data, size_t size);
 int FuzzDirectory(const uint8_t* data, size_t size);
+int FuzzVrkGrid(const uint8_t* data, size_t size);
 int FuzzInvoke(const uint8_t* data, size_t size);
 
 // libFuzzer's entry, defined by each target's unit when built for fuzzing.

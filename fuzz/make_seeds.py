@@ -252,6 +252,10 @@ def vrk_seeds():
     write("vrk", "v3-1000-cells.vrk", vrk())
     write("vrk", "v1-16-zones.vrk", vrk(version=1, zones=16))
     write("vrk", "truncated.vrk", vrk()[:4000])
+    # The same files opened under the grids.
+    for name, data in (("v3-1000-cells.vrk", vrk()), ("v1-16-zones.vrk", vrk(version=1, zones=16)),
+                       ("truncated.vrk", vrk()[:4000])):
+        write("vrkgrid", name, data)
 
 
 def cardholder_seeds():

@@ -38,6 +38,7 @@ const TTarget kTargets[] = {
     {"vrk", FuzzVrk},
     {"cardholders", FuzzCardholders},
     {"directory", FuzzDirectory},
+    {"vrkgrid", FuzzVrkGrid},
 #endif
 #ifdef VARTEK_REPLAY_AUTOMATION
     {"invoke", FuzzInvoke},
