@@ -1,7 +1,7 @@
 #include "Vartekeasyinterfaceimpl.h"
 
 #include "Sysutils.h"
-#include "Ucp1251.h"
+#include "Vartekcp1251.h"
 #include "Vartekcontrol_atl.h"
 #include "Vartekhooks.h"
 #include "Vartekint.h"
@@ -22,8 +22,8 @@
 namespace {
 
 constexpr const char* RegistryKey = "\\Software\\Norvix\\VartekControl";
-constexpr int DefaultBasePort = 2000;
-constexpr int DefaultPortRange = 16;
+constexpr int DefaultBasePort = TVartekInt::DefaultBasePort;
+constexpr int DefaultPortRange = TVartekInt::DefaultPortRange;
 
 // 8-bit text of the system code page for the protocol library.
 std::string Ansi(BSTR text)

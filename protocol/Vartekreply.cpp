@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint8_t StartMarker = 0xF2;
+constexpr uint8_t StartMarker = VartekFrame::ReplyStart;
 
 int Clamp0(int capacity)
 {
@@ -53,9 +53,9 @@ bool TVartekReply::GetIncomplete() const
 {
     uint8_t frame[BufSize];
     int n = Unpacked(frame);
-    if (n < Overhead || frame[0] != StartMarker)
+    if (n < Overhead || frame[VartekFrame::StartAt] != StartMarker)
         return true;
-    int dataLen = frame[2] + 256 * frame[3];
+    int dataLen = frame[VartekFrame::DataLenAt] + 256 * frame[VartekFrame::DataLenAt + 1];
     return n < dataLen + Overhead;
 }
 
@@ -78,14 +78,14 @@ uint8_t TVartekReply::GetData(int index)
 bool TVartekReply::Prepare(int code)
 {
     SetPacked(false);
-    return GetValid() && GetBuf(4) == code;
+    return GetValid() && GetBuf(VartekFrame::CodeAt) == code;
 }
 
 uint8_t TVartekReply::D(int index) const
 {
     if (index < 0 || index >= GetDataLen())
         throw Exception("Data index out of range.");
-    return buffer[5 + index];
+    return buffer[VartekFrame::DataAt + index];
 }
 
 uint16_t TVartekReply::D16(int index) const

@@ -19,7 +19,7 @@ enum : int {
 class TVartekReply : public TVartekBase {
 public:
     // Frame bytes besides the data: marker, address, length, code, FCS.
-    static constexpr int Overhead = 7;
+    static constexpr int Overhead = VartekFrame::Overhead;
 
     TVartekReply();
 

@@ -40,7 +40,7 @@ bool TVartekRequest::GetValid()
 {
     uint8_t frame[BufSize];
     int n = Unpacked(frame);
-    if (n < 8 || frame[0] != 0xF1)
+    if (n < 8 || frame[VartekFrame::StartAt] != VartekFrame::RequestStart)
         return false;
     return Vartekcrchelper::Fcs16(Vartekcrchelper::FcsInit, frame, n) == Vartekcrchelper::FcsGood;
 }
@@ -49,9 +49,9 @@ bool TVartekRequest::Build(int code, const uint8_t* own, int ownCount, int addre
 {
     Clear();
     int dataLen = AuthBlockSize + ownCount;
-    if (ownCount < 0 || 5 + dataLen + 2 > BufSize)
+    if (ownCount < 0 || VartekFrame::Overhead + dataLen > BufSize)
         return false;
-    Append(0xF1);
+    Append(VartekFrame::RequestStart);
     Append(static_cast<uint8_t>(addressByte >= 0 ? addressByte : address & 0xFF));
     Append(static_cast<uint8_t>(dataLen & 0xFF));
     Append(static_cast<uint8_t>((dataLen >> 8) & 0xFF));
@@ -171,7 +171,7 @@ bool TVartekRequest::GetMem(int memaddr, int size)
 
 bool TVartekRequest::SetMem(int memaddr, int size, const uint8_t* data)
 {
-    if (size < 0 || (size > 0 && data == nullptr) || 5 + 14 + size + 2 > BufSize) {
+    if (size < 0 || (size > 0 && data == nullptr) || VartekFrame::Overhead + AuthBlockSize + 4 + size > BufSize) {
         Clear();
         return false;
     }
@@ -215,9 +215,10 @@ bool TVartekRequest::GetAccessAck(TVartekAccessAck& out)
 {
     if (GetCode() != VartekCmd::AccessControl)
         return false;
-    out.CardNum = uint32_t(GetBuf(15)) | uint32_t(GetBuf(16)) << 8 | uint32_t(GetBuf(17)) << 16 |
-                  uint32_t(GetBuf(18)) << 24;
-    out.RdrNum = GetBuf(19);
-    out.EvCode = GetBuf(20);
+    constexpr int own = VartekFrame::RequestOwnAt;
+    out.CardNum = uint32_t(GetBuf(own)) | uint32_t(GetBuf(own + 1)) << 8 | uint32_t(GetBuf(own + 2)) << 16 |
+                  uint32_t(GetBuf(own + 3)) << 24;
+    out.RdrNum = GetBuf(own + 4);
+    out.EvCode = GetBuf(own + 5);
     return true;
 }

@@ -24,7 +24,7 @@ enum : int {
 class TVartekRequest : public TVartekBase {
 public:
     // Size of the authorization block that opens every request's data.
-    static constexpr int AuthBlockSize = 10;
+    static constexpr int AuthBlockSize = VartekFrame::AuthSize;
 
     TVartekRequest() = default;
     TVartekRequest(int address, const std::string& authorization);

@@ -7,6 +7,12 @@
 #include <memory>
 #include <string>
 
+// The kind of a poller's channel, from its sign ("COM:n", "UDP:n"); kept as
+// int where it crosses the library's interface.
+namespace VartekChannel {
+enum Kind : int { None = 0, Serial = 1, Udp = 2 };
+}
+
 class TVartekTransport {
 public:
     // Called with every datagram the channel receives (UDP only).
@@ -32,7 +38,7 @@ public:
 };
 
 struct TVartekChannelParams {
-    int channelType = 0;  // 1 serial, 2 UDP
+    int channelType = VartekChannel::None;
     int portNum = 0;      // COM number or local UDP port
     std::string localAddress;
 };

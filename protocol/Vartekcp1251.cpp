@@ -1,11 +1,10 @@
-#include "Ucp1251.h"
+#include "Vartekcp1251.h"
 
 #include <array>
 
 namespace {
 
-// Upper half of the code page below 0xC0; 0x98 has no character and maps to
-// U+0098 so that every byte survives a round trip. 0xC0..0xFF are U+0410..U+044F.
+// Upper half of the code page below 0xC0; 0xC0..0xFF are U+0410..U+044F.
 constexpr std::array<char16_t, 64> kHigh80 = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
@@ -17,7 +16,20 @@ constexpr std::array<char16_t, 64> kHigh80 = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
 };
 
-char CharToByte(char16_t c)
+}  // namespace
+
+namespace VartekCp1251 {
+
+char16_t ToUnicode(unsigned char b)
+{
+    if (b < 0x80)
+        return b;
+    if (b >= 0xC0)
+        return static_cast<char16_t>(0x0410 + (b - 0xC0));
+    return kHigh80[b - 0x80];
+}
+
+char FromUnicode(char16_t c)
 {
     if (c < 0x80)
         return static_cast<char>(c);
@@ -29,13 +41,11 @@ char CharToByte(char16_t c)
     return '?';
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-}  // namespace
+}  // namespace VartekCp1251
 
 std::string Utf16ToCp1251(std::u16string_view text)
 {
+    using namespace VartekCp1251;
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -43,7 +53,7 @@ std::string Utf16ToCp1251(std::u16string_view text)
         // A surrogate pair is one character, and none of the code page.
         if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
             ++i;
-        out.push_back(CharToByte(c));
+        out.push_back(FromUnicode(c));
     }
     return out;
 }
@@ -52,14 +62,7 @@ std::u16string Cp1251ToUtf16(std::string_view bytes)
 {
     std::u16string out;
     out.reserve(bytes.size());
-    for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80)
-            out.push_back(b);
-        else if (b >= 0xC0)
-            out.push_back(static_cast<char16_t>(0x0410 + (b - 0xC0)));
-        else
-            out.push_back(kHigh80[b - 0x80]);
-    }
+    for (char ch : bytes)
+        out.push_back(VartekCp1251::ToUnicode(static_cast<unsigned char>(ch)));
     return out;
 }
