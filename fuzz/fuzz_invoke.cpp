@@ -14,6 +14,8 @@
 #include "Fuzzinput.h"
 
 #include "Com.h"
+#include "Testdispatch.h"
+#include "Testframes.h"
 #include "VartekControl.h"
 #include "Vartekcrchelper.h"
 #include "Vartekeasyinterfaceimpl.h"
@@ -35,29 +37,11 @@ namespace {
 
 // ---- an object handed over as VT_UNKNOWN / VT_DISPATCH ----
 
-class TArgObject final : public IDispatch {
+class TArgObject final : public vtest::TTestDispatch {
 public:
-    ULONG Refs = 1;
     LONG Value = 7;
     HRESULT ValueResult = S_OK;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++Refs; }
-    ULONG Release() override { return --Refs; }
-    HRESULT GetTypeInfoCount(UINT* n) override { return n ? (*n = 0, S_OK) : E_POINTER; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override
     {
         if (id != DISPID_VALUE || FAILED(ValueResult))
@@ -89,21 +73,7 @@ public:
         int code = mode % 4 == 0 ? 0 : mode % 4 == 1 ? 1 : In->Byte();
         std::vector<uint8_t> payload =
             code == 1 ? std::vector<uint8_t>{1, 0x34, 0x12, 5, 1, 1, 1, 1, 0, 0, 0, 0} : In->Run();
-        std::vector<uint8_t> f = {0xF2, uint8_t(addr), uint8_t(payload.size()), uint8_t(payload.size() >> 8),
-                                  uint8_t(code)};
-        f.insert(f.end(), payload.begin(), payload.end());
-        uint16_t fcs = uint16_t(~Vartekcrchelper::Fcs16(Vartekcrchelper::FcsInit, f.data(), int(f.size())));
-        f.push_back(uint8_t(fcs));
-        f.push_back(uint8_t(fcs >> 8));
-        std::vector<uint8_t> wire = {f[0]};
-        for (size_t i = 1; i < f.size(); ++i) {
-            if (f[i] >= 0xF1 && f[i] <= 0xF3) {
-                wire.push_back(0xF3);
-                wire.push_back(uint8_t(~f[i]));
-            } else {
-                wire.push_back(f[i]);
-            }
-        }
+        std::vector<uint8_t> wire = vtest::ReplyFrame(addr, code, payload);
         Pending.push_back({host, wire});
         return true;
     }
@@ -324,7 +294,7 @@ struct TClient {
         EXCEPINFO excep;
         std::memset(&excep, 0, sizeof excep);
         UINT argErr = 0xFFFFFFFF;
-        ULONG refsBefore = Arg.Refs;
+        ULONG refsBefore = Arg.refs;
         // References our by-reference variants hold; an [out] parameter may
         // clear such a variant (and release its object) to put its value there.
         auto refTargetsHolding = [&] {
@@ -369,33 +339,17 @@ struct TClient {
             held += ((v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && v.pdispVal) ? 1 : 0;
         for (VARIANT& v : args)
             FreeArg(v);
-        FUZZ_CHECK(Arg.Refs == refsBefore - held - (targetsBefore - refTargetsHolding()));
+        FUZZ_CHECK(Arg.refs == refsBefore - held - (targetsBefore - refTargetsHolding()));
     }
 };
 
 // Calls back into the object from inside its events, as clients do.
-class TSink final : public IDispatch {
+class TSink final : public vtest::TTestDispatch {
 public:
-    TClient* Client = nullptr;
-    ULONG Refs = 1;
+    TSink() { answersEvents = true; }
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID_IVartekEasyInterfaceEvents) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++Refs; }
-    ULONG Release() override { return --Refs; }
-    HRESULT GetTypeInfoCount(UINT* n) override { return n ? (*n = 0, S_OK) : E_POINTER; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    TClient* Client = nullptr;
+
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override
     {
         FUZZ_CHECK(params != nullptr);
@@ -481,8 +435,8 @@ int FuzzInvoke(const uint8_t* data, size_t size)
     point->Release();
     container->Release();
     FUZZ_CHECK(object->Release() == 0);
-    FUZZ_CHECK(sink.Refs == 1);
-    FUZZ_CHECK(client.Arg.Refs == 1);
+    FUZZ_CHECK(sink.refs == 1);
+    FUZZ_CHECK(client.Arg.refs == 1);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 // event capacity).
 #include "Fuzzentries.h"
 #include "Fuzzinput.h"
+#include "Testframes.h"
 
 #include "Simclock.h"
 #include "Simcontroller.h"
@@ -59,16 +60,7 @@ std::vector<uint8_t> RequestWire(int addr, int cmd, const std::string& auth, con
         fcs ^= 1;
     f.push_back(uint8_t(fcs & 0xFF));
     f.push_back(uint8_t(fcs >> 8));
-    std::vector<uint8_t> out = {f[0]};
-    for (size_t i = 1; i < f.size(); ++i) {
-        if (f[i] >= 0xF1 && f[i] <= 0xF3) {
-            out.push_back(0xF3);
-            out.push_back(uint8_t(~f[i]));
-        } else {
-            out.push_back(f[i]);
-        }
-    }
-    return out;
+    return vtest::Stuff(f);
 }
 
 void CheckReply(TSimController& c, const std::vector<TSimOutput>& out)

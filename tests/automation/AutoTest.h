@@ -6,6 +6,9 @@
 
 #include "Com.h"
 #include "FakeChannel.h"
+#include "Testchild.h"
+#include "Testdispatch.h"
+#include "Testsys.h"
 #include "VartekControl.h"
 #include "Vartekcontrol_atl.h"
 #include "Vartekhooks.h"
@@ -26,6 +29,9 @@ namespace autotest {
 
 using vcom::ComPtr;
 using vcom::Variant;
+using vtest::NowMs;
+using vtest::RunProgram;
+using Child = vtest::TChild;
 
 // ---------------------------------------------------------------- frames
 
@@ -179,42 +185,18 @@ struct FiredEvent {
     UINT named = 0;
 };
 
-class EventSink final : public IDispatch {
+class EventSink final : public vtest::TTestDispatch {
 public:
-    // Answers QueryInterface for the event interface (else only IDispatch).
-    bool answersEvents = true;
+    EventSink()
+    {
+        answersEvents = true;
+        deleteAtZero = true;
+    }
+
     HRESULT result = S_OK;
     std::function<void(const FiredEvent&)> onEvent;
     std::vector<FiredEvent> events;
-    ULONG refs = 1;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || (answersEvents && riid == DIID_IVartekEasyInterfaceEvents)) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override
-    {
-        ULONG left = --refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* n) override
-    {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO* excep,
                    UINT*) override
     {
@@ -455,24 +437,7 @@ inline HRESULT Client::Early(const std::string& n, const std::vector<Arg>& a)
 // ---------------------------------------------------------------- fixture
 
 // Points the registry at a fresh directory for the test.
-class TempRegistryDir {
-public:
-    TempRegistryDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vartek-auto-reg-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            dir = pattern;
-        setenv("VARTEK_REGISTRY_DIR", dir.c_str(), 1);
-    }
-    ~TempRegistryDir()
-    {
-        unsetenv("VARTEK_REGISTRY_DIR");
-        std::error_code ec;
-        if (!dir.empty())
-            std::filesystem::remove_all(dir, ec);
-    }
-    std::string dir;
-};
+using TempRegistryDir = vtest::TTempRegistry;
 
 inline ComPtr<IVartekEasyInterface> CreateObject()
 {
