@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint8_t StartMarker = VartekFrame::ReplyStart;
 
+TVartekReply::TClock gClock = &Now;
+
 int Clamp0(int capacity)
 {
     return capacity < 0 ? 0 : capacity;
@@ -24,6 +26,11 @@ TVartekReply::TVartekReply()
 }
 
 TVartekReply::~TVartekReply() = default;
+
+void TVartekReply::SetClock(TClock clock)
+{
+    gClock = clock ? clock : &Now;
+}
 
 void TVartekReply::Clear()
 {
@@ -152,7 +159,7 @@ bool TVartekReply::AsEvents(TVartekEvent* items, int& count, int capacity)
                 e.EvDateTime = DateAt(o) + TimeAt(o + 3);
             } catch (const Exception&) {
                 // The journal entry itself is kept; only its stamp is lost.
-                e.EvDateTime = Now();
+                e.EvDateTime = gClock();
             }
             e.EvCode = D(o + 6);
             e.Device = D(o + 7);

@@ -69,6 +69,11 @@ public:
     bool AsSearch(TVartekSearch& out);
 #endif
 
+    // The clock a decoder reads where a record's own stamp is impossible
+    // (an event then gets the current time); nullptr: the system clock.
+    using TClock = TDateTime (*)();
+    static void SetClock(TClock clock);
+
 private:
     // Unpacks and checks validity and code once per decoder.
     bool Prepare(int code);

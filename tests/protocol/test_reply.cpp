@@ -566,12 +566,13 @@ TEST(ReplyErrors, ImpossibleEventDateGetsTheCurrentTime)
                 "  0F 06 18 18 00 00 09 03 03 00 00 00"));
     TVartekEvent ev[VartekCapacity::Events];
     int n = 0;
-    TDateTime before = Now();
+    struct TFixedClock {
+        TFixedClock() { TVartekReply::SetClock([] { return EncodeDate(2031, 7, 9) + EncodeTime(10, 11, 12, 0); }); }
+        ~TFixedClock() { TVartekReply::SetClock(nullptr); }
+    } clock;
     ASSERT_TRUE(r.AsEvents(ev, n));
-    TDateTime after = Now();
     ASSERT_EQ(n, 3);
-    EXPECT_GE(ev[0].EvDateTime, before);
-    EXPECT_LE(ev[0].EvDateTime, after);
+    EXPECT_EQ(ev[0].EvDateTime, EncodeDate(2031, 7, 9) + EncodeTime(10, 11, 12, 0));
     // The rest of the entry is kept.
     EXPECT_EQ(ev[0].Sn, 16);
     EXPECT_EQ(ev[0].EvCode, 7);
@@ -581,8 +582,7 @@ TEST(ReplyErrors, ImpossibleEventDateGetsTheCurrentTime)
     EXPECT_DOUBLE_EQ(ev[1].EvDateTime, EncodeDate(2024, 3, 2) + EncodeTime(8, 9, 10));
     EXPECT_EQ(ev[1].EvCode, 8);
     // Hour 24 does not exist either.
-    EXPECT_GE(ev[2].EvDateTime, before);
-    EXPECT_LE(ev[2].EvDateTime, after);
+    EXPECT_EQ(ev[2].EvDateTime, EncodeDate(2031, 7, 9) + EncodeTime(10, 11, 12, 0));
     EXPECT_EQ(ev[2].EvCode, 9);
 }
 
