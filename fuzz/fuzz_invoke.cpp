@@ -94,17 +94,20 @@ private:
 // ---- arguments ----
 
 const char* const kNames[] = {
-    "Active", "Interval", "OwnTimer", "TimerTick", "CreateVartek", "CreatePollers", "Clear", "Flush", "GetEvents",
-    "AccessControl", "MaskInputs", "RelayControl", "SetRdrModes", "GetCells", "SetCell", "GetTime", "SetTime",
-    "GetHolidays", "SetHoliday", "GetTimeZone", "SetTimeZone", "GetRdrCfg", "SetRdrCfg", "GetCfg", "SetCfg",
-    "GetNetCfg", "SetNetCfg", "GetLink", "SetLink", "GetLocat", "SetLocat", "GetAuth", "SetAuth", "GetIPList",
-    "SetIPList", "Restart", "IsOnline", "MaxError", "MaxConnect", "MaxTick", "GetVersion",
+    "Active",    "Interval",  "OwnTimer",      "TimerTick",   "CreateVartek", "CreatePollers", "Clear",
+    "Flush",     "GetEvents", "AccessControl", "MaskInputs",  "RelayControl", "SetRdrModes",   "GetCells",
+    "SetCell",   "GetTime",   "SetTime",       "GetHolidays", "SetHoliday",   "GetTimeZone",   "SetTimeZone",
+    "GetRdrCfg", "SetRdrCfg", "GetCfg",        "SetCfg",      "GetNetCfg",    "SetNetCfg",     "GetLink",
+    "SetLink",   "GetLocat",  "SetLocat",      "GetAuth",     "SetAuth",      "GetIPList",     "SetIPList",
+    "Restart",   "IsOnline",  "MaxError",      "MaxConnect",  "MaxTick",      "GetVersion",
 };
 constexpr int kNameCount = int(sizeof kNames / sizeof kNames[0]);
 
-const char* const kTexts[] = {"", "1", "-1", "2147483648", "1e308", "nan", "127.0.0.2", "127.0.0.256",
-                              "2024-02-29 12:00:00", "31.12.2099", "True", " 12 ", "0x10", "1234",
-                              "\xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"};
+const char* const kTexts[] = {"",           "1",           "-1",
+                              "2147483648", "1e308",       "nan",
+                              "127.0.0.2",  "127.0.0.256", "2024-02-29 12:00:00",
+                              "31.12.2099", "True",        " 12 ",
+                              "0x10",       "1234",        "\xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"};
 
 // Storage a by-reference argument points into; freed after the call.
 struct TRefs {
@@ -140,9 +143,20 @@ BSTR MakeText(TFuzzInput& in)
 
 double MakeDouble(TFuzzInput& in)
 {
-    static const double special[] = {0.0,  -0.0, 1.5, 36526.0, 73050.99999, -657434.0, 2958466.0, 1e300, -1e300,
-                                     std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                                     -std::numeric_limits<double>::infinity(), 2147483647.5, -2147483648.5,
+    static const double special[] = {0.0,
+                                     -0.0,
+                                     1.5,
+                                     36526.0,
+                                     73050.99999,
+                                     -657434.0,
+                                     2958466.0,
+                                     1e300,
+                                     -1e300,
+                                     std::numeric_limits<double>::quiet_NaN(),
+                                     std::numeric_limits<double>::infinity(),
+                                     -std::numeric_limits<double>::infinity(),
+                                     2147483647.5,
+                                     -2147483648.5,
                                      std::numeric_limits<double>::denorm_min()};
     if (in.Bool())
         return special[in.Below(int(sizeof special / sizeof special[0]))];
@@ -175,9 +189,9 @@ void FillScalar(VARIANT& v, VARTYPE vt, TFuzzInput& in, TArgObject& obj)
     }
 }
 
-const VARTYPE kTypes[] = {VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_CY, VT_DATE, VT_BSTR, VT_DISPATCH,
-                          VT_ERROR, VT_BOOL, VT_UNKNOWN, VT_I1, VT_UI1, VT_UI2, VT_UI4, VT_I8, VT_UI8, VT_INT,
-                          VT_UINT};
+const VARTYPE kTypes[] = {VT_EMPTY, VT_NULL, VT_I2,       VT_I4,    VT_R4,   VT_R8,      VT_CY,
+                          VT_DATE,  VT_BSTR, VT_DISPATCH, VT_ERROR, VT_BOOL, VT_UNKNOWN, VT_I1,
+                          VT_UI1,   VT_UI2,  VT_UI4,      VT_I8,    VT_UI8,  VT_INT,     VT_UINT};
 
 void MakeArg(VARIANT& v, TFuzzInput& in, TArgObject& obj, TRefs& refs)
 {
@@ -211,8 +225,9 @@ void MakeArg(VARIANT& v, TFuzzInput& in, TArgObject& obj, TRefs& refs)
     } else {
         // A type the runtime does not hold (arrays, decimals, records, any
         // number): the value is empty, so nothing may be taken from it.
-        static const VARTYPE odd[] = {VT_VARIANT, VT_DECIMAL, VT_VOID, VT_HRESULT, 36, 0x0FFF,
-                                      VT_ARRAY | VT_I4, VT_ARRAY | VT_BSTR, VT_ARRAY | VT_VARIANT};
+        static const VARTYPE odd[] = {
+            VT_VARIANT,         VT_DECIMAL,           VT_VOID, VT_HRESULT, 36, 0x0FFF, VT_ARRAY | VT_I4,
+            VT_ARRAY | VT_BSTR, VT_ARRAY | VT_VARIANT};
         v.vt = in.Bool() ? odd[in.Below(int(sizeof odd / sizeof odd[0]))] : VARTYPE(in.Word() & ~VT_BYREF);
         v.llVal = 0;
     }
@@ -262,8 +277,7 @@ struct TClient {
             UINT count = 1 + in.Below(3);
             HRESULT hr = Object->GetIDsOfNames(in.Bool() ? IID_NULL : IID_IDispatch, const_cast<LPOLESTR*>(names),
                                                count, LOCALE_USER_DEFAULT, ids);
-            FUZZ_CHECK(hr == S_OK || hr == DISP_E_UNKNOWNNAME || hr == DISP_E_UNKNOWNINTERFACE ||
-                       hr == E_INVALIDARG);
+            FUZZ_CHECK(hr == S_OK || hr == DISP_E_UNKNOWNNAME || hr == DISP_E_UNKNOWNINTERFACE || hr == E_INVALIDARG);
             dispid = ids[0];
             flags = WORD(1 + in.Below(15));
         } else if (how % 3 == 1) {
@@ -286,8 +300,7 @@ struct TClient {
         std::vector<DISPID> named(cNamed);
         for (DISPID& d : named)
             d = in.Bool() ? DISPID_PROPERTYPUT : DISPID(in.Byte()) - 4;
-        DISPPARAMS params{args.empty() ? nullptr : args.data(), named.empty() ? nullptr : named.data(), cArgs,
-                          cNamed};
+        DISPPARAMS params{args.empty() ? nullptr : args.data(), named.empty() ? nullptr : named.data(), cArgs, cNamed};
         uint8_t ptrs = in.Byte();
         VARIANT result;
         VariantInit(&result);
@@ -312,9 +325,10 @@ struct TClient {
         --Depth;
         static const bool trace = std::getenv("VARTEK_FUZZ_TRACE") != nullptr;
         if (trace)
-            std::fprintf(stderr, "invoke %d flags %u args %u named %u -> %08x %s\n", int(dispid), unsigned(flags),
-                         cArgs, cNamed, unsigned(hr),
-                         hr == DISP_E_EXCEPTION && excep.bstrDescription ? vcom::BstrToUtf8(excep.bstrDescription).c_str() : "");
+            std::fprintf(
+                stderr, "invoke %d flags %u args %u named %u -> %08x %s\n", int(dispid), unsigned(flags), cArgs, cNamed,
+                unsigned(hr),
+                hr == DISP_E_EXCEPTION && excep.bstrDescription ? vcom::BstrToUtf8(excep.bstrDescription).c_str() : "");
 
         if (hr == DISP_E_EXCEPTION && !(ptrs & 8)) {
             FUZZ_CHECK(FAILED(excep.scode));
@@ -415,17 +429,13 @@ int FuzzInvoke(const uint8_t* data, size_t size)
     for (int step = 0; step < 300 && !in.Empty(); ++step) {
         switch (in.Byte() % 4) {
         case 0:
-        case 1:
-            client.Call(in);
-            break;
+        case 1: client.Call(in); break;
         case 2:
             if (in.Bool())
                 early->put_OwnTimer(0);
             early->TimerTick();
             break;
-        default:
-            VcomPumpMessages(0);
-            break;
+        default: VcomPumpMessages(0); break;
         }
     }
 

@@ -110,9 +110,7 @@ TVartekRequest* MakeRequest(TFuzzInput& in, int addr, const std::string& auth)
     case 16: built = r->GetCfg(); break;
     case 17: built = r->SetCfg(&d); break;
     case 18: built = r->GetNetCfg(); break;
-    case 19:
-        try {
-            d.AddNet("127.0.0.1", "255.0.0.0", b, c, e);
+    case 19: try { d.AddNet("127.0.0.1", "255.0.0.0", b, c, e);
         } catch (const std::exception&) {
         }
         built = r->SetNetCfg(&d);
@@ -210,8 +208,11 @@ int FuzzPoller(const uint8_t* data, size_t size)
     const struct {
         int id, addr, port, type;
         const char* ip;
-    } entries[] = {{1, 1, 1, 1, ""}, {2, 2, 1, 1, ""}, {3, 1, 4000, 2, "127.0.0.2"},
-                   {4, 7, 4001, 2, "127.0.0.3"}, {5, 3, 9, 3, ""}};
+    } entries[] = {{1, 1, 1, 1, ""},
+                   {2, 2, 1, 1, ""},
+                   {3, 1, 4000, 2, "127.0.0.2"},
+                   {4, 7, 4001, 2, "127.0.0.3"},
+                   {5, 3, 9, 3, ""}};
     for (const auto& e : entries) {
         auto* item = new TVartekListItem(e.id, e.addr, e.port, e.type, e.ip);
         item->Auth = in.Bool() ? "1234" : "";
@@ -230,9 +231,7 @@ int FuzzPoller(const uint8_t* data, size_t size)
         TScriptChannel* chan = run.Channels.empty() ? nullptr : run.Channels[in.Below(int(run.Channels.size()))];
         switch (in.Byte() % 8) {
         case 0:
-        case 1:
-            run.Vi.TimerTick();
-            break;
+        case 1: run.Vi.TimerTick(); break;
         case 2: {
             int id = 1 + in.Below(6);
             TVartekListItem* e = run.Registry.Find(id);
@@ -270,9 +269,9 @@ int FuzzPoller(const uint8_t* data, size_t size)
                 size_t at = 0;
                 while (at < wire.size()) {
                     size_t n = std::min(wire.size() - at, size_t(in.Byte()) * 8 + 1);
-                    chan->Datagrams.push_back({in.Byte() == 1 ? "127.0.0.3" : "127.0.0.2",
-                                               std::vector<uint8_t>(wire.begin() + long(at),
-                                                                    wire.begin() + long(at + n))});
+                    chan->Datagrams.push_back(
+                        {in.Byte() == 1 ? "127.0.0.3" : "127.0.0.2",
+                         std::vector<uint8_t>(wire.begin() + long(at), wire.begin() + long(at + n))});
                     at += n;
                 }
             }

@@ -12,13 +12,16 @@ namespace VartekFrame {
 constexpr uint8_t RequestStart = 0xF1;
 constexpr uint8_t ReplyStart = 0xF2;
 constexpr uint8_t Escape = 0xF3;
-constexpr bool NeedsEscape(uint8_t b) { return b == RequestStart || b == ReplyStart || b == Escape; }
+constexpr bool NeedsEscape(uint8_t b)
+{
+    return b == RequestStart || b == ReplyStart || b == Escape;
+}
 
 constexpr int StartAt = 0;
 constexpr int AddrAt = 1;
 constexpr int DataLenAt = 2;  // low byte, then high byte
 constexpr int CodeAt = 4;
-constexpr int DataAt = 5;     // the data (a request's starts with the authorization block)
+constexpr int DataAt = 5;  // the data (a request's starts with the authorization block)
 constexpr int AuthSize = 10;
 constexpr int RequestOwnAt = DataAt + AuthSize;  // a request's own data
 constexpr int FcsSize = 2;

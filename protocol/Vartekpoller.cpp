@@ -176,9 +176,18 @@ int TVartekPoller::GetPortNum() const
     return v;
 }
 
-void TVartekPoller::SetMaxError(int value) { MaxError = VartekPollLimits::Clamp(value); }
-void TVartekPoller::SetMaxConnect(int value) { MaxConnect = VartekPollLimits::Clamp(value); }
-void TVartekPoller::SetMaxTick(int value) { MaxTick = VartekPollLimits::Clamp(value); }
+void TVartekPoller::SetMaxError(int value)
+{
+    MaxError = VartekPollLimits::Clamp(value);
+}
+void TVartekPoller::SetMaxConnect(int value)
+{
+    MaxConnect = VartekPollLimits::Clamp(value);
+}
+void TVartekPoller::SetMaxTick(int value)
+{
+    MaxTick = VartekPollLimits::Clamp(value);
+}
 
 void TVartekPoller::SetActive(bool value)
 {
@@ -191,15 +200,13 @@ void TVartekPoller::SetActive(bool value)
         params.localAddress = LocalAddress;
         std::string error;
         if (ChannelType != VartekChannel::None) {
-            Transport = TransportFactory ? TransportFactory(params, error)
-                                         : MakeSystemTransport(params, error);
+            Transport = TransportFactory ? TransportFactory(params, error) : MakeSystemTransport(params, error);
             if (!error.empty())
                 Log("channel not open: " + error);
             if (Transport)
                 Transport->OnDatagram = [this](TVartekTransport* sender, const uint8_t* data, int count,
-                                               const std::string& ip, int port) {
-                    OnDatagram(sender, data, count, ip, port);
-                };
+                                               const std::string& ip,
+                                               int port) { OnDatagram(sender, data, count, ip, port); };
         }
         TickCount = 0;
         Received = 0;
@@ -457,8 +464,8 @@ void TVartekPoller::Dispatch(TVartekListItem* entry, TVartekRequest* request)
         break;
     }
     case VartekReplyCode::Events:
-        ok = FireEach<TVartekEvent, VartekCapacity::Events>([&](auto* items, int& count) { return Reply.AsEvents(items, count); },
-                                                  ev.OnEvent, this, id);
+        ok = FireEach<TVartekEvent, VartekCapacity::Events>(
+            [&](auto* items, int& count) { return Reply.AsEvents(items, count); }, ev.OnEvent, this, id);
         break;
     case VartekReplyCode::AccessAck: {
         TVartekAccessAck ack;
@@ -479,23 +486,23 @@ void TVartekPoller::Dispatch(TVartekListItem* entry, TVartekRequest* request)
         ok = FireOne<TDateTime>([&](auto& value) { return Reply.AsTime(value); }, ev.OnTime, this, id);
         break;
     case VartekReplyCode::Holidays:
-        ok = FireEach<TVartekHolidayData, VartekCapacity::Holidays>([&](auto* items, int& count) { return Reply.AsHolidays(items, count); },
-                                                  ev.OnHoliday, this, id);
+        ok = FireEach<TVartekHolidayData, VartekCapacity::Holidays>(
+            [&](auto* items, int& count) { return Reply.AsHolidays(items, count); }, ev.OnHoliday, this, id);
         break;
     case VartekReplyCode::TimeZones:
-        ok = FireEach<TVartekTzData, VartekCapacity::TimeZones>([&](auto* items, int& count) { return Reply.AsTimeZones(items, count); },
-                                                  ev.OnTimeZone, this, id);
+        ok = FireEach<TVartekTzData, VartekCapacity::TimeZones>(
+            [&](auto* items, int& count) { return Reply.AsTimeZones(items, count); }, ev.OnTimeZone, this, id);
         break;
     case VartekReplyCode::RdrCfg:
-        ok = FireEach<TVartekRdrCfgData, VartekCapacity::Readers>([&](auto* items, int& count) { return Reply.AsRdrCfg(items, count); },
-                                                  ev.OnRdrCfg, this, id);
+        ok = FireEach<TVartekRdrCfgData, VartekCapacity::Readers>(
+            [&](auto* items, int& count) { return Reply.AsRdrCfg(items, count); }, ev.OnRdrCfg, this, id);
         break;
     case VartekReplyCode::Cfg:
         ok = FireOne<TVartekCfgData>([&](auto& value) { return Reply.AsCfg(value); }, ev.OnCfg, this, id);
         break;
     case VartekReplyCode::Links:
-        ok = FireEach<TVartekLinkData, VartekCapacity::Links>([&](auto* items, int& count) { return Reply.AsLinks(items, count); },
-                                                  ev.OnLink, this, id);
+        ok = FireEach<TVartekLinkData, VartekCapacity::Links>(
+            [&](auto* items, int& count) { return Reply.AsLinks(items, count); }, ev.OnLink, this, id);
         break;
     case VartekReplyCode::Mem: {
         uint8_t data[VartekCapacity::Mem];
@@ -506,8 +513,8 @@ void TVartekPoller::Dispatch(TVartekListItem* entry, TVartekRequest* request)
         break;
     }
     case VartekReplyCode::Auth:
-        ok = FireEach<TVartekAuthData, VartekCapacity::Auths>([&](auto* items, int& count) { return Reply.AsAuth(items, count); },
-                                                  ev.OnAuth, this, id);
+        ok = FireEach<TVartekAuthData, VartekCapacity::Auths>(
+            [&](auto* items, int& count) { return Reply.AsAuth(items, count); }, ev.OnAuth, this, id);
         break;
     case VartekReplyCode::IPList:
         ok = FireOne<TVartekIpList>([&](auto& value) { return Reply.AsIPList(value); }, ev.OnIPList, this, id);
@@ -533,9 +540,7 @@ void TVartekPoller::Dispatch(TVartekListItem* entry, TVartekRequest* request)
     case VartekReplyCode::Version:
         ok = FireOne<long>([&](auto& value) { return Reply.AsVersion(value); }, ev.OnVersion, this, id);
         break;
-    default:
-        ok = false;
-        break;
+    default: ok = false; break;
     }
     if (!ok)
         Error(entry);
@@ -570,8 +575,8 @@ void TVartekPoller::NoAnswer(TVartekListItem* entry)
         Ev().OnComm(this, entry->Id, 0);
 }
 
-void TVartekPoller::OnDatagram(TVartekTransport* sender, const uint8_t* data, int count,
-                               const std::string& fromIp, int /*fromPort*/)
+void TVartekPoller::OnDatagram(TVartekTransport* sender, const uint8_t* data, int count, const std::string& fromIp,
+                               int /*fromPort*/)
 {
     if (sender != Transport.get())
         return;

@@ -23,7 +23,10 @@ constexpr int MaxConnect = 3;
 constexpr int MaxTick = 10;
 constexpr int Lowest = 1;
 constexpr int Highest = 100;
-constexpr int Clamp(int value) { return value < Lowest ? Lowest : value > Highest ? Highest : value; }
+constexpr int Clamp(int value)
+{
+    return value < Lowest ? Lowest : value > Highest ? Highest : value;
+}
 }  // namespace VartekPollLimits
 
 class TVartekPoller {
@@ -91,8 +94,7 @@ private:
     void Error(TVartekListItem* entry);
     void NoAnswer(TVartekListItem* entry);
     void ReleaseAckFilter(TVartekListItem* entry, TVartekRequest* request);
-    void OnDatagram(TVartekTransport* sender, const uint8_t* data, int count,
-                    const std::string& fromIp, int fromPort);
+    void OnDatagram(TVartekTransport* sender, const uint8_t* data, int count, const std::string& fromIp, int fromPort);
     std::string ReplyDump();
 
     bool Active = false;

@@ -274,11 +274,10 @@ bool TVartekReply::AsTimeZones(TVartekTzData* items, int& count, int capacity)
 {
     using M = uint8_t TVartekTzData::*;
     static const M fields[24] = {
-        &TVartekTzData::SH1, &TVartekTzData::SM1, &TVartekTzData::EH1, &TVartekTzData::EM1,
-        &TVartekTzData::WM1, &TVartekTzData::HM1, &TVartekTzData::SH2, &TVartekTzData::SM2,
-        &TVartekTzData::EH2, &TVartekTzData::EM2, &TVartekTzData::WM2, &TVartekTzData::HM2,
-        &TVartekTzData::SH3, &TVartekTzData::SM3, &TVartekTzData::EH3, &TVartekTzData::EM3,
-        &TVartekTzData::WM3, &TVartekTzData::HM3, &TVartekTzData::SH4, &TVartekTzData::SM4,
+        &TVartekTzData::SH1, &TVartekTzData::SM1, &TVartekTzData::EH1, &TVartekTzData::EM1, &TVartekTzData::WM1,
+        &TVartekTzData::HM1, &TVartekTzData::SH2, &TVartekTzData::SM2, &TVartekTzData::EH2, &TVartekTzData::EM2,
+        &TVartekTzData::WM2, &TVartekTzData::HM2, &TVartekTzData::SH3, &TVartekTzData::SM3, &TVartekTzData::EH3,
+        &TVartekTzData::EM3, &TVartekTzData::WM3, &TVartekTzData::HM3, &TVartekTzData::SH4, &TVartekTzData::SM4,
         &TVartekTzData::EH4, &TVartekTzData::EM4, &TVartekTzData::WM4, &TVartekTzData::HM4,
     };
     if (!Prepare(VartekReplyCode::TimeZones) || items == nullptr)
@@ -440,8 +439,7 @@ bool TVartekReply::AsIPList(TVartekIpList& out)
     if (!Prepare(VartekReplyCode::IPList))
         return false;
     try {
-        std::string* ips[8] = {&out.IP1, &out.IP2, &out.IP3, &out.IP4,
-                               &out.IP5, &out.IP6, &out.IP7, &out.IP8};
+        std::string* ips[8] = {&out.IP1, &out.IP2, &out.IP3, &out.IP4, &out.IP5, &out.IP6, &out.IP7, &out.IP8};
         std::string texts[8];
         for (int n = 0; n < 8; ++n) {
             int o = 4 * n;

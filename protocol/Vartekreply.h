@@ -10,9 +10,25 @@
 // Reply codes.
 namespace VartekReplyCode {
 enum : int {
-    Ok = 0, State = 1, Events = 2, AccessAck = 3, Cells = 4, Time = 5, Holidays = 6,
-    TimeZones = 7, RdrCfg = 8, Cfg = 9, Links = 10, Mem = 11, Auth = 12, IPList = 13,
-    Locat = 14, Error = 15, NetCfg = 16, Version = 17, Search = 127,
+    Ok = 0,
+    State = 1,
+    Events = 2,
+    AccessAck = 3,
+    Cells = 4,
+    Time = 5,
+    Holidays = 6,
+    TimeZones = 7,
+    RdrCfg = 8,
+    Cfg = 9,
+    Links = 10,
+    Mem = 11,
+    Auth = 12,
+    IPList = 13,
+    Locat = 14,
+    Error = 15,
+    NetCfg = 16,
+    Version = 17,
+    Search = 127,
 };
 }
 
@@ -48,8 +64,7 @@ public:
     bool AsState(TVartekState& out);
     bool AsEvents(TVartekEvent* items, int& count, int capacity = VartekCapacity::Events);
     bool AsAccessAck(TVartekAccessAck& out);
-    bool AsCells(int& CellNum, TVartekCellData* items, int& count,
-                 int capacity = VartekCapacity::Cells);
+    bool AsCells(int& CellNum, TVartekCellData* items, int& count, int capacity = VartekCapacity::Cells);
     bool AsTime(TDateTime& value);
     bool AsHolidays(TVartekHolidayData* items, int& count, int capacity = VartekCapacity::Holidays);
     bool AsTimeZones(TVartekTzData* items, int& count, int capacity = VartekCapacity::TimeZones);

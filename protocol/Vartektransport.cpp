@@ -8,8 +8,7 @@ class UdpTransport : public TVartekTransport {
 public:
     bool Open(const std::string& localAddress, int localPort, std::string& error)
     {
-        socket.OnDataReceived = [this](TUdpSocket*, const uint8_t* data, int count, const std::string& ip,
-                                       int port) {
+        socket.OnDataReceived = [this](TUdpSocket*, const uint8_t* data, int count, const std::string& ip, int port) {
             if (OnDatagram)
                 OnDatagram(this, data, count, ip, port);
         };

@@ -79,7 +79,10 @@ std::optional<std::string> Value(const Hive& hive, const std::string& key, const
     return v->second;
 }
 
-bool HasKey(const Hive& hive, const std::string& key) { return hive.count(Lower(key)) > 0; }
+bool HasKey(const Hive& hive, const std::string& key)
+{
+    return hive.count(Lower(key)) > 0;
+}
 
 // A module loaded by the test with its entry points.
 class Module {
@@ -205,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       CLASS_E_CLASSNOTAVAILABLE},
                       ClassObjectCase{"InterfaceIdAsClass", &IID_IVartekEasyInterface, &IID_IUnknown, false,
                                       CLASS_E_CLASSNOTAVAILABLE},
-                      ClassObjectCase{"FactoryIsNoObject", &CLSID_VartekEasyInterface, &IID_IVartekEasyInterface,
-                                      false, E_NOINTERFACE}),
+                      ClassObjectCase{"FactoryIsNoObject", &CLSID_VartekEasyInterface, &IID_IVartekEasyInterface, false,
+                                      E_NOINTERFACE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 ComPtr<IClassFactory> Factory()

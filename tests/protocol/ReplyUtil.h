@@ -12,8 +12,7 @@
 namespace replytest {
 
 // F2, address, data length, code, data, FCS. dataLen < 0 takes data's size.
-inline std::vector<uint8_t> Frame(int code, const std::vector<uint8_t>& data, int addr = 1,
-                                  int dataLen = -1)
+inline std::vector<uint8_t> Frame(int code, const std::vector<uint8_t>& data, int addr = 1, int dataLen = -1)
 {
     int n = dataLen < 0 ? int(data.size()) : dataLen;
     std::vector<uint8_t> f(5 + data.size() + 2);
@@ -52,8 +51,14 @@ inline void Receive(TVartekReply& r, int code, const std::vector<uint8_t>& data)
 
 // What differs between the configurator's and the automation server's builds.
 template <class R>
-concept DecodesSearch = requires(R& r) { &R::AsSearch; };
+concept DecodesSearch = requires(R& r)
+{
+    &R::AsSearch;
+};
 template <class N>
-concept HasGateway = requires(N& n) { n.Gateway; };
+concept HasGateway = requires(N& n)
+{
+    n.Gateway;
+};
 
 }  // namespace replytest

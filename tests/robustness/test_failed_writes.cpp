@@ -98,7 +98,9 @@ const TStore kStores[] = {
          return d.LoadCardholders(f, false) && d.cdsUsers.RecordCount() == 1 && d.GetCardholderName(1) == "Old holder";
      }},
     {"directory", "dat", "controllers.dat", [](TAppData& d, const QString& f) { return d.SaveControllers(f, false); },
-     [](TAppData& d) { d.cdsVartek.Append({1, "Old", 2, "127.0.0.1", 2048, "1234", {}}); },
+     [](TAppData& d) {
+         d.cdsVartek.Append({1, "Old", 2, "127.0.0.1", 2048, "1234", {}});
+     },
      [](TAppData& d) {
          for (int i = 2; i < 400; ++i)
              d.cdsVartek.Append({int16_t(i), QString("New %1").arg(i), 2, "127.0.0.1", 2048, "1", {}});
@@ -106,9 +108,8 @@ const TStore kStores[] = {
      [](TAppData& d, const QString& f) {
          return d.LoadControllers(f, false) && d.cdsVartek.RecordCount() == 1 && d.cdsVartek.At(0).NAME == "Old";
      }},
-    {"registry hive", "registry", "HKEY_CURRENT_USER.hive",
-     [](TAppData&, const QString&) { return SaveHiveValue(); }, [](TAppData&) { gHiveValue = "old"; },
-     [](TAppData&) { gHiveValue = std::string(200000, 'x'); },
+    {"registry hive", "registry", "HKEY_CURRENT_USER.hive", [](TAppData&, const QString&) { return SaveHiveValue(); },
+     [](TAppData&) { gHiveValue = "old"; }, [](TAppData&) { gHiveValue = std::string(200000, 'x'); },
      [](TAppData&, const QString&) {
          vcom::RegKey key;
          return key.Open(HKEY_CURRENT_USER, "Software\\Norvix\\Robustness") == ERROR_SUCCESS &&

@@ -25,8 +25,7 @@ struct TTarget {
 
 const TTarget kTargets[] = {
 #ifdef VARTEK_REPLAY_PROTOCOL
-    {"reply", FuzzReply},
-    {"poller", FuzzPoller},
+    {"reply", FuzzReply},       {"poller", FuzzPoller},
 #endif
 #ifdef VARTEK_REPLAY_SIMULATOR
     {"simframe", FuzzSimFrame},
@@ -35,9 +34,7 @@ const TTarget kTargets[] = {
     {"registry", FuzzRegistry},
 #endif
 #ifdef VARTEK_REPLAY_CONFIGURATOR
-    {"vrk", FuzzVrk},
-    {"cardholders", FuzzCardholders},
-    {"directory", FuzzDirectory},
+    {"vrk", FuzzVrk},           {"cardholders", FuzzCardholders}, {"directory", FuzzDirectory},
 #endif
 #ifdef VARTEK_REPLAY_AUTOMATION
     {"invoke", FuzzInvoke},

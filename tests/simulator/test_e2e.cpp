@@ -93,8 +93,8 @@ public:
 TEST(E2eSimulator, ControlChannelAndTheHostLibraryTogether)
 {
     TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"-c", "udp=127.0.0.6:0,name=door,cells=50", "--search-port", "off", "--control",
-                           "tcp:127.0.0.1:0"}))
+    ASSERT_TRUE(
+        sim.Start({"-c", "udp=127.0.0.6:0,name=door,cells=50", "--search-port", "off", "--control", "tcp:127.0.0.1:0"}))
         << sim.ErrText();
     std::string udp = sim.Field("controller door", "udp");
     ASSERT_EQ(udp.rfind("127.0.0.6:", 0), 0u) << udp;
@@ -158,8 +158,8 @@ TEST(E2eSimulator, MemoryFileOutlivesTheProcess)
     std::string dir = dirTemplate;
     std::string state = dir + "/door.json";
     std::string sock = dir + "/ctl.sock";
-    std::vector<std::string> args = {"-c", "udp=127.0.0.7:0,name=d,state=" + state + ",save", "--search-port", "off",
-                                     "--control", "unix:" + sock};
+    std::vector<std::string> args = {
+        "-c", "udp=127.0.0.7:0,name=d,state=" + state + ",save", "--search-port", "off", "--control", "unix:" + sock};
     {
         TSimProcess sim;
         ASSERT_TRUE(sim.Start(args)) << sim.ErrText();

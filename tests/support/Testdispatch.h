@@ -23,7 +23,8 @@ public:
     {
         if (!ppv)
             return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || (answersEvents && riid == DIID_IVartekEasyInterfaceEvents)) {
+        if (riid == IID_IUnknown || riid == IID_IDispatch ||
+            (answersEvents && riid == DIID_IVartekEasyInterfaceEvents)) {
             *ppv = static_cast<IDispatch*>(this);
             AddRef();
             return S_OK;

@@ -15,7 +15,10 @@ namespace vtest {
 constexpr uint8_t kReplyStart = 0xF2;
 constexpr uint8_t kEscape = 0xF3;
 // Start bytes and the escape: the bytes a frame's body may not carry as such.
-constexpr bool IsFrameByte(uint8_t b) { return b >= 0xF1 && b <= 0xF3; }
+constexpr bool IsFrameByte(uint8_t b)
+{
+    return b >= 0xF1 && b <= 0xF3;
+}
 
 // Escapes every byte after the start byte that could be read as a frame
 // boundary.
@@ -37,8 +40,8 @@ inline std::vector<uint8_t> Stuff(const std::vector<uint8_t>& frame)
 // spoils its check sum.
 inline std::vector<uint8_t> ReplyFrameRaw(int addr, int code, const std::vector<uint8_t>& data, uint16_t fcsXor = 0)
 {
-    std::vector<uint8_t> f = {kReplyStart, uint8_t(addr), uint8_t(data.size() & 0xFF),
-                              uint8_t(data.size() >> 8), uint8_t(code)};
+    std::vector<uint8_t> f = {kReplyStart, uint8_t(addr), uint8_t(data.size() & 0xFF), uint8_t(data.size() >> 8),
+                              uint8_t(code)};
     f.insert(f.end(), data.begin(), data.end());
     uint16_t fcs = uint16_t(~Vartekcrchelper::Fcs16(Vartekcrchelper::FcsInit, f.data(), int(f.size())));
     fcs ^= fcsXor;

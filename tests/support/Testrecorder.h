@@ -38,7 +38,9 @@ struct TRecorder {
 
     void Attach(TVartekEvents& ev)
     {
-        ev.OnRequest = [this](TVartekPoller*, int, TVartekRequest* r) { sent.push_back(r->GetBuf(VartekFrame::CodeAt)); };
+        ev.OnRequest = [this](TVartekPoller*, int, TVartekRequest* r) {
+            sent.push_back(r->GetBuf(VartekFrame::CodeAt));
+        };
         ev.OnComm = [this](TVartekPoller*, int id, int on) { comm.emplace_back(id, on); };
         ev.OnState = [this](TVartekPoller*, int id, TVartekState s) { states.push_back(s), ids.push_back(id); };
         ev.OnEvent = [this](TVartekPoller*, int, TVartekEvent e) { events.push_back(e); };

@@ -22,7 +22,9 @@ bool TSimProcess::Start(const std::string& exe, const std::vector<std::string>& 
     if (!Child.Start(argv))
         return false;
     return Child.ReadUntil(
-        [](const std::string& out) { return out.rfind("ready\n", 0) == 0 || out.find("\nready\n") != std::string::npos; },
+        [](const std::string& out) {
+            return out.rfind("ready\n", 0) == 0 || out.find("\nready\n") != std::string::npos;
+        },
         timeoutMs);
 }
 
