@@ -9,7 +9,10 @@ HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
     return VartekGetClassObject(rclsid, riid, ppv);
 }
 
-HRESULT DllCanUnloadNow(void) { return VartekModuleLockCount() == 0 ? S_OK : S_FALSE; }
+HRESULT DllCanUnloadNow(void)
+{
+    return VartekModuleLockCount() == 0 ? S_OK : S_FALSE;
+}
 
 HRESULT DllRegisterServer(void)
 {
@@ -19,4 +22,7 @@ HRESULT DllRegisterServer(void)
     return VartekRegisterServer(path);
 }
 
-HRESULT DllUnregisterServer(void) { return VartekUnregisterServer(); }
+HRESULT DllUnregisterServer(void)
+{
+    return VartekUnregisterServer();
+}

@@ -70,7 +70,10 @@ private:
     std::atomic<ULONG> Refs{1};
 };
 
-HRESULT FromWin32(LSTATUS st) { return st == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(st); }
+HRESULT FromWin32(LSTATUS st)
+{
+    return st == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(st);
+}
 
 HRESULT SetDefault(const std::string& path, const std::string& value)
 {
@@ -100,15 +103,30 @@ bool HasWhiteSpace(const std::string& text)
 
 // The short (8.3) form of a path. Linux file systems keep no short names, so
 // the answer is the long path, as on a Windows volume without 8.3 names.
-std::string ShortPathName(const std::string& path) { return path; }
+std::string ShortPathName(const std::string& path)
+{
+    return path;
+}
 
-std::string ClassKey() { return "CLSID\\" + vcom::GuidToString(CLSID_VartekEasyInterface); }
+std::string ClassKey()
+{
+    return "CLSID\\" + vcom::GuidToString(CLSID_VartekEasyInterface);
+}
 
 }  // namespace
 
-LONG VartekModuleLock(void) { return ++lockCount; }
-LONG VartekModuleUnlock(void) { return --lockCount; }
-LONG VartekModuleLockCount(void) { return lockCount.load(); }
+LONG VartekModuleLock(void)
+{
+    return ++lockCount;
+}
+LONG VartekModuleUnlock(void)
+{
+    return --lockCount;
+}
+LONG VartekModuleLockCount(void)
+{
+    return lockCount.load();
+}
 
 HRESULT VartekCreateEasyInterface(IUnknown* outer, REFIID riid, void** ppv)
 {

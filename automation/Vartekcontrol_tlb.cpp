@@ -28,9 +28,9 @@ const vcom::DispTable& VartekEasyInterfaceTypeInfo()
         DispMethod<&I::RelayControl>("RelayControl", VARTEK_DISPID_RelayControl),
         DispMethod<&I::SetRdrModes>("SetRdrModes", VARTEK_DISPID_SetRdrModes),
         DispMethod<&I::GetCells>("GetCells", VARTEK_DISPID_GetCells),
-        DispMethod<&I::SetCell>("SetCell", VARTEK_DISPID_SetCell,
-                                {VT_I4, VT_I4, VT_I4, VT_I4, VT_DATE, VT_DATE, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4,
-                                 VT_I4}),
+        DispMethod<&I::SetCell>(
+            "SetCell", VARTEK_DISPID_SetCell,
+            {VT_I4, VT_I4, VT_I4, VT_I4, VT_DATE, VT_DATE, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4}),
         DispMethod<&I::GetTime>("GetTime", VARTEK_DISPID_GetTime),
         DispMethod<&I::SetTime>("SetTime", VARTEK_DISPID_SetTime, {VT_I4, VT_DATE}),
         DispMethod<&I::GetHolidays>("GetHolidays", VARTEK_DISPID_GetHolidays),

@@ -1,7 +1,7 @@
 #include "Vartekeasyinterfaceimpl.h"
 
 #include "Sysutils.h"
-#include "Ucp1251.h"
+#include "Vartekcp1251.h"
 #include "Vartekcontrol_atl.h"
 #include "Vartekhooks.h"
 #include "Vartekint.h"
@@ -22,8 +22,8 @@
 namespace {
 
 constexpr const char* RegistryKey = "\\Software\\Norvix\\VartekControl";
-constexpr int DefaultBasePort = 2000;
-constexpr int DefaultPortRange = 16;
+constexpr int DefaultBasePort = TVartekInt::DefaultBasePort;
+constexpr int DefaultPortRange = TVartekInt::DefaultPortRange;
 
 // 8-bit text of the system code page for the protocol library.
 std::string Ansi(BSTR text)
@@ -35,8 +35,7 @@ std::string Ansi(BSTR text)
 
 HRESULT Fail(const std::string& message)
 {
-    return vcom::ReportError(DISP_E_EXCEPTION, IID_IVartekEasyInterface, VartekTlb::ProgId,
-                             Cp1251ToUtf16(message));
+    return vcom::ReportError(DISP_E_EXCEPTION, IID_IVartekEasyInterface, VartekTlb::ProgId, Cp1251ToUtf16(message));
 }
 
 // Every member's boundary: whatever is raised becomes error information.
@@ -66,9 +65,18 @@ std::string ExecutableDir()
 }
 
 // An event argument from a record field: integers zero-extended or as stored.
-TVartekEventArg I4(int64_t v) { return TVartekEventArg::I4(static_cast<LONG>(v)); }
-TVartekEventArg R8(double v) { return TVartekEventArg::R8(v); }
-TVartekEventArg Text(const std::string& ansi) { return TVartekEventArg::Str(Cp1251ToUtf16(ansi)); }
+TVartekEventArg I4(int64_t v)
+{
+    return TVartekEventArg::I4(static_cast<LONG>(v));
+}
+TVartekEventArg R8(double v)
+{
+    return TVartekEventArg::R8(v);
+}
+TVartekEventArg Text(const std::string& ansi)
+{
+    return TVartekEventArg::Str(Cp1251ToUtf16(ansi));
+}
 
 // Raises the COM event; conversion and firing errors stay here.
 template <class MakeArgs>
@@ -83,7 +91,10 @@ void FireSafe(TEvents_VartekEasyInterface& events, DISPID dispid, MakeArgs make)
     }
 }
 
-int RequestCode(TVartekRequest* request) { return request ? request->GetCode() : 0; }
+int RequestCode(TVartekRequest* request)
+{
+    return request ? request->GetCode() : 0;
+}
 
 }  // namespace
 
@@ -111,11 +122,8 @@ HRESULT TVartekEasyInterfaceImpl::CreateInstance(IUnknown* outer, REFIID riid, v
 }
 
 TVartekEasyInterfaceImpl::TVartekEasyInterfaceImpl(IUnknown* outer)
-    : Outer(outer ? outer : &Inner),
-      Registry(std::make_unique<TVartekList>()),
-      VartekInt(std::make_unique<TVartekInt>()),
-      Sessions(std::make_unique<TVartekSessionList>()),
-      Events(this)
+    : Outer(outer ? outer : &Inner), Registry(std::make_unique<TVartekList>()),
+      VartekInt(std::make_unique<TVartekInt>()), Sessions(std::make_unique<TVartekSessionList>()), Events(this)
 {
     Inner.Owner = this;
     VartekInt->SetList(Registry.get());
@@ -153,7 +161,10 @@ HRESULT TVartekEasyInterfaceImpl::TInner::QueryInterface(REFIID riid, void** ppv
     return S_OK;
 }
 
-ULONG TVartekEasyInterfaceImpl::TInner::AddRef() { return ++Owner->Refs; }
+ULONG TVartekEasyInterfaceImpl::TInner::AddRef()
+{
+    return ++Owner->Refs;
+}
 
 ULONG TVartekEasyInterfaceImpl::TInner::Release()
 {
@@ -247,8 +258,8 @@ void TVartekEasyInterfaceImpl::BindEvents()
     };
     ev.OnState = [&sinks](TVartekPoller*, int id, TVartekState s) {
         FireSafe(sinks, VARTEK_DISPID_OnState, [&] {
-            return std::vector{I4(id),         I4(s.CSW),         I4(s.IOStat | (uint32_t(s.IOStatEx) << 16)),
-                               I4(s.RdrMode1), I4(s.RdrMode2),    I4(s.RdrMode3),
+            return std::vector{I4(id),         I4(s.CSW),        I4(s.IOStat | (uint32_t(s.IOStatEx) << 16)),
+                               I4(s.RdrMode1), I4(s.RdrMode2),   I4(s.RdrMode3),
                                I4(s.RdrMode4), I4(s.FirstEvent), I4(s.LastEvent)};
         });
     };
@@ -258,22 +269,23 @@ void TVartekEasyInterfaceImpl::BindEvents()
         });
     };
     ev.OnAccessAck = [&sinks](TVartekPoller*, int id, TVartekAccessAck a) {
-        FireSafe(sinks, VARTEK_DISPID_OnAccessAck,
-                 [&] { return std::vector{I4(id), I4(a.CardNum), I4(a.RdrNum), I4(a.EvCode)}; });
+        FireSafe(sinks, VARTEK_DISPID_OnAccessAck, [&] {
+            return std::vector{I4(id), I4(a.CardNum), I4(a.RdrNum), I4(a.EvCode)};
+        });
     };
     ev.OnCell = [&sinks](TVartekPoller*, int id, int cell, TVartekCellData c) {
         FireSafe(sinks, VARTEK_DISPID_OnCell, [&] {
-            return std::vector{I4(id),       I4(cell),     I4(c.Flags),  I4(c.CardNum), R8(c.Activate),
-                               R8(c.Deactivate), I4(c.PIN), I4(c.TzRdr1), I4(c.TzRdr2), I4(c.TzRdr3),
-                               I4(c.TzRdr4), I4(c.UseLimit)};
+            return std::vector{I4(id),    I4(cell),     I4(c.Flags),  I4(c.CardNum), R8(c.Activate), R8(c.Deactivate),
+                               I4(c.PIN), I4(c.TzRdr1), I4(c.TzRdr2), I4(c.TzRdr3),  I4(c.TzRdr4),   I4(c.UseLimit)};
         });
     };
     ev.OnTime = [&sinks](TVartekPoller*, int id, TDateTime dt) {
         FireSafe(sinks, VARTEK_DISPID_OnTime, [&] { return std::vector{I4(id), R8(dt)}; });
     };
     ev.OnHoliday = [&sinks](TVartekPoller*, int id, TVartekHolidayData h) {
-        FireSafe(sinks, VARTEK_DISPID_OnHoliday,
-                 [&] { return std::vector{I4(id), I4(h.HNum), I4(h.Flags), R8(h.HDate)}; });
+        FireSafe(sinks, VARTEK_DISPID_OnHoliday, [&] {
+            return std::vector{I4(id), I4(h.HNum), I4(h.Flags), R8(h.HDate)};
+        });
     };
     ev.OnTimeZone = [&sinks](TVartekPoller*, int id, TVartekTzData t) {
         FireSafe(sinks, VARTEK_DISPID_OnTimeZone, [&] {
@@ -285,16 +297,15 @@ void TVartekEasyInterfaceImpl::BindEvents()
     };
     ev.OnRdrCfg = [&sinks](TVartekPoller*, int id, TVartekRdrCfgData r) {
         FireSafe(sinks, VARTEK_DISPID_OnRdrCfg, [&] {
-            return std::vector{I4(id),        I4(r.RdrNum),     I4(r.Type),        I4(r.Prog),
-                               I4(r.Flags),   I4(r.HOTime),     I4(r.LockerTime),  I4(r.LockerDelay),
-                               I4(r.AreaEnter), I4(r.AreaExit)};
+            return std::vector{I4(id),       I4(r.RdrNum),     I4(r.Type),        I4(r.Prog),      I4(r.Flags),
+                               I4(r.HOTime), I4(r.LockerTime), I4(r.LockerDelay), I4(r.AreaEnter), I4(r.AreaExit)};
         });
     };
     ev.OnCfg = [&sinks](TVartekPoller*, int id, TVartekCfgData c) {
         FireSafe(sinks, VARTEK_DISPID_OnCfg, [&] {
-            return std::vector{I4(id),         I4(c.FacilityCode), I4(c.PinDigits),  I4(c.DuressOffs),
-                               I4(c.ReaderPres), I4(c.InputPres),  I4(c.InputTypes), I4(c.BroadcastRepeatCount),
-                               I4(c.FCFirst),  I4(c.FCCount),      I4(c.CNFirst),    I4(c.CNCount),
+            return std::vector{I4(id),           I4(c.FacilityCode), I4(c.PinDigits),  I4(c.DuressOffs),
+                               I4(c.ReaderPres), I4(c.InputPres),    I4(c.InputTypes), I4(c.BroadcastRepeatCount),
+                               I4(c.FCFirst),    I4(c.FCCount),      I4(c.CNFirst),    I4(c.CNCount),
                                I4(c.TotalCards), I4(c.TotalEvents)};
         });
     };
@@ -308,12 +319,13 @@ void TVartekEasyInterfaceImpl::BindEvents()
         FireSafe(sinks, VARTEK_DISPID_OnLocat, [&] { return std::vector{I4(id), I4(cell), I4(area)}; });
     };
     ev.OnAuth = [&sinks](TVartekPoller*, int id, TVartekAuthData a) {
-        FireSafe(sinks, VARTEK_DISPID_OnAuth,
-                 [&] { return std::vector{I4(id), I4(a.AuthNum), I4(a.Level), Text(a.AuthStr)}; });
+        FireSafe(sinks, VARTEK_DISPID_OnAuth, [&] {
+            return std::vector{I4(id), I4(a.AuthNum), I4(a.Level), Text(a.AuthStr)};
+        });
     };
     ev.OnIPList = [&sinks](TVartekPoller*, int id, TVartekIpList l) {
         FireSafe(sinks, VARTEK_DISPID_OnIPList, [&] {
-            return std::vector{I4(id),       Text(l.IP1), Text(l.IP2), Text(l.IP3), Text(l.IP4),
+            return std::vector{I4(id),      Text(l.IP1), Text(l.IP2), Text(l.IP3), Text(l.IP4),
                                Text(l.IP5), Text(l.IP6), Text(l.IP7), Text(l.IP8)};
         });
     };
@@ -326,8 +338,9 @@ void TVartekEasyInterfaceImpl::BindEvents()
         FireSafe(sinks, VARTEK_DISPID_OnOk, [&] { return std::vector{I4(id), I4(RequestCode(request))}; });
     };
     ev.OnError = [&sinks](TVartekPoller*, int id, int error, TVartekRequest* request) {
-        FireSafe(sinks, VARTEK_DISPID_OnError,
-                 [&] { return std::vector{I4(id), I4(error), I4(RequestCode(request))}; });
+        FireSafe(sinks, VARTEK_DISPID_OnError, [&] {
+            return std::vector{I4(id), I4(error), I4(RequestCode(request))};
+        });
     };
     ev.OnVersion = [&sinks](TVartekPoller*, int id, long version) {
         FireSafe(sinks, VARTEK_DISPID_OnVersion, [&] { return std::vector{I4(id), I4(version)}; });
@@ -512,8 +525,7 @@ HRESULT TVartekEasyInterfaceImpl::CreateVartek(LONG Id, LONG Addr, LONG Port, LO
         entry->Auth = Ansi(Auth);
         auto session = std::make_unique<TVartekSession>(Id);
         // Both lists hold the same Ids, so a buffer fits wherever an entry does.
-        if (Sessions->Find(Id) || Sessions->GetCount() >= TVartekSessionList::MaxItems ||
-            !Registry->Add(entry.get()))
+        if (Sessions->Find(Id) || Sessions->GetCount() >= TVartekSessionList::MaxItems || !Registry->Add(entry.get()))
             throw Exception("Can't create VARTEK!");
         entry.release();
         Sessions->Add(session);
@@ -677,8 +689,8 @@ HRESULT TVartekEasyInterfaceImpl::GetCells(LONG Id, LONG CellNum, LONG Count)
 }
 
 HRESULT TVartekEasyInterfaceImpl::SetCell(LONG Id, LONG CellNum, LONG Flags, LONG CardNum, DATE Activate,
-                                          DATE Deactivate, LONG PIN, LONG TzRdr1, LONG TzRdr2, LONG TzRdr3,
-                                          LONG TzRdr4, LONG UseLimit)
+                                          DATE Deactivate, LONG PIN, LONG TzRdr1, LONG TzRdr2, LONG TzRdr3, LONG TzRdr4,
+                                          LONG UseLimit)
 {
     return Batched(Id, [&](TVartekSession& s, TVartekListItem* e) {
         s.AppendCell(e, CellNum, static_cast<uint8_t>(Flags), CardNum, Activate, Deactivate, PIN, TzRdr1, TzRdr2,
@@ -746,10 +758,9 @@ HRESULT TVartekEasyInterfaceImpl::GetCfg(LONG Id)
     return Direct(Id, [](TVartekRequest& r) { r.GetCfg(); });
 }
 
-HRESULT TVartekEasyInterfaceImpl::SetCfg(LONG Id, LONG FacilityCode, LONG PinDigits, LONG DuressOffs,
-                                         LONG ReaderPres, LONG InputPres, LONG InputTypes, LONG BroadcastRepeatCount,
-                                         LONG FCFirst, LONG FCCount, LONG CNFirst, LONG CNCount, LONG TotalCards,
-                                         LONG TotalEvents)
+HRESULT TVartekEasyInterfaceImpl::SetCfg(LONG Id, LONG FacilityCode, LONG PinDigits, LONG DuressOffs, LONG ReaderPres,
+                                         LONG InputPres, LONG InputTypes, LONG BroadcastRepeatCount, LONG FCFirst,
+                                         LONG FCCount, LONG CNFirst, LONG CNCount, LONG TotalCards, LONG TotalEvents)
 {
     return SingleRecord(Id, VartekCmd::SetCfg, [&](TVartekData& d) {
         d.AddConfig(FacilityCode, PinDigits, DuressOffs, ReaderPres, InputPres, InputTypes, BroadcastRepeatCount,
@@ -762,8 +773,7 @@ HRESULT TVartekEasyInterfaceImpl::GetNetCfg(LONG Id)
     return Direct(Id, [](TVartekRequest& r) { r.GetNetCfg(); });
 }
 
-HRESULT TVartekEasyInterfaceImpl::SetNetCfg(LONG Id, BSTR IPAddr, BSTR SubNet, LONG IPPort, LONG Reserved,
-                                            LONG Flags)
+HRESULT TVartekEasyInterfaceImpl::SetNetCfg(LONG Id, BSTR IPAddr, BSTR SubNet, LONG IPPort, LONG Reserved, LONG Flags)
 {
     return SingleRecord(Id, VartekCmd::SetNetCfg,
                         [&](TVartekData& d) { d.AddNet(Ansi(IPAddr), Ansi(SubNet), IPPort, Reserved, Flags); });
@@ -774,8 +784,8 @@ HRESULT TVartekEasyInterfaceImpl::GetLink(LONG Id, LONG LinkNum)
     return Direct(Id, [&](TVartekRequest& r) { r.GetLink(LinkNum); });
 }
 
-HRESULT TVartekEasyInterfaceImpl::SetLink(LONG Id, LONG LinkNum, LONG EvCode, LONG EvSource, LONG Action,
-                                          LONG Object, LONG Data, LONG Filter)
+HRESULT TVartekEasyInterfaceImpl::SetLink(LONG Id, LONG LinkNum, LONG EvCode, LONG EvSource, LONG Action, LONG Object,
+                                          LONG Data, LONG Filter)
 {
     return Batched(Id, [&](TVartekSession& s, TVartekListItem* e) {
         s.AppendRecord(e, skLinks, [&](TVartekData& d) {

@@ -70,8 +70,8 @@ public:
                       LONG LockerDelay, LONG AreaEnter, LONG AreaExit) override;
     HRESULT GetCfg(LONG Id) override;
     HRESULT SetCfg(LONG Id, LONG FacilityCode, LONG PinDigits, LONG DuressOffs, LONG ReaderPres, LONG InputPres,
-                   LONG InputTypes, LONG BroadcastRepeatCount, LONG FCFirst, LONG FCCount, LONG CNFirst,
-                   LONG CNCount, LONG TotalCards, LONG TotalEvents) override;
+                   LONG InputTypes, LONG BroadcastRepeatCount, LONG FCFirst, LONG FCCount, LONG CNFirst, LONG CNCount,
+                   LONG TotalCards, LONG TotalEvents) override;
     HRESULT GetNetCfg(LONG Id) override;
     HRESULT SetNetCfg(LONG Id, BSTR IPAddr, BSTR SubNet, LONG IPPort, LONG Reserved, LONG Flags) override;
     HRESULT GetLink(LONG Id, LONG LinkNum) override;
@@ -82,8 +82,7 @@ public:
     HRESULT GetAuth(LONG Id, LONG AuthNum) override;
     HRESULT SetAuth(LONG Id, LONG AuthNum, LONG Level, BSTR AuthStr) override;
     HRESULT GetIPList(LONG Id) override;
-    HRESULT SetIPList(LONG Id, BSTR IP1, BSTR IP2, BSTR IP3, BSTR IP4, BSTR IP5, BSTR IP6, BSTR IP7,
-                      BSTR IP8) override;
+    HRESULT SetIPList(LONG Id, BSTR IP1, BSTR IP2, BSTR IP3, BSTR IP4, BSTR IP5, BSTR IP6, BSTR IP7, BSTR IP8) override;
     HRESULT Restart(LONG Id, LONG Type) override;
     HRESULT IsOnline(LONG Id, LONG* Status) override;
     HRESULT get_MaxError(LONG* Value) override;

@@ -34,15 +34,14 @@ void TVartekSession::SendBatch(TVartekListItem* entry)
     Reset();
 }
 
-void TVartekSession::AppendCell(TVartekListItem* entry, int CellNum, uint8_t Flags, int CardNum,
-                                TDateTime Activate, TDateTime Deactivate, int PIN, int TzRdr1, int TzRdr2,
-                                int TzRdr3, int TzRdr4, int UseLimit)
+void TVartekSession::AppendCell(TVartekListItem* entry, int CellNum, uint8_t Flags, int CardNum, TDateTime Activate,
+                                TDateTime Deactivate, int PIN, int TzRdr1, int TzRdr2, int TzRdr3, int TzRdr4,
+                                int UseLimit)
 {
     if (CellNum < MinCell || CellNum > MaxCell)
         throw Exception("Invalid cell number!");
     auto add = [&](TVartekData& data) {
-        return data.AddDbCell(Flags, CardNum, Activate, Deactivate, PIN, TzRdr1, TzRdr2, TzRdr3, TzRdr4,
-                              UseLimit);
+        return data.AddDbCell(Flags, CardNum, Activate, Deactivate, PIN, TzRdr1, TzRdr2, TzRdr3, TzRdr4, UseLimit);
     };
     // A cell the collector refuses must neither close the pending batch nor
     // leave a batch open without its first cell.

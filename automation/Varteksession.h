@@ -44,8 +44,7 @@ public:
     // is refused (number outside MinCell..MaxCell: "Invalid cell number!";
     // a date the controller cannot hold) raises and changes nothing.
     void AppendCell(TVartekListItem* entry, int CellNum, uint8_t Flags, int CardNum, TDateTime Activate,
-                    TDateTime Deactivate, int PIN, int TzRdr1, int TzRdr2, int TzRdr3, int TzRdr4,
-                    int UseLimit);
+                    TDateTime Deactivate, int PIN, int TzRdr1, int TzRdr2, int TzRdr3, int TzRdr4, int UseLimit);
     // Records of one kind accumulate until full or another kind arrives.
     // add appends the record to the collector it is given and answers whether
     // it fitted; a record it refuses by raising changes nothing.

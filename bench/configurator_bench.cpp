@@ -141,7 +141,7 @@ void BM_AddCards20000(benchmark::State& state)
 }
 BENCHMARK(BM_AddCards20000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -19,8 +19,11 @@ int FuzzInvoke(const uint8_t* data, size_t size);
 
 // libFuzzer's entry, defined by each target's unit when built for fuzzing.
 #ifdef VARTEK_LIBFUZZER
-#define VARTEK_FUZZ_ENTRY(fn)                                                                      \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fn(data, size); }
+#define VARTEK_FUZZ_ENTRY(fn)                                               \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) \
+    {                                                                       \
+        return fn(data, size);                                              \
+    }
 #else
 #define VARTEK_FUZZ_ENTRY(fn)
 #endif

@@ -61,8 +61,8 @@ private:
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
     std::abort();
 }
-#define FUZZ_CHECK(cond)                                                                         \
-    do {                                                                                         \
-        if (!(cond))                                                                             \
-            FuzzFail(#cond);                                                                     \
+#define FUZZ_CHECK(cond)     \
+    do {                     \
+        if (!(cond))         \
+            FuzzFail(#cond); \
     } while (0)

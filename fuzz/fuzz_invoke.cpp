@@ -14,6 +14,8 @@
 #include "Fuzzinput.h"
 
 #include "Com.h"
+#include "Testdispatch.h"
+#include "Testframes.h"
 #include "VartekControl.h"
 #include "Vartekcrchelper.h"
 #include "Vartekeasyinterfaceimpl.h"
@@ -35,29 +37,11 @@ namespace {
 
 // ---- an object handed over as VT_UNKNOWN / VT_DISPATCH ----
 
-class TArgObject final : public IDispatch {
+class TArgObject final : public vtest::TTestDispatch {
 public:
-    ULONG Refs = 1;
     LONG Value = 7;
     HRESULT ValueResult = S_OK;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++Refs; }
-    ULONG Release() override { return --Refs; }
-    HRESULT GetTypeInfoCount(UINT* n) override { return n ? (*n = 0, S_OK) : E_POINTER; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override
     {
         if (id != DISPID_VALUE || FAILED(ValueResult))
@@ -89,21 +73,7 @@ public:
         int code = mode % 4 == 0 ? 0 : mode % 4 == 1 ? 1 : In->Byte();
         std::vector<uint8_t> payload =
             code == 1 ? std::vector<uint8_t>{1, 0x34, 0x12, 5, 1, 1, 1, 1, 0, 0, 0, 0} : In->Run();
-        std::vector<uint8_t> f = {0xF2, uint8_t(addr), uint8_t(payload.size()), uint8_t(payload.size() >> 8),
-                                  uint8_t(code)};
-        f.insert(f.end(), payload.begin(), payload.end());
-        uint16_t fcs = uint16_t(~Vartekcrchelper::Fcs16(Vartekcrchelper::FcsInit, f.data(), int(f.size())));
-        f.push_back(uint8_t(fcs));
-        f.push_back(uint8_t(fcs >> 8));
-        std::vector<uint8_t> wire = {f[0]};
-        for (size_t i = 1; i < f.size(); ++i) {
-            if (f[i] >= 0xF1 && f[i] <= 0xF3) {
-                wire.push_back(0xF3);
-                wire.push_back(uint8_t(~f[i]));
-            } else {
-                wire.push_back(f[i]);
-            }
-        }
+        std::vector<uint8_t> wire = vtest::ReplyFrame(addr, code, payload);
         Pending.push_back({host, wire});
         return true;
     }
@@ -124,17 +94,20 @@ private:
 // ---- arguments ----
 
 const char* const kNames[] = {
-    "Active", "Interval", "OwnTimer", "TimerTick", "CreateVartek", "CreatePollers", "Clear", "Flush", "GetEvents",
-    "AccessControl", "MaskInputs", "RelayControl", "SetRdrModes", "GetCells", "SetCell", "GetTime", "SetTime",
-    "GetHolidays", "SetHoliday", "GetTimeZone", "SetTimeZone", "GetRdrCfg", "SetRdrCfg", "GetCfg", "SetCfg",
-    "GetNetCfg", "SetNetCfg", "GetLink", "SetLink", "GetLocat", "SetLocat", "GetAuth", "SetAuth", "GetIPList",
-    "SetIPList", "Restart", "IsOnline", "MaxError", "MaxConnect", "MaxTick", "GetVersion",
+    "Active",    "Interval",  "OwnTimer",      "TimerTick",   "CreateVartek", "CreatePollers", "Clear",
+    "Flush",     "GetEvents", "AccessControl", "MaskInputs",  "RelayControl", "SetRdrModes",   "GetCells",
+    "SetCell",   "GetTime",   "SetTime",       "GetHolidays", "SetHoliday",   "GetTimeZone",   "SetTimeZone",
+    "GetRdrCfg", "SetRdrCfg", "GetCfg",        "SetCfg",      "GetNetCfg",    "SetNetCfg",     "GetLink",
+    "SetLink",   "GetLocat",  "SetLocat",      "GetAuth",     "SetAuth",      "GetIPList",     "SetIPList",
+    "Restart",   "IsOnline",  "MaxError",      "MaxConnect",  "MaxTick",      "GetVersion",
 };
 constexpr int kNameCount = int(sizeof kNames / sizeof kNames[0]);
 
-const char* const kTexts[] = {"", "1", "-1", "2147483648", "1e308", "nan", "127.0.0.2", "127.0.0.256",
-                              "2024-02-29 12:00:00", "31.12.2099", "True", " 12 ", "0x10", "1234",
-                              "\xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"};
+const char* const kTexts[] = {"",           "1",           "-1",
+                              "2147483648", "1e308",       "nan",
+                              "127.0.0.2",  "127.0.0.256", "2024-02-29 12:00:00",
+                              "31.12.2099", "True",        " 12 ",
+                              "0x10",       "1234",        "\xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"};
 
 // Storage a by-reference argument points into; freed after the call.
 struct TRefs {
@@ -170,9 +143,20 @@ BSTR MakeText(TFuzzInput& in)
 
 double MakeDouble(TFuzzInput& in)
 {
-    static const double special[] = {0.0,  -0.0, 1.5, 36526.0, 73050.99999, -657434.0, 2958466.0, 1e300, -1e300,
-                                     std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                                     -std::numeric_limits<double>::infinity(), 2147483647.5, -2147483648.5,
+    static const double special[] = {0.0,
+                                     -0.0,
+                                     1.5,
+                                     36526.0,
+                                     73050.99999,
+                                     -657434.0,
+                                     2958466.0,
+                                     1e300,
+                                     -1e300,
+                                     std::numeric_limits<double>::quiet_NaN(),
+                                     std::numeric_limits<double>::infinity(),
+                                     -std::numeric_limits<double>::infinity(),
+                                     2147483647.5,
+                                     -2147483648.5,
                                      std::numeric_limits<double>::denorm_min()};
     if (in.Bool())
         return special[in.Below(int(sizeof special / sizeof special[0]))];
@@ -205,9 +189,9 @@ void FillScalar(VARIANT& v, VARTYPE vt, TFuzzInput& in, TArgObject& obj)
     }
 }
 
-const VARTYPE kTypes[] = {VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_CY, VT_DATE, VT_BSTR, VT_DISPATCH,
-                          VT_ERROR, VT_BOOL, VT_UNKNOWN, VT_I1, VT_UI1, VT_UI2, VT_UI4, VT_I8, VT_UI8, VT_INT,
-                          VT_UINT};
+const VARTYPE kTypes[] = {VT_EMPTY, VT_NULL, VT_I2,       VT_I4,    VT_R4,   VT_R8,      VT_CY,
+                          VT_DATE,  VT_BSTR, VT_DISPATCH, VT_ERROR, VT_BOOL, VT_UNKNOWN, VT_I1,
+                          VT_UI1,   VT_UI2,  VT_UI4,      VT_I8,    VT_UI8,  VT_INT,     VT_UINT};
 
 void MakeArg(VARIANT& v, TFuzzInput& in, TArgObject& obj, TRefs& refs)
 {
@@ -241,8 +225,9 @@ void MakeArg(VARIANT& v, TFuzzInput& in, TArgObject& obj, TRefs& refs)
     } else {
         // A type the runtime does not hold (arrays, decimals, records, any
         // number): the value is empty, so nothing may be taken from it.
-        static const VARTYPE odd[] = {VT_VARIANT, VT_DECIMAL, VT_VOID, VT_HRESULT, 36, 0x0FFF,
-                                      VT_ARRAY | VT_I4, VT_ARRAY | VT_BSTR, VT_ARRAY | VT_VARIANT};
+        static const VARTYPE odd[] = {
+            VT_VARIANT,         VT_DECIMAL,           VT_VOID, VT_HRESULT, 36, 0x0FFF, VT_ARRAY | VT_I4,
+            VT_ARRAY | VT_BSTR, VT_ARRAY | VT_VARIANT};
         v.vt = in.Bool() ? odd[in.Below(int(sizeof odd / sizeof odd[0]))] : VARTYPE(in.Word() & ~VT_BYREF);
         v.llVal = 0;
     }
@@ -292,8 +277,7 @@ struct TClient {
             UINT count = 1 + in.Below(3);
             HRESULT hr = Object->GetIDsOfNames(in.Bool() ? IID_NULL : IID_IDispatch, const_cast<LPOLESTR*>(names),
                                                count, LOCALE_USER_DEFAULT, ids);
-            FUZZ_CHECK(hr == S_OK || hr == DISP_E_UNKNOWNNAME || hr == DISP_E_UNKNOWNINTERFACE ||
-                       hr == E_INVALIDARG);
+            FUZZ_CHECK(hr == S_OK || hr == DISP_E_UNKNOWNNAME || hr == DISP_E_UNKNOWNINTERFACE || hr == E_INVALIDARG);
             dispid = ids[0];
             flags = WORD(1 + in.Below(15));
         } else if (how % 3 == 1) {
@@ -316,15 +300,14 @@ struct TClient {
         std::vector<DISPID> named(cNamed);
         for (DISPID& d : named)
             d = in.Bool() ? DISPID_PROPERTYPUT : DISPID(in.Byte()) - 4;
-        DISPPARAMS params{args.empty() ? nullptr : args.data(), named.empty() ? nullptr : named.data(), cArgs,
-                          cNamed};
+        DISPPARAMS params{args.empty() ? nullptr : args.data(), named.empty() ? nullptr : named.data(), cArgs, cNamed};
         uint8_t ptrs = in.Byte();
         VARIANT result;
         VariantInit(&result);
         EXCEPINFO excep;
         std::memset(&excep, 0, sizeof excep);
         UINT argErr = 0xFFFFFFFF;
-        ULONG refsBefore = Arg.Refs;
+        ULONG refsBefore = Arg.refs;
         // References our by-reference variants hold; an [out] parameter may
         // clear such a variant (and release its object) to put its value there.
         auto refTargetsHolding = [&] {
@@ -342,9 +325,10 @@ struct TClient {
         --Depth;
         static const bool trace = std::getenv("VARTEK_FUZZ_TRACE") != nullptr;
         if (trace)
-            std::fprintf(stderr, "invoke %d flags %u args %u named %u -> %08x %s\n", int(dispid), unsigned(flags),
-                         cArgs, cNamed, unsigned(hr),
-                         hr == DISP_E_EXCEPTION && excep.bstrDescription ? vcom::BstrToUtf8(excep.bstrDescription).c_str() : "");
+            std::fprintf(
+                stderr, "invoke %d flags %u args %u named %u -> %08x %s\n", int(dispid), unsigned(flags), cArgs, cNamed,
+                unsigned(hr),
+                hr == DISP_E_EXCEPTION && excep.bstrDescription ? vcom::BstrToUtf8(excep.bstrDescription).c_str() : "");
 
         if (hr == DISP_E_EXCEPTION && !(ptrs & 8)) {
             FUZZ_CHECK(FAILED(excep.scode));
@@ -369,33 +353,17 @@ struct TClient {
             held += ((v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && v.pdispVal) ? 1 : 0;
         for (VARIANT& v : args)
             FreeArg(v);
-        FUZZ_CHECK(Arg.Refs == refsBefore - held - (targetsBefore - refTargetsHolding()));
+        FUZZ_CHECK(Arg.refs == refsBefore - held - (targetsBefore - refTargetsHolding()));
     }
 };
 
 // Calls back into the object from inside its events, as clients do.
-class TSink final : public IDispatch {
+class TSink final : public vtest::TTestDispatch {
 public:
-    TClient* Client = nullptr;
-    ULONG Refs = 1;
+    TSink() { answersEvents = true; }
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID_IVartekEasyInterfaceEvents) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++Refs; }
-    ULONG Release() override { return --Refs; }
-    HRESULT GetTypeInfoCount(UINT* n) override { return n ? (*n = 0, S_OK) : E_POINTER; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    TClient* Client = nullptr;
+
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override
     {
         FUZZ_CHECK(params != nullptr);
@@ -461,17 +429,13 @@ int FuzzInvoke(const uint8_t* data, size_t size)
     for (int step = 0; step < 300 && !in.Empty(); ++step) {
         switch (in.Byte() % 4) {
         case 0:
-        case 1:
-            client.Call(in);
-            break;
+        case 1: client.Call(in); break;
         case 2:
             if (in.Bool())
                 early->put_OwnTimer(0);
             early->TimerTick();
             break;
-        default:
-            VcomPumpMessages(0);
-            break;
+        default: VcomPumpMessages(0); break;
         }
     }
 
@@ -481,8 +445,8 @@ int FuzzInvoke(const uint8_t* data, size_t size)
     point->Release();
     container->Release();
     FUZZ_CHECK(object->Release() == 0);
-    FUZZ_CHECK(sink.Refs == 1);
-    FUZZ_CHECK(client.Arg.Refs == 1);
+    FUZZ_CHECK(sink.refs == 1);
+    FUZZ_CHECK(client.Arg.refs == 1);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 // controller's link state is one of -1, 0, 1, and OnComm reports only 0 or 1.
 #include "Fuzzentries.h"
 #include "Fuzzinput.h"
+#include "Testframes.h"
 
 #include "Vartekcrchelper.h"
 #include "Vartekdata.h"
@@ -68,44 +69,7 @@ public:
     std::vector<uint8_t> LastSent;  // packed
 };
 
-std::vector<uint8_t> Unstuff(const std::vector<uint8_t>& packed)
-{
-    std::vector<uint8_t> out;
-    bool esc = false;
-    for (uint8_t b : packed) {
-        if (esc) {
-            out.push_back(uint8_t(~b));
-            esc = false;
-        } else if (b == 0xF3) {
-            esc = true;
-        } else {
-            out.push_back(b);
-        }
-    }
-    return out;
-}
-
-std::vector<uint8_t> ReplyWire(int addr, int code, const std::vector<uint8_t>& data, bool corrupt)
-{
-    std::vector<uint8_t> f = {0xF2, uint8_t(addr), uint8_t(data.size() & 0xFF), uint8_t(data.size() >> 8),
-                              uint8_t(code)};
-    f.insert(f.end(), data.begin(), data.end());
-    uint16_t fcs = uint16_t(~Vartekcrchelper::Fcs16(Vartekcrchelper::FcsInit, f.data(), int(f.size())));
-    if (corrupt)
-        fcs ^= 0x8000;
-    f.push_back(uint8_t(fcs & 0xFF));
-    f.push_back(uint8_t(fcs >> 8));
-    std::vector<uint8_t> out = {f[0]};
-    for (size_t i = 1; i < f.size(); ++i) {
-        if (f[i] >= 0xF1 && f[i] <= 0xF3) {
-            out.push_back(0xF3);
-            out.push_back(uint8_t(~f[i]));
-        } else {
-            out.push_back(f[i]);
-        }
-    }
-    return out;
-}
+using vtest::Unstuff;
 
 // The reply codes a command accepts, and a few it does not.
 const int kReplyCodes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 127, 31, 200};
@@ -146,9 +110,7 @@ TVartekRequest* MakeRequest(TFuzzInput& in, int addr, const std::string& auth)
     case 16: built = r->GetCfg(); break;
     case 17: built = r->SetCfg(&d); break;
     case 18: built = r->GetNetCfg(); break;
-    case 19:
-        try {
-            d.AddNet("127.0.0.1", "255.0.0.0", b, c, e);
+    case 19: try { d.AddNet("127.0.0.1", "255.0.0.0", b, c, e);
         } catch (const std::exception&) {
         }
         built = r->SetNetCfg(&d);
@@ -246,8 +208,11 @@ int FuzzPoller(const uint8_t* data, size_t size)
     const struct {
         int id, addr, port, type;
         const char* ip;
-    } entries[] = {{1, 1, 1, 1, ""}, {2, 2, 1, 1, ""}, {3, 1, 4000, 2, "127.0.0.2"},
-                   {4, 7, 4001, 2, "127.0.0.3"}, {5, 3, 9, 3, ""}};
+    } entries[] = {{1, 1, 1, 1, ""},
+                   {2, 2, 1, 1, ""},
+                   {3, 1, 4000, 2, "127.0.0.2"},
+                   {4, 7, 4001, 2, "127.0.0.3"},
+                   {5, 3, 9, 3, ""}};
     for (const auto& e : entries) {
         auto* item = new TVartekListItem(e.id, e.addr, e.port, e.type, e.ip);
         item->Auth = in.Bool() ? "1234" : "";
@@ -266,9 +231,7 @@ int FuzzPoller(const uint8_t* data, size_t size)
         TScriptChannel* chan = run.Channels.empty() ? nullptr : run.Channels[in.Below(int(run.Channels.size()))];
         switch (in.Byte() % 8) {
         case 0:
-        case 1:
-            run.Vi.TimerTick();
-            break;
+        case 1: run.Vi.TimerTick(); break;
         case 2: {
             int id = 1 + in.Below(6);
             TVartekListItem* e = run.Registry.Find(id);
@@ -281,7 +244,7 @@ int FuzzPoller(const uint8_t* data, size_t size)
             if (!chan)
                 break;
             std::vector<uint8_t> bytes = in.Run(true);
-            if (chan->Type == 1)
+            if (chan->Type == VartekChannel::Serial)
                 chan->Inbound.insert(chan->Inbound.end(), bytes.begin(), bytes.end());
             else
                 chan->Datagrams.push_back({in.Bool() ? "127.0.0.2" : "127.0.0.3", bytes});
@@ -299,16 +262,16 @@ int FuzzPoller(const uint8_t* data, size_t size)
             std::vector<uint8_t> payload = in.Run(true);
             if (payload.size() > 2000)
                 payload.resize(2000);
-            std::vector<uint8_t> wire = ReplyWire(addr, code, payload, (in.Byte() & 15) == 0);
-            if (chan->Type == 1) {
+            std::vector<uint8_t> wire = vtest::ReplyFrame(addr, code, payload, (in.Byte() & 15) == 0 ? 0x8000 : 0);
+            if (chan->Type == VartekChannel::Serial) {
                 chan->Inbound.insert(chan->Inbound.end(), wire.begin(), wire.end());
             } else {
                 size_t at = 0;
                 while (at < wire.size()) {
                     size_t n = std::min(wire.size() - at, size_t(in.Byte()) * 8 + 1);
-                    chan->Datagrams.push_back({in.Byte() == 1 ? "127.0.0.3" : "127.0.0.2",
-                                               std::vector<uint8_t>(wire.begin() + long(at),
-                                                                    wire.begin() + long(at + n))});
+                    chan->Datagrams.push_back(
+                        {in.Byte() == 1 ? "127.0.0.3" : "127.0.0.2",
+                         std::vector<uint8_t>(wire.begin() + long(at), wire.begin() + long(at + n))});
                     at += n;
                 }
             }

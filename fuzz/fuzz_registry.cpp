@@ -26,7 +26,8 @@ const char* kProbe = "vartek fuzz probe";
 const std::string& RegistryDirForFuzz()
 {
     static const std::string dir = [] {
-        std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+        std::string base =
+            access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
         std::string templ = base + "/vartek-fuzz-registry-XXXXXX";
         FUZZ_CHECK(mkdtemp(templ.data()) != nullptr);
         // Left behind only as one small folder when the process dies.
@@ -88,8 +89,7 @@ bool Dump(HKEY key, std::string& out, int depth, TBudget& budget)
         DWORD qtype = 0;
         // Names with an embedded NUL cannot be queried by name.
         if (valueName.find('\0') == std::string::npos) {
-            FUZZ_CHECK(RegQueryValueEx(key, valueName.c_str(), nullptr, &qtype, data.data(), &got) ==
-                       ERROR_SUCCESS);
+            FUZZ_CHECK(RegQueryValueEx(key, valueName.c_str(), nullptr, &qtype, data.data(), &got) == ERROR_SUCCESS);
             FUZZ_CHECK(got == size && qtype == type && data[size] == 0xAA);
             if (size > 0) {
                 DWORD shortSize = size - 1;
@@ -145,8 +145,8 @@ int FuzzRegistry(const uint8_t* data, size_t size)
         FUZZ_CHECK(st == ERROR_REGISTRY_CORRUPT);
         FUZZ_CHECK(RegSetValueEx(HKEY_CURRENT_USER, kProbe, 0, REG_SZ, x, 2) == ERROR_REGISTRY_CORRUPT);
         HKEY created = nullptr;
-        FUZZ_CHECK(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &created, nullptr) == ERROR_REGISTRY_CORRUPT);
+        FUZZ_CHECK(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created,
+                                  nullptr) == ERROR_REGISTRY_CORRUPT);
         FUZZ_CHECK(ReadFile(path) == before);
         return 0;
     }

@@ -9,6 +9,7 @@
 // capacity they were given, and accept exactly the replies of their code.
 #include "Fuzzentries.h"
 #include "Fuzzinput.h"
+#include "Testframes.h"
 
 #include "Sysutils.h"
 #include "Vartekcrchelper.h"
@@ -24,30 +25,10 @@ const int kCodes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 
 
 std::vector<uint8_t> BuildFrame(int addr, int code, const std::vector<uint8_t>& data, bool corrupt)
 {
-    std::vector<uint8_t> f = {0xF2, uint8_t(addr), uint8_t(data.size() & 0xFF), uint8_t(data.size() >> 8),
-                              uint8_t(code)};
-    f.insert(f.end(), data.begin(), data.end());
-    uint16_t fcs = uint16_t(~Vartekcrchelper::Fcs16(Vartekcrchelper::FcsInit, f.data(), int(f.size())));
-    if (corrupt)
-        fcs ^= 0x0101;
-    f.push_back(uint8_t(fcs & 0xFF));
-    f.push_back(uint8_t(fcs >> 8));
-    return f;
+    return vtest::ReplyFrameRaw(addr, code, data, corrupt ? 0x0101 : 0);
 }
 
-std::vector<uint8_t> Stuff(const std::vector<uint8_t>& f)
-{
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < f.size(); ++i) {
-        if (i > 0 && f[i] >= 0xF1 && f[i] <= 0xF3) {
-            out.push_back(0xF3);
-            out.push_back(uint8_t(~f[i]));
-        } else {
-            out.push_back(f[i]);
-        }
-    }
-    return out;
-}
+using vtest::Stuff;
 
 std::vector<uint8_t> Held(const TVartekReply& r)
 {

@@ -11,6 +11,7 @@
 // event capacity).
 #include "Fuzzentries.h"
 #include "Fuzzinput.h"
+#include "Testframes.h"
 
 #include "Simclock.h"
 #include "Simcontroller.h"
@@ -59,16 +60,7 @@ std::vector<uint8_t> RequestWire(int addr, int cmd, const std::string& auth, con
         fcs ^= 1;
     f.push_back(uint8_t(fcs & 0xFF));
     f.push_back(uint8_t(fcs >> 8));
-    std::vector<uint8_t> out = {f[0]};
-    for (size_t i = 1; i < f.size(); ++i) {
-        if (f[i] >= 0xF1 && f[i] <= 0xF3) {
-            out.push_back(0xF3);
-            out.push_back(uint8_t(~f[i]));
-        } else {
-            out.push_back(f[i]);
-        }
-    }
-    return out;
+    return vtest::Stuff(f);
 }
 
 void CheckReply(TSimController& c, const std::vector<TSimOutput>& out)
@@ -166,9 +158,7 @@ int FuzzSimFrame(const uint8_t* data, size_t size)
 
     for (int step = 0; step < 2000 && !in.Empty(); ++step) {
         switch (in.Byte() % 10) {
-        case 0:
-            serve(in.Run(true));
-            break;
+        case 0: serve(in.Run(true)); break;
         case 1:
         case 2:
         case 3: {
@@ -186,18 +176,10 @@ int FuzzSimFrame(const uint8_t* data, size_t size)
             c.PresentCard(in.Below(6) - 1, in.Dword(), in.Bool() ? -1 : in.Word(), error);
             break;
         }
-        case 5:
-            c.AddEvent(in.Byte(), in.Byte(), in.Dword());
-            break;
-        case 6:
-            c.FillJournal(in.Word(), in.Word() % 400, in.Byte());
-            break;
-        case 7:
-            c.Restart(in.Below(6));
-            break;
-        case 8:
-            clock.Advance(int64_t(in.Word()) * (in.Bool() ? 1000 : 1));
-            break;
+        case 5: c.AddEvent(in.Byte(), in.Byte(), in.Dword()); break;
+        case 6: c.FillJournal(in.Word(), in.Word() % 400, in.Byte()); break;
+        case 7: c.Restart(in.Below(6)); break;
+        case 8: clock.Advance(int64_t(in.Word()) * (in.Bool() ? 1000 : 1)); break;
         default:
             c.SetClock(30000.0 + in.Dword() / 1000.0);
             (void)c.SearchAnswer();

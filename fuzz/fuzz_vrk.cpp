@@ -30,12 +30,18 @@ std::unique_ptr<TVrkConfig> Image(TAppData& d)
 std::unique_ptr<TVrkConfig> Content(TAppData& d)
 {
     auto c = Image(d);
-    for (auto& x : c->Cells) x.Changed = false;
-    for (auto& x : c->Holidays) x.Changed = false;
-    for (auto& x : c->TimeZones) x.Changed = false;
-    for (auto& x : c->Links) x.Changed = false;
-    for (auto& x : c->Readers) x.Changed = false;
-    for (auto& x : c->Auths) x.Changed = false;
+    for (auto& x : c->Cells)
+        x.Changed = false;
+    for (auto& x : c->Holidays)
+        x.Changed = false;
+    for (auto& x : c->TimeZones)
+        x.Changed = false;
+    for (auto& x : c->Links)
+        x.Changed = false;
+    for (auto& x : c->Readers)
+        x.Changed = false;
+    for (auto& x : c->Auths)
+        x.Changed = false;
     c->Cfg.Changed = c->Net.Changed = c->IpList.Changed = false;
     return c;
 }

@@ -18,8 +18,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& out);
 // EConvertError so that garbage from a caller never becomes a wrong date.
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
-void DecodeDateTime(TDateTime value, int& year, int& month, int& day,
-                    int& hour, int& minute, int& second, int& msec);
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second, int& msec);
 
 // Local time of the C library.
 TDateTime Now();

@@ -76,8 +76,7 @@ bool TUdpSocket::Send(const uint8_t* data, int count)
         invalidHost = true;
         return false;
     }
-    ssize_t n = ::sendto(fd, data, static_cast<size_t>(count), 0, reinterpret_cast<sockaddr*>(&to),
-                         sizeof to);
+    ssize_t n = ::sendto(fd, data, static_cast<size_t>(count), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     return n == count;
 }
 

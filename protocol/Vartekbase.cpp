@@ -7,12 +7,8 @@
 
 namespace {
 
-bool NeedsEscape(uint8_t b)
-{
-    return b == 0xF1 || b == 0xF2 || b == 0xF3;
-}
-
-constexpr uint8_t Esc = 0xF3;
+using VartekFrame::NeedsEscape;
+constexpr uint8_t Esc = VartekFrame::Escape;
 
 // Unstuffs src into out; returns the output length and whether it ended on a
 // lone escape byte.
@@ -101,17 +97,17 @@ uint8_t TVartekBase::GetBuf(int index) const
 
 int TVartekBase::GetAddr()
 {
-    return GetValid() ? GetBuf(1) : -1;
+    return GetValid() ? GetBuf(VartekFrame::AddrAt) : -1;
 }
 
 int TVartekBase::GetCode()
 {
-    return GetValid() ? GetBuf(4) : -1;
+    return GetValid() ? GetBuf(VartekFrame::CodeAt) : -1;
 }
 
 int TVartekBase::GetDataLen() const
 {
-    return GetBuf(2) + 256 * GetBuf(3);
+    return GetBuf(VartekFrame::DataLenAt) + 256 * GetBuf(VartekFrame::DataLenAt + 1);
 }
 
 void TVartekBase::SetPacked(bool value)

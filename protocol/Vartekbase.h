@@ -4,6 +4,30 @@
 #include <cstdint>
 #include <string>
 
+// Where each part of a frame stands in its unpacked form. A request carries
+// the authorization block before its own data; both directions end in a
+// two-byte FCS. Bytes after the start byte that could be read as a frame
+// boundary travel as Escape followed by their complement.
+namespace VartekFrame {
+constexpr uint8_t RequestStart = 0xF1;
+constexpr uint8_t ReplyStart = 0xF2;
+constexpr uint8_t Escape = 0xF3;
+constexpr bool NeedsEscape(uint8_t b)
+{
+    return b == RequestStart || b == ReplyStart || b == Escape;
+}
+
+constexpr int StartAt = 0;
+constexpr int AddrAt = 1;
+constexpr int DataLenAt = 2;  // low byte, then high byte
+constexpr int CodeAt = 4;
+constexpr int DataAt = 5;  // the data (a request's starts with the authorization block)
+constexpr int AuthSize = 10;
+constexpr int RequestOwnAt = DataAt + AuthSize;  // a request's own data
+constexpr int FcsSize = 2;
+constexpr int Overhead = DataAt + FcsSize;  // bytes besides the data
+}  // namespace VartekFrame
+
 class TVartekBase {
 public:
     static constexpr int BufSize = 2048;

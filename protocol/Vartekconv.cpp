@@ -44,8 +44,7 @@ std::string IpToStr(uint32_t ip)
 
 std::string BytesToIpStr(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
-    return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." +
-           std::to_string(d);
+    return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d);
 }
 
 namespace {

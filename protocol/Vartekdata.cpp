@@ -23,8 +23,8 @@ void TVartekData::PutIp(const std::string& text)
         Put(static_cast<uint8_t>(ip >> (8 * i)));
 }
 
-bool TVartekData::AddDbCell(uint8_t Flags, int CardNum, TDateTime Activate, TDateTime Deactivate,
-                            int PIN, int TzRdr1, int TzRdr2, int TzRdr3, int TzRdr4, int UseLimit)
+bool TVartekData::AddDbCell(uint8_t Flags, int CardNum, TDateTime Activate, TDateTime Deactivate, int PIN, int TzRdr1,
+                            int TzRdr2, int TzRdr3, int TzRdr4, int UseLimit)
 {
     if (!(Flags & 1)) {
         if (!Fits(1, CellLimit))
@@ -80,9 +80,8 @@ bool TVartekData::AddTimeZone(int TzNum, const int values[24])
     return true;
 }
 
-bool TVartekData::AddTimeZone(int TzNum, int SH1, int SM1, int EH1, int EM1, int WM1, int HM1,
-                              int SH2, int SM2, int EH2, int EM2, int WM2, int HM2,
-                              int SH3, int SM3, int EH3, int EM3, int WM3, int HM3,
+bool TVartekData::AddTimeZone(int TzNum, int SH1, int SM1, int EH1, int EM1, int WM1, int HM1, int SH2, int SM2,
+                              int EH2, int EM2, int WM2, int HM2, int SH3, int SM3, int EH3, int EM3, int WM3, int HM3,
                               int SH4, int SM4, int EH4, int EM4, int WM4, int HM4)
 {
     const int v[24] = {SH1, SM1, EH1, EM1, WM1, HM1, SH2, SM2, EH2, EM2, WM2, HM2,
@@ -90,8 +89,8 @@ bool TVartekData::AddTimeZone(int TzNum, int SH1, int SM1, int EH1, int EM1, int
     return AddTimeZone(TzNum, v);
 }
 
-bool TVartekData::AddReader(int RdrNum, int Type, int Prog, int Flags, int HOTime, int LockerTime,
-                            int LockerDelay, int AreaEnter, int AreaExit)
+bool TVartekData::AddReader(int RdrNum, int Type, int Prog, int Flags, int HOTime, int LockerTime, int LockerDelay,
+                            int AreaEnter, int AreaExit)
 {
     if (!Fits(10, ReaderLimit))
         return false;
@@ -107,23 +106,22 @@ bool TVartekData::AddReader(int RdrNum, int Type, int Prog, int Flags, int HOTim
     return true;
 }
 
-bool TVartekData::AddConfig(int FacilityCode, int PinDigits, int DuressOffs, int ReaderPres,
-                            int InputPres, int InputTypes, int BroadcastRepeatCount, int FCFirst,
-                            int FCCount, int CNFirst, int CNCount, int TotalCards, int TotalEvents)
+bool TVartekData::AddConfig(int FacilityCode, int PinDigits, int DuressOffs, int ReaderPres, int InputPres,
+                            int InputTypes, int BroadcastRepeatCount, int FCFirst, int FCCount, int CNFirst,
+                            int CNCount, int TotalCards, int TotalEvents)
 {
     if (!Fits(16, ConfigLimit))
         return false;
     Put16(FacilityCode);
-    for (int v : {PinDigits, DuressOffs, ReaderPres, InputPres, InputTypes, BroadcastRepeatCount,
-                  FCFirst, FCCount, CNFirst, CNCount})
+    for (int v : {PinDigits, DuressOffs, ReaderPres, InputPres, InputTypes, BroadcastRepeatCount, FCFirst, FCCount,
+                  CNFirst, CNCount})
         Put(static_cast<uint8_t>(v));
     Put16(TotalCards);
     Put16(TotalEvents);
     return true;
 }
 
-bool TVartekData::AddNet(const std::string& IPAddr, const std::string& SubNet, int IPPort,
-                         int Reserved, int Flags)
+bool TVartekData::AddNet(const std::string& IPAddr, const std::string& SubNet, int IPPort, int Reserved, int Flags)
 {
     if (!Fits(12, NetLimit))
         return false;
@@ -136,8 +134,8 @@ bool TVartekData::AddNet(const std::string& IPAddr, const std::string& SubNet, i
 }
 
 #ifdef VARTEK_CONFIGURATOR
-bool TVartekData::AddNet(const std::string& IPAddr, const std::string& SubNet, int IPPort,
-                         int Reserved, int Flags, const std::string& Gateway)
+bool TVartekData::AddNet(const std::string& IPAddr, const std::string& SubNet, int IPPort, int Reserved, int Flags,
+                         const std::string& Gateway)
 {
     if (!Fits(16, NetGwLimit))
         return false;
@@ -151,8 +149,7 @@ bool TVartekData::AddNet(const std::string& IPAddr, const std::string& SubNet, i
 }
 #endif
 
-bool TVartekData::AddLink(int LinkNum, int EvCode, int EvSource, int Action, int Object, int Data,
-                          int Filter)
+bool TVartekData::AddLink(int LinkNum, int EvCode, int EvSource, int Action, int Object, int Data, int Filter)
 {
     if (!Fits(7, LinkLimit))
         return false;

@@ -28,35 +28,38 @@ public:
     const uint8_t* GetBuf() const { return buffer; }
     int GetLength() const { return length; }
 
-    bool AddDbCell(uint8_t Flags, int CardNum, TDateTime Activate, TDateTime Deactivate, int PIN,
-                   int TzRdr1, int TzRdr2, int TzRdr3, int TzRdr4, int UseLimit);
+    bool AddDbCell(uint8_t Flags, int CardNum, TDateTime Activate, TDateTime Deactivate, int PIN, int TzRdr1,
+                   int TzRdr2, int TzRdr3, int TzRdr4, int UseLimit);
     bool AddHoliday(int HNum, uint8_t Flags, TDateTime HDate);
-    bool AddTimeZone(int TzNum, int SH1, int SM1, int EH1, int EM1, int WM1, int HM1,
-                     int SH2, int SM2, int EH2, int EM2, int WM2, int HM2,
-                     int SH3, int SM3, int EH3, int EM3, int WM3, int HM3,
-                     int SH4, int SM4, int EH4, int EM4, int WM4, int HM4);
+    bool AddTimeZone(int TzNum, int SH1, int SM1, int EH1, int EM1, int WM1, int HM1, int SH2, int SM2, int EH2,
+                     int EM2, int WM2, int HM2, int SH3, int SM3, int EH3, int EM3, int WM3, int HM3, int SH4, int SM4,
+                     int EH4, int EM4, int WM4, int HM4);
     // Time zone from its 24 interval values in argument order.
     bool AddTimeZone(int TzNum, const int values[24]);
-    bool AddReader(int RdrNum, int Type, int Prog, int Flags, int HOTime, int LockerTime,
-                   int LockerDelay, int AreaEnter, int AreaExit);
-    bool AddConfig(int FacilityCode, int PinDigits, int DuressOffs, int ReaderPres,
-                   int InputPres, int InputTypes, int BroadcastRepeatCount, int FCFirst,
-                   int FCCount, int CNFirst, int CNCount, int TotalCards, int TotalEvents);
+    bool AddReader(int RdrNum, int Type, int Prog, int Flags, int HOTime, int LockerTime, int LockerDelay,
+                   int AreaEnter, int AreaExit);
+    bool AddConfig(int FacilityCode, int PinDigits, int DuressOffs, int ReaderPres, int InputPres, int InputTypes,
+                   int BroadcastRepeatCount, int FCFirst, int FCCount, int CNFirst, int CNCount, int TotalCards,
+                   int TotalEvents);
     // Bad dotted text raises; addresses converted before it stay appended.
-    bool AddNet(const std::string& IPAddr, const std::string& SubNet, int IPPort, int Reserved,
-                int Flags);
+    bool AddNet(const std::string& IPAddr, const std::string& SubNet, int IPPort, int Reserved, int Flags);
 #ifdef VARTEK_CONFIGURATOR
-    bool AddNet(const std::string& IPAddr, const std::string& SubNet, int IPPort, int Reserved,
-                int Flags, const std::string& Gateway);
+    bool AddNet(const std::string& IPAddr, const std::string& SubNet, int IPPort, int Reserved, int Flags,
+                const std::string& Gateway);
 #endif
-    bool AddLink(int LinkNum, int EvCode, int EvSource, int Action, int Object, int Data,
-                 int Filter);
+    bool AddLink(int LinkNum, int EvCode, int EvSource, int Action, int Object, int Data, int Filter);
     bool AddAuth(int AuthNum, int Level, const std::string& AuthStr);
     bool AddIPList(const std::string& IP);
 
 private:
-    bool Fits(int size, int limit) const { return length + size <= limit; }
-    void Put(uint8_t b) { buffer[length++] = b; }
+    bool Fits(int size, int limit) const
+    {
+        return length + size <= limit;
+    }
+    void Put(uint8_t b)
+    {
+        buffer[length++] = b;
+    }
     void Put16(int v);
     void PutIp(const std::string& text);
 

@@ -28,21 +28,21 @@ void TVartekInt::SetActive(bool value)
 
 void TVartekInt::SetMaxError(int value)
 {
-    MaxError = std::clamp(value, 1, 100);
+    MaxError = VartekPollLimits::Clamp(value);
     for (auto& p : Pollers)
         p->SetMaxError(MaxError);
 }
 
 void TVartekInt::SetMaxConnect(int value)
 {
-    MaxConnect = std::clamp(value, 1, 100);
+    MaxConnect = VartekPollLimits::Clamp(value);
     for (auto& p : Pollers)
         p->SetMaxConnect(MaxConnect);
 }
 
 void TVartekInt::SetMaxTick(int value)
 {
-    MaxTick = std::clamp(value, 1, 100);
+    MaxTick = VartekPollLimits::Clamp(value);
     for (auto& p : Pollers)
         p->SetMaxTick(MaxTick);
 }

@@ -17,6 +17,9 @@ class TVartekRequest;
 class TVartekInt {
 public:
     static constexpr int MaxPollers = 1000;
+    // Local UDP ports of the channels: BasePort and the ones after it.
+    static constexpr int DefaultBasePort = 2000;
+    static constexpr int DefaultPortRange = 16;
 
     TVartekInt() = default;
     TVartekInt(const TVartekInt&) = delete;
@@ -73,11 +76,11 @@ private:
     void Configure(TVartekPoller* poller);
 
     bool Active = false;
-    int MaxError = 10;
-    int MaxConnect = 3;
-    int MaxTick = 10;
-    int BasePort = 2000;
-    int PortRange = 16;
+    int MaxError = VartekPollLimits::MaxError;
+    int MaxConnect = VartekPollLimits::MaxConnect;
+    int MaxTick = VartekPollLimits::MaxTick;
+    int BasePort = DefaultBasePort;
+    int PortRange = DefaultPortRange;
     TVartekList* Registry = nullptr;
     std::vector<std::unique_ptr<TVartekPoller>> Pollers;
     std::string LogDir;

@@ -59,4 +59,3 @@ void TVartekList::ResetAll()
     for (TVartekListItem* e : items)
         e->Reset();
 }
-

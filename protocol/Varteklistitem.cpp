@@ -2,8 +2,7 @@
 
 TVartekListItem::TVartekListItem(int Id_, int Addr_, int Port_, int ConType_, const std::string& IPAddr_)
     : Id(Id_), Addr(Addr_), Port(Port_), ConType(ConType_), IPAddr(IPAddr_)
-{
-}
+{}
 
 TVartekListItem::~TVartekListItem() = default;
 
@@ -15,12 +14,8 @@ void TVartekListItem::Enqueue(std::unique_ptr<TVartekRequest> request)
     case VartekCmd::Poll:
     case VartekCmd::GetEvents:
     case VartekCmd::GetTime:
-    case VartekCmd::SetTime:
-        StatusQueue.Push(std::move(request));
-        break;
-    default:
-        CommandQueue.Push(std::move(request));
-        break;
+    case VartekCmd::SetTime: StatusQueue.Push(std::move(request)); break;
+    default: CommandQueue.Push(std::move(request)); break;
     }
 }
 
@@ -76,11 +71,8 @@ void TVartekListItem::Reset()
 std::string TVartekListItem::GetSign() const
 {
     switch (ConType) {
-    case VartekConType::Serial:
-        return "COM:" + std::to_string(Port);
-    case VartekConType::Udp:
-        return "UDP:" + std::to_string(LocalPort);
-    default:
-        return "UNK:" + std::to_string(Port);
+    case VartekConType::Serial: return "COM:" + std::to_string(Port);
+    case VartekConType::Udp: return "UDP:" + std::to_string(LocalPort);
+    default: return "UNK:" + std::to_string(Port);
     }
 }

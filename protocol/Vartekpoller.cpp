@@ -17,11 +17,6 @@
 
 namespace {
 
-int Clamp100(int v)
-{
-    return std::clamp(v, 1, 100);
-}
-
 constexpr int MaxDataLen = 1024;
 
 }  // namespace
@@ -73,19 +68,21 @@ std::string VartekMaskedRequestDump(TVartekRequest& request)
     bool wasPacked = request.GetPacked();
     request.SetPacked(false);
     int n = request.GetLength();
+    using namespace VartekFrame;
     std::vector<bool> secret(n, false);
-    for (int i = 5; i < 15 && i < n; ++i)
+    for (int i = DataAt; i < RequestOwnAt && i < n; ++i)
         secret[i] = true;
-    if (n > 5 && request.GetBuf(4) == VartekCmd::SetAuth) {
-        // Each record: number, level, then a 10-byte block.
-        for (int rec = 15; rec + 12 <= n - 2; rec += 12)
-            for (int i = rec + 2; i < rec + 12; ++i)
+    if (n > DataAt && request.GetBuf(CodeAt) == VartekCmd::SetAuth) {
+        // Each record: number, level, then an authorization block.
+        constexpr int record = 2 + AuthSize;
+        for (int rec = RequestOwnAt; rec + record <= n - FcsSize; rec += record)
+            for (int i = rec + 2; i < rec + record; ++i)
                 secret[i] = true;
     }
     std::string s;
     for (int i = 0; i < n; ++i) {
         uint8_t b = request.GetBuf(i);
-        bool stuffed = wasPacked && i > 0 && (b == 0xF1 || b == 0xF2 || b == 0xF3);
+        bool stuffed = wasPacked && i > 0 && NeedsEscape(b);
         if (secret[i]) {
             s += stuffed ? "** ** " : "** ";
         } else if (stuffed) {
@@ -105,13 +102,43 @@ namespace {
 std::string MaskedReplyDump(TVartekReply& reply)
 {
     std::string s = reply.GetAsString();
-    if (reply.GetPacked() || reply.GetLength() < 5 || reply.GetBuf(4) != VartekReplyCode::Auth)
+    using namespace VartekFrame;
+    if (reply.GetPacked() || reply.GetLength() < DataAt || reply.GetBuf(CodeAt) != VartekReplyCode::Auth)
         return s;
-    int dataEnd = std::min(reply.GetLength(), 5 + reply.GetDataLen());
-    for (int rec = 5; rec + 12 <= dataEnd; rec += 12)
-        for (int i = rec + 2; i < rec + 12; ++i)
+    constexpr int record = 2 + AuthSize;
+    int dataEnd = std::min(reply.GetLength(), DataAt + reply.GetDataLen());
+    for (int rec = DataAt; rec + record <= dataEnd; rec += record)
+        for (int i = rec + 2; i < rec + record; ++i)
             s.replace(static_cast<size_t>(i) * 3, 2, "**");
     return s;
+}
+
+// Decodes the records of a list reply into an array of its capacity and
+// hands each to the handler (when there is one); false when the reply does
+// not decode.
+template <class T, int Capacity, class Decode, class Handler>
+bool FireEach(const Decode& decode, const Handler& handler, TVartekPoller* poller, int id)
+{
+    T items[Capacity];
+    int count = 0;
+    if (!decode(items, count))
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (handler)
+            handler(poller, id, items[i]);
+    return true;
+}
+
+// The same for a reply of one value.
+template <class T, class Decode, class Handler>
+bool FireOne(const Decode& decode, const Handler& handler, TVartekPoller* poller, int id)
+{
+    T value{};
+    if (!decode(value))
+        return false;
+    if (handler)
+        handler(poller, id, value);
+    return true;
 }
 
 }  // namespace
@@ -120,11 +147,11 @@ TVartekPoller::TVartekPoller(const std::string& sign, TVartekList* registry)
     : Registry(registry), Group(std::make_unique<TVartekGroup>(sign))
 {
     if (sign.rfind("COM:", 0) == 0)
-        ChannelType = 1;
+        ChannelType = VartekChannel::Serial;
     else if (sign.rfind("UDP:", 0) == 0)
-        ChannelType = 2;
+        ChannelType = VartekChannel::Udp;
     else
-        ChannelType = 0;
+        ChannelType = VartekChannel::None;
 }
 
 TVartekPoller::~TVartekPoller()
@@ -149,9 +176,18 @@ int TVartekPoller::GetPortNum() const
     return v;
 }
 
-void TVartekPoller::SetMaxError(int value) { MaxError = Clamp100(value); }
-void TVartekPoller::SetMaxConnect(int value) { MaxConnect = Clamp100(value); }
-void TVartekPoller::SetMaxTick(int value) { MaxTick = Clamp100(value); }
+void TVartekPoller::SetMaxError(int value)
+{
+    MaxError = VartekPollLimits::Clamp(value);
+}
+void TVartekPoller::SetMaxConnect(int value)
+{
+    MaxConnect = VartekPollLimits::Clamp(value);
+}
+void TVartekPoller::SetMaxTick(int value)
+{
+    MaxTick = VartekPollLimits::Clamp(value);
+}
 
 void TVartekPoller::SetActive(bool value)
 {
@@ -163,16 +199,14 @@ void TVartekPoller::SetActive(bool value)
         params.portNum = GetPortNum();
         params.localAddress = LocalAddress;
         std::string error;
-        if (ChannelType != 0) {
-            Transport = TransportFactory ? TransportFactory(params, error)
-                                         : MakeSystemTransport(params, error);
+        if (ChannelType != VartekChannel::None) {
+            Transport = TransportFactory ? TransportFactory(params, error) : MakeSystemTransport(params, error);
             if (!error.empty())
                 Log("channel not open: " + error);
             if (Transport)
                 Transport->OnDatagram = [this](TVartekTransport* sender, const uint8_t* data, int count,
-                                               const std::string& ip, int port) {
-                    OnDatagram(sender, data, count, ip, port);
-                };
+                                               const std::string& ip,
+                                               int port) { OnDatagram(sender, data, count, ip, port); };
         }
         TickCount = 0;
         Received = 0;
@@ -259,61 +293,84 @@ void TVartekPoller::Tick()
         return;
     }
 
-    int n = 0;
-    if (ChannelType == 1) {
-        if (Transport && Transport->OutQueue() > 0)
-            return;  // still transmitting; not counted
-        n = Transport ? Transport->InQueue() : 0;
-        if (n > 0) {
-            uint8_t buf[TVartekBase::BufSize];
-            int got = Transport->Read(buf, std::min(n, TVartekBase::BufSize));
-            int before = Reply.GetLength();
-            if (got > 0)
-                Reply.Acquire(buf, got);
-            if (Reply.GetLength() == before)
-                n = 0;
-        }
-    } else if (ChannelType == 2) {
-        n = Received;
-        Received = 0;
-    }
-
+    int n = ReadReply();
+    if (n < 0)
+        return;  // still transmitting; not counted
     if (n > 0) {
         TickCount = 0;
-        Reply.SetPacked(false);
-        TVartekRequest* request = entry->Current();
-        if (Reply.GetValid()) {
-            if (Reply.GetBuf(1) == request->GetBuf(1)) {
-                Log(">> " + ReplyDump());
-                entry->NoAnswerCount = 0;
-                entry->ErrorCount = 0;
-                if (entry->Online != 1) {
-                    entry->Online = 1;
-                    if (Ev().OnComm)
-                        Ev().OnComm(this, entry->Id, 1);
-                }
-                Process(entry);
-            } else {
-                Log(">> " + ReplyDump() + "bad address");
-                Error(entry);
-            }
-        } else if (Reply.GetIncomplete()) {
-            if (Reply.GetDataLen() <= MaxDataLen) {
-                Reply.SetPacked(true);
-                return;
-            }
-            Log(">> " + ReplyDump() + "bad data len");
-            Error(entry);
-        } else {
-            Log(">> " + ReplyDump() + "bad CRC");
-            Error(entry);
-        }
-        NextController();
+        if (JudgeReply(entry))
+            NextController();
         return;
     }
-
     if (++TickCount < MaxTick)
         return;
+    TimeOut(entry);
+    NextController();
+}
+
+int TVartekPoller::ReadReply()
+{
+    if (ChannelType == VartekChannel::Serial) {
+        if (Transport && Transport->OutQueue() > 0)
+            return -1;
+        int n = Transport ? Transport->InQueue() : 0;
+        if (n <= 0)
+            return n;
+        uint8_t buf[TVartekBase::BufSize];
+        int got = Transport->Read(buf, std::min(n, TVartekBase::BufSize));
+        int before = Reply.GetLength();
+        if (got > 0)
+            Reply.Acquire(buf, got);
+        return Reply.GetLength() == before ? 0 : n;
+    }
+    if (ChannelType == VartekChannel::Udp) {
+        int n = Received;
+        Received = 0;
+        return n;
+    }
+    return 0;
+}
+
+bool TVartekPoller::JudgeReply(TVartekListItem* entry)
+{
+    Reply.SetPacked(false);
+    TVartekRequest* request = entry->Current();
+    if (Reply.GetValid()) {
+        if (Reply.GetBuf(VartekFrame::AddrAt) == request->GetBuf(VartekFrame::AddrAt)) {
+            Log(">> " + ReplyDump());
+            MarkOnline(entry);
+            Process(entry);
+        } else {
+            Log(">> " + ReplyDump() + "bad address");
+            Error(entry);
+        }
+    } else if (Reply.GetIncomplete()) {
+        if (Reply.GetDataLen() <= MaxDataLen) {
+            Reply.SetPacked(true);
+            return false;  // the rest comes with a later tick
+        }
+        Log(">> " + ReplyDump() + "bad data len");
+        Error(entry);
+    } else {
+        Log(">> " + ReplyDump() + "bad CRC");
+        Error(entry);
+    }
+    return true;
+}
+
+void TVartekPoller::MarkOnline(TVartekListItem* entry)
+{
+    entry->NoAnswerCount = 0;
+    entry->ErrorCount = 0;
+    if (entry->Online != 1) {
+        entry->Online = 1;
+        if (Ev().OnComm)
+            Ev().OnComm(this, entry->Id, 1);
+    }
+}
+
+void TVartekPoller::TimeOut(TVartekListItem* entry)
+{
     if (Reply.GetLength() > 0) {
         Reply.SetPacked(false);
         Log(">> " + ReplyDump() + "not complete on " + std::to_string(TickCount) + " tick");
@@ -321,7 +378,6 @@ void TVartekPoller::Tick()
         Log(">> not answer on " + std::to_string(TickCount) + " tick");
     }
     NoAnswer(entry);
-    NextController();
 }
 
 void TVartekPoller::NextController()
@@ -348,7 +404,7 @@ void TVartekPoller::Send(TVartekListItem* entry)
     if (!request)
         return;
     request->SetPacked(true);
-    if (ChannelType != 0 && Transport) {
+    if (ChannelType != VartekChannel::None && Transport) {
         bool invalidHost = false;
         Transport->Send(request->GetPtr(), request->GetLength(), entry->IPAddr, entry->Port, invalidHost);
         if (invalidHost)
@@ -361,7 +417,7 @@ void TVartekPoller::Process(TVartekListItem* entry)
 {
     TVartekRequest* request = entry->Current();
     int replyCode = Reply.GetCode();
-    if (request && Reply.GetBuf(1) == request->GetBuf(1) &&
+    if (request && Reply.GetBuf(VartekFrame::AddrAt) == request->GetBuf(VartekFrame::AddrAt) &&
         VartekReplyAccepted(request->GetCode(), replyCode)) {
         bool processed = false;
         if (Ev().OnReply)
@@ -407,15 +463,10 @@ void TVartekPoller::Dispatch(TVartekListItem* entry, TVartekRequest* request)
         }
         break;
     }
-    case VartekReplyCode::Events: {
-        TVartekEvent items[VartekCapacity::Events];
-        int count = 0;
-        if ((ok = Reply.AsEvents(items, count)))
-            for (int i = 0; i < count; ++i)
-                if (ev.OnEvent)
-                    ev.OnEvent(this, id, items[i]);
+    case VartekReplyCode::Events:
+        ok = FireEach<TVartekEvent, VartekCapacity::Events>(
+            [&](auto* items, int& count) { return Reply.AsEvents(items, count); }, ev.OnEvent, this, id);
         break;
-    }
     case VartekReplyCode::AccessAck: {
         TVartekAccessAck ack;
         if ((ok = Reply.AsAccessAck(ack)) && entry->AckFilter.Check(ack.CardNum, ack.RdrNum) && ev.OnAccessAck)
@@ -431,54 +482,28 @@ void TVartekPoller::Dispatch(TVartekListItem* entry, TVartekRequest* request)
                     ev.OnCell(this, id, cellNum + i, items[i]);
         break;
     }
-    case VartekReplyCode::Time: {
-        TDateTime value = 0;
-        if ((ok = Reply.AsTime(value)) && ev.OnTime)
-            ev.OnTime(this, id, value);
+    case VartekReplyCode::Time:
+        ok = FireOne<TDateTime>([&](auto& value) { return Reply.AsTime(value); }, ev.OnTime, this, id);
         break;
-    }
-    case VartekReplyCode::Holidays: {
-        TVartekHolidayData items[VartekCapacity::Holidays];
-        int count = 0;
-        if ((ok = Reply.AsHolidays(items, count)))
-            for (int i = 0; i < count; ++i)
-                if (ev.OnHoliday)
-                    ev.OnHoliday(this, id, items[i]);
+    case VartekReplyCode::Holidays:
+        ok = FireEach<TVartekHolidayData, VartekCapacity::Holidays>(
+            [&](auto* items, int& count) { return Reply.AsHolidays(items, count); }, ev.OnHoliday, this, id);
         break;
-    }
-    case VartekReplyCode::TimeZones: {
-        TVartekTzData items[VartekCapacity::TimeZones];
-        int count = 0;
-        if ((ok = Reply.AsTimeZones(items, count)))
-            for (int i = 0; i < count; ++i)
-                if (ev.OnTimeZone)
-                    ev.OnTimeZone(this, id, items[i]);
+    case VartekReplyCode::TimeZones:
+        ok = FireEach<TVartekTzData, VartekCapacity::TimeZones>(
+            [&](auto* items, int& count) { return Reply.AsTimeZones(items, count); }, ev.OnTimeZone, this, id);
         break;
-    }
-    case VartekReplyCode::RdrCfg: {
-        TVartekRdrCfgData items[VartekCapacity::Readers];
-        int count = 0;
-        if ((ok = Reply.AsRdrCfg(items, count)))
-            for (int i = 0; i < count; ++i)
-                if (ev.OnRdrCfg)
-                    ev.OnRdrCfg(this, id, items[i]);
+    case VartekReplyCode::RdrCfg:
+        ok = FireEach<TVartekRdrCfgData, VartekCapacity::Readers>(
+            [&](auto* items, int& count) { return Reply.AsRdrCfg(items, count); }, ev.OnRdrCfg, this, id);
         break;
-    }
-    case VartekReplyCode::Cfg: {
-        TVartekCfgData cfg;
-        if ((ok = Reply.AsCfg(cfg)) && ev.OnCfg)
-            ev.OnCfg(this, id, cfg);
+    case VartekReplyCode::Cfg:
+        ok = FireOne<TVartekCfgData>([&](auto& value) { return Reply.AsCfg(value); }, ev.OnCfg, this, id);
         break;
-    }
-    case VartekReplyCode::Links: {
-        TVartekLinkData items[VartekCapacity::Links];
-        int count = 0;
-        if ((ok = Reply.AsLinks(items, count)))
-            for (int i = 0; i < count; ++i)
-                if (ev.OnLink)
-                    ev.OnLink(this, id, items[i]);
+    case VartekReplyCode::Links:
+        ok = FireEach<TVartekLinkData, VartekCapacity::Links>(
+            [&](auto* items, int& count) { return Reply.AsLinks(items, count); }, ev.OnLink, this, id);
         break;
-    }
     case VartekReplyCode::Mem: {
         uint8_t data[VartekCapacity::Mem];
         long memaddr = 0;
@@ -487,21 +512,13 @@ void TVartekPoller::Dispatch(TVartekListItem* entry, TVartekRequest* request)
             ev.OnMem(this, id, memaddr, data, size);
         break;
     }
-    case VartekReplyCode::Auth: {
-        TVartekAuthData items[VartekCapacity::Auths];
-        int count = 0;
-        if ((ok = Reply.AsAuth(items, count)))
-            for (int i = 0; i < count; ++i)
-                if (ev.OnAuth)
-                    ev.OnAuth(this, id, items[i]);
+    case VartekReplyCode::Auth:
+        ok = FireEach<TVartekAuthData, VartekCapacity::Auths>(
+            [&](auto* items, int& count) { return Reply.AsAuth(items, count); }, ev.OnAuth, this, id);
         break;
-    }
-    case VartekReplyCode::IPList: {
-        TVartekIpList list;
-        if ((ok = Reply.AsIPList(list)) && ev.OnIPList)
-            ev.OnIPList(this, id, list);
+    case VartekReplyCode::IPList:
+        ok = FireOne<TVartekIpList>([&](auto& value) { return Reply.AsIPList(value); }, ev.OnIPList, this, id);
         break;
-    }
     case VartekReplyCode::Locat: {
         int cell = 0, area = 0;
         if ((ok = Reply.AsLocat(cell, area)) && ev.OnLocat)
@@ -517,21 +534,13 @@ void TVartekPoller::Dispatch(TVartekListItem* entry, TVartekRequest* request)
         }
         break;
     }
-    case VartekReplyCode::NetCfg: {
-        TVartekNetData net;
-        if ((ok = Reply.AsNetCfg(net)) && ev.OnNetCfg)
-            ev.OnNetCfg(this, id, net);
+    case VartekReplyCode::NetCfg:
+        ok = FireOne<TVartekNetData>([&](auto& value) { return Reply.AsNetCfg(value); }, ev.OnNetCfg, this, id);
         break;
-    }
-    case VartekReplyCode::Version: {
-        long version = 0;
-        if ((ok = Reply.AsVersion(version)) && ev.OnVersion)
-            ev.OnVersion(this, id, version);
+    case VartekReplyCode::Version:
+        ok = FireOne<long>([&](auto& value) { return Reply.AsVersion(value); }, ev.OnVersion, this, id);
         break;
-    }
-    default:
-        ok = false;
-        break;
+    default: ok = false; break;
     }
     if (!ok)
         Error(entry);
@@ -566,8 +575,8 @@ void TVartekPoller::NoAnswer(TVartekListItem* entry)
         Ev().OnComm(this, entry->Id, 0);
 }
 
-void TVartekPoller::OnDatagram(TVartekTransport* sender, const uint8_t* data, int count,
-                               const std::string& fromIp, int /*fromPort*/)
+void TVartekPoller::OnDatagram(TVartekTransport* sender, const uint8_t* data, int count, const std::string& fromIp,
+                               int /*fromPort*/)
 {
     if (sender != Transport.get())
         return;

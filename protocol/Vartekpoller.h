@@ -14,6 +14,21 @@ class TVartekList;
 class TVartekListItem;
 class TVartekRequest;
 
+// How long a poller bears with a controller, and the range a setting of it
+// is clamped to: errors in a row before it is offline, ticks without an
+// answer, unanswered requests before it is offline.
+namespace VartekPollLimits {
+constexpr int MaxError = 10;
+constexpr int MaxConnect = 3;
+constexpr int MaxTick = 10;
+constexpr int Lowest = 1;
+constexpr int Highest = 100;
+constexpr int Clamp(int value)
+{
+    return value < Lowest ? Lowest : value > Highest ? Highest : value;
+}
+}  // namespace VartekPollLimits
+
 class TVartekPoller {
 public:
     TVartekPoller(const std::string& sign, TVartekList* registry);
@@ -66,21 +81,27 @@ private:
     const TVartekEvents& Ev() const { return Shared ? *Shared : Events; }
 
     void Send(TVartekListItem* entry);
+    // Pieces of Tick: the bytes that came since the last tick (-1 while a
+    // serial channel is still transmitting), the verdict on a reply (false
+    // while it is incomplete), the online state, the end of waiting.
+    int ReadReply();
+    bool JudgeReply(TVartekListItem* entry);
+    void MarkOnline(TVartekListItem* entry);
+    void TimeOut(TVartekListItem* entry);
     void NextController();
     void Process(TVartekListItem* entry);
     void Dispatch(TVartekListItem* entry, TVartekRequest* request);
     void Error(TVartekListItem* entry);
     void NoAnswer(TVartekListItem* entry);
     void ReleaseAckFilter(TVartekListItem* entry, TVartekRequest* request);
-    void OnDatagram(TVartekTransport* sender, const uint8_t* data, int count,
-                    const std::string& fromIp, int fromPort);
+    void OnDatagram(TVartekTransport* sender, const uint8_t* data, int count, const std::string& fromIp, int fromPort);
     std::string ReplyDump();
 
     bool Active = false;
-    int MaxError = 10;
-    int MaxConnect = 3;
-    int MaxTick = 10;
-    int ChannelType = 0;
+    int MaxError = VartekPollLimits::MaxError;
+    int MaxConnect = VartekPollLimits::MaxConnect;
+    int MaxTick = VartekPollLimits::MaxTick;
+    int ChannelType = VartekChannel::None;
     std::unique_ptr<TVartekTransport> Transport;
     TVartekList* Registry = nullptr;
     std::unique_ptr<TVartekGroup> Group;

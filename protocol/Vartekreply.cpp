@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr uint8_t StartMarker = 0xF2;
+constexpr uint8_t StartMarker = VartekFrame::ReplyStart;
+
+TVartekReply::TClock gClock = &Now;
 
 int Clamp0(int capacity)
 {
@@ -24,6 +26,11 @@ TVartekReply::TVartekReply()
 }
 
 TVartekReply::~TVartekReply() = default;
+
+void TVartekReply::SetClock(TClock clock)
+{
+    gClock = clock ? clock : &Now;
+}
 
 void TVartekReply::Clear()
 {
@@ -53,9 +60,9 @@ bool TVartekReply::GetIncomplete() const
 {
     uint8_t frame[BufSize];
     int n = Unpacked(frame);
-    if (n < Overhead || frame[0] != StartMarker)
+    if (n < Overhead || frame[VartekFrame::StartAt] != StartMarker)
         return true;
-    int dataLen = frame[2] + 256 * frame[3];
+    int dataLen = frame[VartekFrame::DataLenAt] + 256 * frame[VartekFrame::DataLenAt + 1];
     return n < dataLen + Overhead;
 }
 
@@ -78,14 +85,14 @@ uint8_t TVartekReply::GetData(int index)
 bool TVartekReply::Prepare(int code)
 {
     SetPacked(false);
-    return GetValid() && GetBuf(4) == code;
+    return GetValid() && GetBuf(VartekFrame::CodeAt) == code;
 }
 
 uint8_t TVartekReply::D(int index) const
 {
     if (index < 0 || index >= GetDataLen())
         throw Exception("Data index out of range.");
-    return buffer[5 + index];
+    return buffer[VartekFrame::DataAt + index];
 }
 
 uint16_t TVartekReply::D16(int index) const
@@ -152,7 +159,7 @@ bool TVartekReply::AsEvents(TVartekEvent* items, int& count, int capacity)
                 e.EvDateTime = DateAt(o) + TimeAt(o + 3);
             } catch (const Exception&) {
                 // The journal entry itself is kept; only its stamp is lost.
-                e.EvDateTime = Now();
+                e.EvDateTime = gClock();
             }
             e.EvCode = D(o + 6);
             e.Device = D(o + 7);
@@ -267,11 +274,10 @@ bool TVartekReply::AsTimeZones(TVartekTzData* items, int& count, int capacity)
 {
     using M = uint8_t TVartekTzData::*;
     static const M fields[24] = {
-        &TVartekTzData::SH1, &TVartekTzData::SM1, &TVartekTzData::EH1, &TVartekTzData::EM1,
-        &TVartekTzData::WM1, &TVartekTzData::HM1, &TVartekTzData::SH2, &TVartekTzData::SM2,
-        &TVartekTzData::EH2, &TVartekTzData::EM2, &TVartekTzData::WM2, &TVartekTzData::HM2,
-        &TVartekTzData::SH3, &TVartekTzData::SM3, &TVartekTzData::EH3, &TVartekTzData::EM3,
-        &TVartekTzData::WM3, &TVartekTzData::HM3, &TVartekTzData::SH4, &TVartekTzData::SM4,
+        &TVartekTzData::SH1, &TVartekTzData::SM1, &TVartekTzData::EH1, &TVartekTzData::EM1, &TVartekTzData::WM1,
+        &TVartekTzData::HM1, &TVartekTzData::SH2, &TVartekTzData::SM2, &TVartekTzData::EH2, &TVartekTzData::EM2,
+        &TVartekTzData::WM2, &TVartekTzData::HM2, &TVartekTzData::SH3, &TVartekTzData::SM3, &TVartekTzData::EH3,
+        &TVartekTzData::EM3, &TVartekTzData::WM3, &TVartekTzData::HM3, &TVartekTzData::SH4, &TVartekTzData::SM4,
         &TVartekTzData::EH4, &TVartekTzData::EM4, &TVartekTzData::WM4, &TVartekTzData::HM4,
     };
     if (!Prepare(VartekReplyCode::TimeZones) || items == nullptr)
@@ -433,8 +439,7 @@ bool TVartekReply::AsIPList(TVartekIpList& out)
     if (!Prepare(VartekReplyCode::IPList))
         return false;
     try {
-        std::string* ips[8] = {&out.IP1, &out.IP2, &out.IP3, &out.IP4,
-                               &out.IP5, &out.IP6, &out.IP7, &out.IP8};
+        std::string* ips[8] = {&out.IP1, &out.IP2, &out.IP3, &out.IP4, &out.IP5, &out.IP6, &out.IP7, &out.IP8};
         std::string texts[8];
         for (int n = 0; n < 8; ++n) {
             int o = 4 * n;

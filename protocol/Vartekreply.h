@@ -10,16 +10,32 @@
 // Reply codes.
 namespace VartekReplyCode {
 enum : int {
-    Ok = 0, State = 1, Events = 2, AccessAck = 3, Cells = 4, Time = 5, Holidays = 6,
-    TimeZones = 7, RdrCfg = 8, Cfg = 9, Links = 10, Mem = 11, Auth = 12, IPList = 13,
-    Locat = 14, Error = 15, NetCfg = 16, Version = 17, Search = 127,
+    Ok = 0,
+    State = 1,
+    Events = 2,
+    AccessAck = 3,
+    Cells = 4,
+    Time = 5,
+    Holidays = 6,
+    TimeZones = 7,
+    RdrCfg = 8,
+    Cfg = 9,
+    Links = 10,
+    Mem = 11,
+    Auth = 12,
+    IPList = 13,
+    Locat = 14,
+    Error = 15,
+    NetCfg = 16,
+    Version = 17,
+    Search = 127,
 };
 }
 
 class TVartekReply : public TVartekBase {
 public:
     // Frame bytes besides the data: marker, address, length, code, FCS.
-    static constexpr int Overhead = 7;
+    static constexpr int Overhead = VartekFrame::Overhead;
 
     TVartekReply();
 
@@ -48,8 +64,7 @@ public:
     bool AsState(TVartekState& out);
     bool AsEvents(TVartekEvent* items, int& count, int capacity = VartekCapacity::Events);
     bool AsAccessAck(TVartekAccessAck& out);
-    bool AsCells(int& CellNum, TVartekCellData* items, int& count,
-                 int capacity = VartekCapacity::Cells);
+    bool AsCells(int& CellNum, TVartekCellData* items, int& count, int capacity = VartekCapacity::Cells);
     bool AsTime(TDateTime& value);
     bool AsHolidays(TVartekHolidayData* items, int& count, int capacity = VartekCapacity::Holidays);
     bool AsTimeZones(TVartekTzData* items, int& count, int capacity = VartekCapacity::TimeZones);
@@ -68,6 +83,11 @@ public:
 #ifdef VARTEK_CONFIGURATOR
     bool AsSearch(TVartekSearch& out);
 #endif
+
+    // The clock a decoder reads where a record's own stamp is impossible
+    // (an event then gets the current time); nullptr: the system clock.
+    using TClock = TDateTime (*)();
+    static void SetClock(TClock clock);
 
 private:
     // Unpacks and checks validity and code once per decoder.

@@ -25,8 +25,7 @@ void Put32(uint8_t* p, int v)
 
 TVartekRequest::TVartekRequest(int address_, const std::string& authorization_)
     : address(address_), authorization(authorization_)
-{
-}
+{}
 
 TVartekRequest::~TVartekRequest() = default;
 
@@ -40,7 +39,7 @@ bool TVartekRequest::GetValid()
 {
     uint8_t frame[BufSize];
     int n = Unpacked(frame);
-    if (n < 8 || frame[0] != 0xF1)
+    if (n < 8 || frame[VartekFrame::StartAt] != VartekFrame::RequestStart)
         return false;
     return Vartekcrchelper::Fcs16(Vartekcrchelper::FcsInit, frame, n) == Vartekcrchelper::FcsGood;
 }
@@ -49,9 +48,9 @@ bool TVartekRequest::Build(int code, const uint8_t* own, int ownCount, int addre
 {
     Clear();
     int dataLen = AuthBlockSize + ownCount;
-    if (ownCount < 0 || 5 + dataLen + 2 > BufSize)
+    if (ownCount < 0 || VartekFrame::Overhead + dataLen > BufSize)
         return false;
-    Append(0xF1);
+    Append(VartekFrame::RequestStart);
     Append(static_cast<uint8_t>(addressByte >= 0 ? addressByte : address & 0xFF));
     Append(static_cast<uint8_t>(dataLen & 0xFF));
     Append(static_cast<uint8_t>((dataLen >> 8) & 0xFF));
@@ -83,7 +82,10 @@ bool TVartekRequest::PrepareDataRequest(int code, const TVartekData* data)
     return Build(code, data->GetBuf(), data->GetLength());
 }
 
-bool TVartekRequest::Poll() { return PrepareRequest(VartekCmd::Poll); }
+bool TVartekRequest::Poll()
+{
+    return PrepareRequest(VartekCmd::Poll);
+}
 
 bool TVartekRequest::GetEvents(int StartSn, int Count)
 {
@@ -138,7 +140,10 @@ bool TVartekRequest::SetCells(int CellNum, const TVartekData* data)
     return Build(VartekCmd::SetCells, own.data(), 2 + n);
 }
 
-bool TVartekRequest::GetTime() { return PrepareRequest(VartekCmd::GetTime); }
+bool TVartekRequest::GetTime()
+{
+    return PrepareRequest(VartekCmd::GetTime);
+}
 
 bool TVartekRequest::SetTime(TDateTime value)
 {
@@ -148,18 +153,54 @@ bool TVartekRequest::SetTime(TDateTime value)
     return Build(VartekCmd::SetTime, own, 6);
 }
 
-bool TVartekRequest::GetHolidays(int HNum) { return PrepareByteRequest(VartekCmd::GetHolidays, HNum); }
-bool TVartekRequest::SetHolidays(const TVartekData* d) { return PrepareDataRequest(VartekCmd::SetHolidays, d); }
-bool TVartekRequest::GetTimeZone(int TzNum) { return PrepareByteRequest(VartekCmd::GetTimeZone, TzNum); }
-bool TVartekRequest::SetTimeZone(const TVartekData* d) { return PrepareDataRequest(VartekCmd::SetTimeZone, d); }
-bool TVartekRequest::GetRdrCfg(int RdrNum) { return PrepareByteRequest(VartekCmd::GetRdrCfg, RdrNum); }
-bool TVartekRequest::SetRdrCfg(const TVartekData* d) { return PrepareDataRequest(VartekCmd::SetRdrCfg, d); }
-bool TVartekRequest::GetCfg() { return PrepareRequest(VartekCmd::GetCfg); }
-bool TVartekRequest::SetCfg(const TVartekData* d) { return PrepareDataRequest(VartekCmd::SetCfg, d); }
-bool TVartekRequest::GetNetCfg() { return PrepareRequest(VartekCmd::GetNetCfg); }
-bool TVartekRequest::SetNetCfg(const TVartekData* d) { return PrepareDataRequest(VartekCmd::SetNetCfg, d); }
-bool TVartekRequest::GetLink(int LinkNum) { return PrepareByteRequest(VartekCmd::GetLink, LinkNum); }
-bool TVartekRequest::SetLink(const TVartekData* d) { return PrepareDataRequest(VartekCmd::SetLink, d); }
+bool TVartekRequest::GetHolidays(int HNum)
+{
+    return PrepareByteRequest(VartekCmd::GetHolidays, HNum);
+}
+bool TVartekRequest::SetHolidays(const TVartekData* d)
+{
+    return PrepareDataRequest(VartekCmd::SetHolidays, d);
+}
+bool TVartekRequest::GetTimeZone(int TzNum)
+{
+    return PrepareByteRequest(VartekCmd::GetTimeZone, TzNum);
+}
+bool TVartekRequest::SetTimeZone(const TVartekData* d)
+{
+    return PrepareDataRequest(VartekCmd::SetTimeZone, d);
+}
+bool TVartekRequest::GetRdrCfg(int RdrNum)
+{
+    return PrepareByteRequest(VartekCmd::GetRdrCfg, RdrNum);
+}
+bool TVartekRequest::SetRdrCfg(const TVartekData* d)
+{
+    return PrepareDataRequest(VartekCmd::SetRdrCfg, d);
+}
+bool TVartekRequest::GetCfg()
+{
+    return PrepareRequest(VartekCmd::GetCfg);
+}
+bool TVartekRequest::SetCfg(const TVartekData* d)
+{
+    return PrepareDataRequest(VartekCmd::SetCfg, d);
+}
+bool TVartekRequest::GetNetCfg()
+{
+    return PrepareRequest(VartekCmd::GetNetCfg);
+}
+bool TVartekRequest::SetNetCfg(const TVartekData* d)
+{
+    return PrepareDataRequest(VartekCmd::SetNetCfg, d);
+}
+bool TVartekRequest::GetLink(int LinkNum)
+{
+    return PrepareByteRequest(VartekCmd::GetLink, LinkNum);
+}
+bool TVartekRequest::SetLink(const TVartekData* d)
+{
+    return PrepareDataRequest(VartekCmd::SetLink, d);
+}
 
 bool TVartekRequest::GetMem(int memaddr, int size)
 {
@@ -171,7 +212,7 @@ bool TVartekRequest::GetMem(int memaddr, int size)
 
 bool TVartekRequest::SetMem(int memaddr, int size, const uint8_t* data)
 {
-    if (size < 0 || (size > 0 && data == nullptr) || 5 + 14 + size + 2 > BufSize) {
+    if (size < 0 || (size > 0 && data == nullptr) || VartekFrame::Overhead + AuthBlockSize + 4 + size > BufSize) {
         Clear();
         return false;
     }
@@ -197,12 +238,30 @@ bool TVartekRequest::SetLocat(int CellNum, int AreaNum)
     return Build(VartekCmd::SetLocat, own, 3);
 }
 
-bool TVartekRequest::GetAuth(int AuthNum) { return PrepareByteRequest(VartekCmd::GetAuth, AuthNum); }
-bool TVartekRequest::SetAuth(const TVartekData* d) { return PrepareDataRequest(VartekCmd::SetAuth, d); }
-bool TVartekRequest::GetIPList() { return PrepareRequest(VartekCmd::GetIPList); }
-bool TVartekRequest::SetIPList(const TVartekData* d) { return PrepareDataRequest(VartekCmd::SetIPList, d); }
-bool TVartekRequest::Restart(int Type) { return PrepareByteRequest(VartekCmd::Restart, Type); }
-bool TVartekRequest::GetVersion() { return PrepareRequest(VartekCmd::GetVersion); }
+bool TVartekRequest::GetAuth(int AuthNum)
+{
+    return PrepareByteRequest(VartekCmd::GetAuth, AuthNum);
+}
+bool TVartekRequest::SetAuth(const TVartekData* d)
+{
+    return PrepareDataRequest(VartekCmd::SetAuth, d);
+}
+bool TVartekRequest::GetIPList()
+{
+    return PrepareRequest(VartekCmd::GetIPList);
+}
+bool TVartekRequest::SetIPList(const TVartekData* d)
+{
+    return PrepareDataRequest(VartekCmd::SetIPList, d);
+}
+bool TVartekRequest::Restart(int Type)
+{
+    return PrepareByteRequest(VartekCmd::Restart, Type);
+}
+bool TVartekRequest::GetVersion()
+{
+    return PrepareRequest(VartekCmd::GetVersion);
+}
 
 #ifdef VARTEK_CONFIGURATOR
 bool TVartekRequest::Search()
@@ -215,9 +274,10 @@ bool TVartekRequest::GetAccessAck(TVartekAccessAck& out)
 {
     if (GetCode() != VartekCmd::AccessControl)
         return false;
-    out.CardNum = uint32_t(GetBuf(15)) | uint32_t(GetBuf(16)) << 8 | uint32_t(GetBuf(17)) << 16 |
-                  uint32_t(GetBuf(18)) << 24;
-    out.RdrNum = GetBuf(19);
-    out.EvCode = GetBuf(20);
+    constexpr int own = VartekFrame::RequestOwnAt;
+    out.CardNum = uint32_t(GetBuf(own)) | uint32_t(GetBuf(own + 1)) << 8 | uint32_t(GetBuf(own + 2)) << 16 |
+                  uint32_t(GetBuf(own + 3)) << 24;
+    out.RdrNum = GetBuf(own + 4);
+    out.EvCode = GetBuf(own + 5);
     return true;
 }

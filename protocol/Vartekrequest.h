@@ -12,19 +12,46 @@ class TVartekData;
 // Command codes.
 namespace VartekCmd {
 enum : int {
-    Poll = 0, GetEvents = 1, AccessControl = 2, MaskInputs = 3, RelayCtl = 4, SetRdrModes = 5,
-    GetCells = 6, SetCells = 7, GetTime = 8, SetTime = 9, GetHolidays = 10, SetHolidays = 11,
-    GetTimeZone = 12, SetTimeZone = 13, GetRdrCfg = 14, SetRdrCfg = 15, GetCfg = 16, SetCfg = 17,
-    GetNetCfg = 18, SetNetCfg = 19, GetLink = 20, SetLink = 21, GetMem = 22, SetMem = 23,
-    GetLocat = 24, SetLocat = 25, GetAuth = 26, SetAuth = 27, GetIPList = 28, SetIPList = 29,
-    Restart = 30, GetVersion = 32, Search = 127,
+    Poll = 0,
+    GetEvents = 1,
+    AccessControl = 2,
+    MaskInputs = 3,
+    RelayCtl = 4,
+    SetRdrModes = 5,
+    GetCells = 6,
+    SetCells = 7,
+    GetTime = 8,
+    SetTime = 9,
+    GetHolidays = 10,
+    SetHolidays = 11,
+    GetTimeZone = 12,
+    SetTimeZone = 13,
+    GetRdrCfg = 14,
+    SetRdrCfg = 15,
+    GetCfg = 16,
+    SetCfg = 17,
+    GetNetCfg = 18,
+    SetNetCfg = 19,
+    GetLink = 20,
+    SetLink = 21,
+    GetMem = 22,
+    SetMem = 23,
+    GetLocat = 24,
+    SetLocat = 25,
+    GetAuth = 26,
+    SetAuth = 27,
+    GetIPList = 28,
+    SetIPList = 29,
+    Restart = 30,
+    GetVersion = 32,
+    Search = 127,
 };
 }
 
 class TVartekRequest : public TVartekBase {
 public:
     // Size of the authorization block that opens every request's data.
-    static constexpr int AuthBlockSize = 10;
+    static constexpr int AuthBlockSize = VartekFrame::AuthSize;
 
     TVartekRequest() = default;
     TVartekRequest(int address, const std::string& authorization);

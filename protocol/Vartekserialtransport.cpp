@@ -19,8 +19,7 @@ public:
         port.SetPortNum(portNum);
         for (auto set : {&TXCommPort::SetAbortOnError, &TXCommPort::SetFlowCts, &TXCommPort::SetFlowDsr,
                          &TXCommPort::SetFlowOutXonXoff, &TXCommPort::SetFlowInXonXoff,
-                         &TXCommPort::SetErrorReplacement, &TXCommPort::SetDsrSensitivity,
-                         &TXCommPort::SetNullStrip})
+                         &TXCommPort::SetErrorReplacement, &TXCommPort::SetDsrSensitivity, &TXCommPort::SetNullStrip})
             (port.*set)(dcbFalse);
         port.SetDtrControl(dtrDisable);
         port.SetRtsControl(rtsDisable);

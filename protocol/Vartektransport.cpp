@@ -8,8 +8,7 @@ class UdpTransport : public TVartekTransport {
 public:
     bool Open(const std::string& localAddress, int localPort, std::string& error)
     {
-        socket.OnDataReceived = [this](TUdpSocket*, const uint8_t* data, int count, const std::string& ip,
-                                       int port) {
+        socket.OnDataReceived = [this](TUdpSocket*, const uint8_t* data, int count, const std::string& ip, int port) {
             if (OnDatagram)
                 OnDatagram(this, data, count, ip, port);
         };
@@ -42,14 +41,14 @@ std::unique_ptr<TVartekTransport> MakeSerialTransport(int portNum, std::string& 
 
 std::unique_ptr<TVartekTransport> MakeSystemTransport(const TVartekChannelParams& params, std::string& error)
 {
-    if (params.channelType == 2) {
+    if (params.channelType == VartekChannel::Udp) {
         auto udp = std::make_unique<UdpTransport>();
         // A port that cannot be bound leaves a deaf channel: its controllers
         // time out and go offline, and the log says why.
         udp->Open(params.localAddress, params.portNum, error);
         return udp;
     }
-    if (params.channelType == 1)
+    if (params.channelType == VartekChannel::Serial)
         return MakeSerialTransport(params.portNum, error);
     return nullptr;
 }

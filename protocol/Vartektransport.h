@@ -7,11 +7,17 @@
 #include <memory>
 #include <string>
 
+// The kind of a poller's channel, from its sign ("COM:n", "UDP:n"); kept as
+// int where it crosses the library's interface.
+namespace VartekChannel {
+enum Kind : int { None = 0, Serial = 1, Udp = 2 };
+}
+
 class TVartekTransport {
 public:
     // Called with every datagram the channel receives (UDP only).
-    using DatagramHandler = std::function<void(TVartekTransport* sender, const uint8_t* data,
-                                               int count, const std::string& fromIp, int fromPort)>;
+    using DatagramHandler = std::function<void(TVartekTransport* sender, const uint8_t* data, int count,
+                                               const std::string& fromIp, int fromPort)>;
 
     virtual ~TVartekTransport() = default;
 
@@ -21,8 +27,7 @@ public:
     virtual int Read(uint8_t* /*buf*/, int /*count*/) { return 0; }
     // One write (serial) or one datagram to host:port (UDP). False when the
     // host cannot be taken as an address (invalidHost) or the send failed.
-    virtual bool Send(const uint8_t* data, int count, const std::string& host, int port,
-                      bool& invalidHost) = 0;
+    virtual bool Send(const uint8_t* data, int count, const std::string& host, int port, bool& invalidHost) = 0;
     // UDP: hands waiting datagrams to OnDatagram.
     virtual void Drain() {}
     // Descriptor a host loop may watch, -1 when none.
@@ -32,8 +37,8 @@ public:
 };
 
 struct TVartekChannelParams {
-    int channelType = 0;  // 1 serial, 2 UDP
-    int portNum = 0;      // COM number or local UDP port
+    int channelType = VartekChannel::None;
+    int portNum = 0;  // COM number or local UDP port
     std::string localAddress;
 };
 

@@ -18,16 +18,46 @@
 
 // ---- real system calls ----
 
-int TCommSys::Open(const char* path, int flags) { return ::open(path, flags); }
-int TCommSys::Close(int fd) { return ::close(fd); }
-int TCommSys::Ioctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
-int TCommSys::Flock(int fd, int operation) { return ::flock(fd, operation); }
-int TCommSys::TcGetAttr(int fd, termios* t) { return ::tcgetattr(fd, t); }
-int TCommSys::TcSetAttr(int fd, int actions, const termios* t) { return ::tcsetattr(fd, actions, t); }
-ssize_t TCommSys::Read(int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); }
-ssize_t TCommSys::Write(int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); }
-int TCommSys::TcDrain(int fd) { return ::tcdrain(fd); }
-int TCommSys::TcFlush(int fd, int queue) { return ::tcflush(fd, queue); }
+int TCommSys::Open(const char* path, int flags)
+{
+    return ::open(path, flags);
+}
+int TCommSys::Close(int fd)
+{
+    return ::close(fd);
+}
+int TCommSys::Ioctl(int fd, unsigned long request, void* arg)
+{
+    return ::ioctl(fd, request, arg);
+}
+int TCommSys::Flock(int fd, int operation)
+{
+    return ::flock(fd, operation);
+}
+int TCommSys::TcGetAttr(int fd, termios* t)
+{
+    return ::tcgetattr(fd, t);
+}
+int TCommSys::TcSetAttr(int fd, int actions, const termios* t)
+{
+    return ::tcsetattr(fd, actions, t);
+}
+ssize_t TCommSys::Read(int fd, void* buffer, size_t count)
+{
+    return ::read(fd, buffer, count);
+}
+ssize_t TCommSys::Write(int fd, const void* buffer, size_t count)
+{
+    return ::write(fd, buffer, count);
+}
+int TCommSys::TcDrain(int fd)
+{
+    return ::tcdrain(fd);
+}
+int TCommSys::TcFlush(int fd, int queue)
+{
+    return ::tcflush(fd, queue);
+}
 
 int TCommSys::Poll(int fd, short events, int timeoutMs)
 {
@@ -62,14 +92,12 @@ bool SpeedOf(long baud, speed_t& speed)
         long baud;
         speed_t speed;
     } table[] = {
-        {50, B50}, {75, B75}, {110, B110}, {134, B134}, {150, B150}, {200, B200},
-        {300, B300}, {600, B600}, {1200, B1200}, {1800, B1800}, {2400, B2400},
-        {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400},
-        {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800},
-        {500000, B500000}, {576000, B576000}, {921600, B921600},
-        {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
-        {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-        {3500000, B3500000}, {4000000, B4000000},
+        {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+        {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+        {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+        {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+        {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+        {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
     };
     for (const auto& e : table) {
         if (e.baud == baud) {
@@ -186,9 +214,9 @@ void TXCommPort::Open()
         return;
     }
     static const Field all[] = {
-        Field::BaudRate, Field::ByteSize, Field::Parity, Field::StopBits, Field::Binary,
-        Field::ParityCheck, Field::FlowCts, Field::RtsControl, Field::DtrControl,
-        Field::FlowOutXonXoff, Field::FlowInXonXoff, Field::ErrorReplacement,
+        Field::BaudRate,   Field::ByteSize,       Field::Parity,        Field::StopBits,
+        Field::Binary,     Field::ParityCheck,    Field::FlowCts,       Field::RtsControl,
+        Field::DtrControl, Field::FlowOutXonXoff, Field::FlowInXonXoff, Field::ErrorReplacement,
     };
     for (Field f : all) {
         if (!ApplyField(f, t)) {
@@ -247,9 +275,7 @@ bool TXCommPort::ApplyField(Field field, termios& t) const
         cfsetospeed(&t, speed);
         break;
     }
-    case Field::ByteSize:
-        t.c_cflag = (t.c_cflag & ~CSIZE) | SizeBits(byteSize);
-        break;
+    case Field::ByteSize: t.c_cflag = (t.c_cflag & ~CSIZE) | SizeBits(byteSize); break;
     case Field::Parity:
         t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
         switch (parity) {
@@ -260,9 +286,7 @@ bool TXCommPort::ApplyField(Field field, termios& t) const
         case ptySpace: t.c_cflag |= PARENB | CMSPAR; break;
         }
         break;
-    case Field::StopBits:
-        SetBits(t.c_cflag, CSTOPB, stopBits != stbOne);
-        break;
+    case Field::StopBits: SetBits(t.c_cflag, CSTOPB, stopBits != stbOne); break;
     case Field::Binary:
         if (binary == dcbTrue) {
             t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL);
@@ -275,11 +299,8 @@ bool TXCommPort::ApplyField(Field field, termios& t) const
             SetBits(t.c_iflag, INPCK, parityCheck == dcbTrue);
         break;
     case Field::FlowCts:
-    case Field::RtsControl:
-        ApplyFlowCtsRts(t);
-        break;
-    case Field::DtrControl:
-        break;  // line state only
+    case Field::RtsControl: ApplyFlowCtsRts(t); break;
+    case Field::DtrControl: break;  // line state only
     case Field::FlowOutXonXoff:
         if (flowOutXonXoff != dcbDefault)
             SetBits(t.c_iflag, IXON, flowOutXonXoff == dcbTrue);
@@ -299,8 +320,7 @@ bool TXCommPort::ApplyField(Field field, termios& t) const
 void TXCommPort::ApplyFlowCtsRts(termios& t) const
 {
     bool wanted = flowCts == dcbTrue || rtsControl == rtsHandshake;
-    bool refused = flowCts == dcbFalse ||
-                   (rtsControl != rtsDefault && rtsControl != rtsHandshake);
+    bool refused = flowCts == dcbFalse || (rtsControl != rtsDefault && rtsControl != rtsHandshake);
     if (wanted)
         t.c_cflag |= CRTSCTS;
     else if (refused)
@@ -466,10 +486,22 @@ bool TXCommPort::ModemBit(int bit) const
     return (bits & bit) != 0;
 }
 
-bool TXCommPort::GetCTS() const { return ModemBit(TIOCM_CTS); }
-bool TXCommPort::GetDSR() const { return ModemBit(TIOCM_DSR); }
-bool TXCommPort::GetRing() const { return ModemBit(TIOCM_RI); }
-bool TXCommPort::GetRLSD() const { return ModemBit(TIOCM_CD); }
+bool TXCommPort::GetCTS() const
+{
+    return ModemBit(TIOCM_CTS);
+}
+bool TXCommPort::GetDSR() const
+{
+    return ModemBit(TIOCM_DSR);
+}
+bool TXCommPort::GetRing() const
+{
+    return ModemBit(TIOCM_RI);
+}
+bool TXCommPort::GetRLSD() const
+{
+    return ModemBit(TIOCM_CD);
+}
 
 void TXCommPort::SetDTR(bool value)
 {
@@ -505,8 +537,7 @@ bool TXCommPort::WaitTXEmpty()
     // tcdrain alone could wait forever on a port held by flow control, so
     // first watch the queue for as long as its bytes should need.
     int pending = GetOutQueCount();
-    int bitsPerByte = 1 + std::max(byteSize, 5) + (parity == ptyNone ? 0 : 1) +
-                      (stopBits == stbOne ? 1 : 2);
+    int bitsPerByte = 1 + std::max(byteSize, 5) + (parity == ptyNone ? 0 : 1) + (stopBits == stbOne ? 1 : 2);
     long baud = baudRate > 0 ? baudRate : 1;
     int64_t limit = 50 + 2 * (int64_t(pending) * bitsPerByte * 1000 + baud - 1) / baud;
     const int64_t deadline = sys->NowMs() + limit;
@@ -619,7 +650,10 @@ void TXCommPort::SetStopBits(TStopBits value)
     Reapply(Field::StopBits);
 }
 
-void TXCommPort::SetAbortOnError(TDcbFlag value) { abortOnError = value; }
+void TXCommPort::SetAbortOnError(TDcbFlag value)
+{
+    abortOnError = value;
+}
 
 void TXCommPort::SetBinary(TDcbFlag value)
 {
@@ -642,7 +676,10 @@ void TXCommPort::SetFlowCts(TDcbFlag value)
         Reapply(Field::FlowCts);
 }
 
-void TXCommPort::SetFlowDsr(TDcbFlag value) { flowDsr = value; }
+void TXCommPort::SetFlowDsr(TDcbFlag value)
+{
+    flowDsr = value;
+}
 
 void TXCommPort::SetDtrControl(TDtrFlow value)
 {
@@ -651,7 +688,10 @@ void TXCommPort::SetDtrControl(TDtrFlow value)
         Reapply(Field::DtrControl);
 }
 
-void TXCommPort::SetDsrSensitivity(TDcbFlag value) { dsrSensitivity = value; }
+void TXCommPort::SetDsrSensitivity(TDcbFlag value)
+{
+    dsrSensitivity = value;
+}
 
 void TXCommPort::SetRtsControl(TRtsFlow value)
 {
@@ -660,7 +700,10 @@ void TXCommPort::SetRtsControl(TRtsFlow value)
         Reapply(Field::RtsControl);
 }
 
-void TXCommPort::SetTXContinueOnXoff(TDcbFlag value) { txContinueOnXoff = value; }
+void TXCommPort::SetTXContinueOnXoff(TDcbFlag value)
+{
+    txContinueOnXoff = value;
+}
 
 void TXCommPort::SetFlowOutXonXoff(TDcbFlag value)
 {
@@ -683,4 +726,7 @@ void TXCommPort::SetErrorReplacement(TDcbFlag value)
         Reapply(Field::ErrorReplacement);
 }
 
-void TXCommPort::SetNullStrip(TDcbFlag value) { nullStrip = value; }
+void TXCommPort::SetNullStrip(TDcbFlag value)
+{
+    nullStrip = value;
+}

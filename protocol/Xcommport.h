@@ -223,8 +223,18 @@ private:
     std::string lastError;
 
     enum class Field {
-        BaudRate, ByteSize, Parity, StopBits, Binary, ParityCheck, FlowCts,
-        RtsControl, DtrControl, FlowOutXonXoff, FlowInXonXoff, ErrorReplacement,
+        BaudRate,
+        ByteSize,
+        Parity,
+        StopBits,
+        Binary,
+        ParityCheck,
+        FlowCts,
+        RtsControl,
+        DtrControl,
+        FlowOutXonXoff,
+        FlowInXonXoff,
+        ErrorReplacement,
     };
 
     bool ApplyField(Field field, termios& t) const;

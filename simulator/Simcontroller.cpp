@@ -12,20 +12,62 @@ namespace {
 
 // Command codes (those of the host's request builders).
 enum : int {
-    cmdPoll = 0, cmdGetEvents = 1, cmdAccessControl = 2, cmdMaskInputs = 3, cmdRelayCtl = 4,
-    cmdSetRdrModes = 5, cmdGetCells = 6, cmdSetCells = 7, cmdGetTime = 8, cmdSetTime = 9,
-    cmdGetHolidays = 10, cmdSetHolidays = 11, cmdGetTimeZone = 12, cmdSetTimeZone = 13,
-    cmdGetRdrCfg = 14, cmdSetRdrCfg = 15, cmdGetCfg = 16, cmdSetCfg = 17, cmdGetNetCfg = 18,
-    cmdSetNetCfg = 19, cmdGetLink = 20, cmdSetLink = 21, cmdGetMem = 22, cmdSetMem = 23,
-    cmdGetLocat = 24, cmdSetLocat = 25, cmdGetAuth = 26, cmdSetAuth = 27, cmdGetIPList = 28,
-    cmdSetIPList = 29, cmdRestart = 30, cmdGetVersion = 32, cmdSearch = 127,
+    cmdPoll = 0,
+    cmdGetEvents = 1,
+    cmdAccessControl = 2,
+    cmdMaskInputs = 3,
+    cmdRelayCtl = 4,
+    cmdSetRdrModes = 5,
+    cmdGetCells = 6,
+    cmdSetCells = 7,
+    cmdGetTime = 8,
+    cmdSetTime = 9,
+    cmdGetHolidays = 10,
+    cmdSetHolidays = 11,
+    cmdGetTimeZone = 12,
+    cmdSetTimeZone = 13,
+    cmdGetRdrCfg = 14,
+    cmdSetRdrCfg = 15,
+    cmdGetCfg = 16,
+    cmdSetCfg = 17,
+    cmdGetNetCfg = 18,
+    cmdSetNetCfg = 19,
+    cmdGetLink = 20,
+    cmdSetLink = 21,
+    cmdGetMem = 22,
+    cmdSetMem = 23,
+    cmdGetLocat = 24,
+    cmdSetLocat = 25,
+    cmdGetAuth = 26,
+    cmdSetAuth = 27,
+    cmdGetIPList = 28,
+    cmdSetIPList = 29,
+    cmdRestart = 30,
+    cmdGetVersion = 32,
+    cmdSearch = 127,
 };
 
 // Reply codes.
 enum : int {
-    rOk = 0, rState = 1, rEvents = 2, rAccess = 3, rCells = 4, rTime = 5, rHolidays = 6,
-    rTimeZones = 7, rRdrCfg = 8, rCfg = 9, rLinks = 10, rMem = 11, rAuth = 12, rIPList = 13,
-    rLocat = 14, rError = 15, rNetCfg = 16, rVersion = 17, rSearch = 127,
+    rOk = 0,
+    rState = 1,
+    rEvents = 2,
+    rAccess = 3,
+    rCells = 4,
+    rTime = 5,
+    rHolidays = 6,
+    rTimeZones = 7,
+    rRdrCfg = 8,
+    rCfg = 9,
+    rLinks = 10,
+    rMem = 11,
+    rAuth = 12,
+    rIPList = 13,
+    rLocat = 14,
+    rError = 15,
+    rNetCfg = 16,
+    rVersion = 17,
+    rSearch = 127,
 };
 
 // Error codes of the error reply.
@@ -33,8 +75,13 @@ enum : int { errCommand = 0, errData = 1, errAuth = 2, errRights = 3 };
 
 // Event codes the controller writes by itself.
 enum : int {
-    evRefusedFacility = 1, evRelayOn = 13, evRelayOff = 14, evModeChange = 19, evRestart = 38,
-    evCardRead = 40, evForeignCard = 41,
+    evRefusedFacility = 1,
+    evRelayOn = 13,
+    evRelayOff = 14,
+    evModeChange = 19,
+    evRestart = 38,
+    evCardRead = 40,
+    evForeignCard = 41,
 };
 
 constexpr int MaxEventsPerReply = 85;
@@ -50,8 +97,8 @@ uint16_t U16(const uint8_t* p)
 
 uint32_t U32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void Put16(std::vector<uint8_t>& v, int x)
@@ -91,19 +138,39 @@ bool ParseMac(const std::string& text, uint8_t out[6])
 int SimRequiredLevel(int command)
 {
     switch (command) {
-    case cmdPoll: case cmdGetEvents: case cmdAccessControl: case cmdGetCells: case cmdGetTime:
-    case cmdGetHolidays: case cmdGetTimeZone: case cmdGetRdrCfg: case cmdGetCfg: case cmdGetLink:
-    case cmdGetLocat: case cmdGetVersion:
-        return 0;
-    case cmdMaskInputs: case cmdRelayCtl: case cmdSetRdrModes: case cmdSetCells: case cmdSetTime:
-    case cmdSetHolidays: case cmdSetTimeZone: case cmdSetRdrCfg: case cmdSetCfg: case cmdGetNetCfg:
-    case cmdSetLink: case cmdSetLocat: case cmdGetIPList:
-        return 1;
-    case cmdSetNetCfg: case cmdGetMem: case cmdSetMem: case cmdGetAuth: case cmdSetAuth:
-    case cmdSetIPList: case cmdRestart:
-        return 2;
-    default:
-        return -1;
+    case cmdPoll:
+    case cmdGetEvents:
+    case cmdAccessControl:
+    case cmdGetCells:
+    case cmdGetTime:
+    case cmdGetHolidays:
+    case cmdGetTimeZone:
+    case cmdGetRdrCfg:
+    case cmdGetCfg:
+    case cmdGetLink:
+    case cmdGetLocat:
+    case cmdGetVersion: return 0;
+    case cmdMaskInputs:
+    case cmdRelayCtl:
+    case cmdSetRdrModes:
+    case cmdSetCells:
+    case cmdSetTime:
+    case cmdSetHolidays:
+    case cmdSetTimeZone:
+    case cmdSetRdrCfg:
+    case cmdSetCfg:
+    case cmdGetNetCfg:
+    case cmdSetLink:
+    case cmdSetLocat:
+    case cmdGetIPList: return 1;
+    case cmdSetNetCfg:
+    case cmdGetMem:
+    case cmdSetMem:
+    case cmdGetAuth:
+    case cmdSetAuth:
+    case cmdSetIPList:
+    case cmdRestart: return 2;
+    default: return -1;
     }
 }
 
@@ -504,9 +571,8 @@ std::vector<TSimOutput> TSimController::Emit(const Reply& reply)
     std::vector<TSimOutput> pieces;
     for (size_t at = 0; at < bytes.size(); at += static_cast<size_t>(f.ChunkSize)) {
         size_t end = std::min(bytes.size(), at + static_cast<size_t>(f.ChunkSize));
-        pieces.push_back({std::vector<uint8_t>(bytes.begin() + static_cast<long>(at),
-                                               bytes.begin() + static_cast<long>(end)),
-                          due});
+        pieces.push_back(
+            {std::vector<uint8_t>(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(end)), due});
         due += std::max(f.ChunkGapMs, 0);
     }
     return pieces;
@@ -524,7 +590,11 @@ std::vector<uint8_t> TSimController::SearchAnswer()
             ip = StrToIp(endpointIp);
         } catch (const Exception&) {
         }
-        uint8_t def[6] = {0x02, 0x56, 0x54, static_cast<uint8_t>(ip >> 16), static_cast<uint8_t>(ip >> 24),
+        uint8_t def[6] = {0x02,
+                          0x56,
+                          0x54,
+                          static_cast<uint8_t>(ip >> 16),
+                          static_cast<uint8_t>(ip >> 24),
                           static_cast<uint8_t>(settings.Addr)};
         std::memcpy(mac, def, sizeof mac);
     }
@@ -589,8 +659,7 @@ TSimController::Reply TSimController::Handle(const uint8_t* frame, int count)
         }
         return StateReply();
 
-    case cmdGetEvents:
-        return exact(3) ? EventsReply(own, n) : Error(errData);
+    case cmdGetEvents: return exact(3) ? EventsReply(own, n) : Error(errData);
 
     case cmdAccessControl: {
         if (!exact(6) || own[4] >= TSimMemory::Readers)
@@ -650,14 +719,11 @@ TSimController::Reply TSimController::Handle(const uint8_t* frame, int count)
         return Ok();
     }
 
-    case cmdGetCells:
-        return exact(3) ? CellsReply(U16(own), own[2]) : Error(errData);
+    case cmdGetCells: return exact(3) ? CellsReply(U16(own), own[2]) : Error(errData);
 
-    case cmdSetCells:
-        return SetCells(own, n);
+    case cmdSetCells: return SetCells(own, n);
 
-    case cmdGetTime:
-        return exact(0) ? TimeReply() : Error(errData);
+    case cmdGetTime: return exact(0) ? TimeReply() : Error(errData);
 
     case cmdSetTime: {
         if (!exact(6) || !ValidDateBytes(own) || !IsValidTime(own[3], own[4], own[5], 0))
@@ -668,10 +734,8 @@ TSimController::Reply TSimController::Handle(const uint8_t* frame, int count)
     }
 
     case cmdGetHolidays:
-        return exact(1) ? Table(rHolidays, 5, TSimMemory::Holidays, 0, own[0], &mem.Hol[0][0])
-                        : Error(errData);
-    case cmdSetHolidays:
-        return SetRecords(rHolidays, own, n, 5, TSimMemory::Holidays);
+        return exact(1) ? Table(rHolidays, 5, TSimMemory::Holidays, 0, own[0], &mem.Hol[0][0]) : Error(errData);
+    case cmdSetHolidays: return SetRecords(rHolidays, own, n, 5, TSimMemory::Holidays);
 
     case cmdGetTimeZone: {
         if (!exact(1))
@@ -685,14 +749,11 @@ TSimController::Reply TSimController::Handle(const uint8_t* frame, int count)
         }
         return Table(rTimeZones, 25, mem.ZoneCount(), 0, sel, &mem.Tz[0][0]);
     }
-    case cmdSetTimeZone:
-        return SetRecords(rTimeZones, own, n, 25, mem.ZoneCount());
+    case cmdSetTimeZone: return SetRecords(rTimeZones, own, n, 25, mem.ZoneCount());
 
     case cmdGetRdrCfg:
-        return exact(1) ? Table(rRdrCfg, 10, TSimMemory::Readers, 0, own[0], &mem.Rdr[0][0])
-                        : Error(errData);
-    case cmdSetRdrCfg:
-        return SetRecords(rRdrCfg, own, n, 10, TSimMemory::Readers);
+        return exact(1) ? Table(rRdrCfg, 10, TSimMemory::Readers, 0, own[0], &mem.Rdr[0][0]) : Error(errData);
+    case cmdSetRdrCfg: return SetRecords(rRdrCfg, own, n, 10, TSimMemory::Readers);
 
     case cmdGetCfg:
         if (!exact(0))
@@ -707,19 +768,15 @@ TSimController::Reply TSimController::Handle(const uint8_t* frame, int count)
         return Reply{rCfg, std::vector<uint8_t>(mem.Cfg, mem.Cfg + 16)};
     }
 
-    case cmdGetNetCfg:
-        return exact(0) ? NetReply() : Error(errData);
+    case cmdGetNetCfg: return exact(0) ? NetReply() : Error(errData);
     case cmdSetNetCfg:
         if (!(exact(12) || (exact(16) && mem.HasGateway())))
             return Error(errData);
         std::memcpy(mem.Net, own, static_cast<size_t>(n));
         return NetReply();
 
-    case cmdGetLink:
-        return exact(1) ? Table(rLinks, 7, TSimMemory::Links, 0, own[0], &mem.Link[0][0])
-                        : Error(errData);
-    case cmdSetLink:
-        return SetRecords(rLinks, own, n, 7, TSimMemory::Links);
+    case cmdGetLink: return exact(1) ? Table(rLinks, 7, TSimMemory::Links, 0, own[0], &mem.Link[0][0]) : Error(errData);
+    case cmdSetLink: return SetRecords(rLinks, own, n, 7, TSimMemory::Links);
 
     case cmdGetMem: {
         if (!exact(6))
@@ -828,8 +885,7 @@ TSimController::Reply TSimController::Handle(const uint8_t* frame, int count)
             return Error(errData);
         return Reply{rVersion, {static_cast<uint8_t>(mem.Version & 0xFF), static_cast<uint8_t>(mem.Version >> 8)}};
 
-    default:
-        return Error(errCommand);
+    default: return Error(errCommand);
     }
 }
 
@@ -959,10 +1015,10 @@ TSimController::Reply TSimController::SetRecords(int code, const uint8_t* own, i
         if (code == rHolidays && (r[1] & 1) && !ValidDateBytes(r + 2))
             return Error(errData);
     }
-    uint8_t* base = code == rHolidays ? &mem.Hol[0][0]
-                  : code == rTimeZones ? &mem.Tz[0][0]
-                  : code == rRdrCfg ? &mem.Rdr[0][0]
-                                    : &mem.Link[0][0];
+    uint8_t* base = code == rHolidays    ? &mem.Hol[0][0]
+                    : code == rTimeZones ? &mem.Tz[0][0]
+                    : code == rRdrCfg    ? &mem.Rdr[0][0]
+                                         : &mem.Link[0][0];
     std::vector<uint8_t> echo;
     for (int at = 0; at < n; at += recSize) {
         uint8_t* slot = base + own[at] * recSize;

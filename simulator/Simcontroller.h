@@ -15,31 +15,31 @@
 
 // Fault switches: each one breaks replies in a way the host must survive.
 struct TSimFaults {
-    int DropEvery = 0;      // every Nth reply is not sent (0: off)
-    int DelayMs = 0;        // replies leave this much later
-    int CorruptEvery = 0;   // every Nth reply carries a wrong FCS (0: off)
-    int FromAddr = -1;      // replies carry this bus address instead of ours (-1: off)
+    int DropEvery = 0;        // every Nth reply is not sent (0: off)
+    int DelayMs = 0;          // replies leave this much later
+    int CorruptEvery = 0;     // every Nth reply carries a wrong FCS (0: off)
+    int FromAddr = -1;        // replies carry this bus address instead of ours (-1: off)
     bool ShortState = false;  // state replies with 11 data bytes
-    int ChunkSize = 0;      // replies leave in pieces of this many bytes (0: whole)
-    int ChunkGapMs = 0;     // time between two pieces
-    int64_t MemFlip = -1;   // memory reads return the byte at this address inverted (-1: off)
-    bool NoRestart = false; // a restart request is acknowledged and nothing restarts
-    int BadHoliday = -1;    // this holiday (0..31) is stored with another day of the month (-1: off)
+    int ChunkSize = 0;        // replies leave in pieces of this many bytes (0: whole)
+    int ChunkGapMs = 0;       // time between two pieces
+    int64_t MemFlip = -1;     // memory reads return the byte at this address inverted (-1: off)
+    bool NoRestart = false;   // a restart request is acknowledged and nothing restarts
+    int BadHoliday = -1;      // this holiday (0..31) is stored with another day of the month (-1: off)
 };
 
 struct TSimSettings {
     std::string Name;
     int Addr = 1;
-    bool OldKind = false;      // 16 time zones, no version command
-    int Version = 0x080F;      // low byte 15, high byte 8: network settings with gateway
-    int Cells = 1000;          // TotalCards as delivered
-    int Events = 1000;         // TotalEvents as delivered
-    int Batch = 56;            // cells per GetCells with count 0
-    int SilenceMs = 3000;      // a restart keeps the controller silent this long...
-    int SilenceRequests = 0;   // ...or, when above 0, for this many requests
-    std::string Mac;           // "00-1A-2B-3C-4D-5E"; empty: made from the address
-    int SearchType = 3;        // device type in the search answer
-    std::string AuthCode;      // non-empty: slot 0 administrator with this code, authorization on
+    bool OldKind = false;     // 16 time zones, no version command
+    int Version = 0x080F;     // low byte 15, high byte 8: network settings with gateway
+    int Cells = 1000;         // TotalCards as delivered
+    int Events = 1000;        // TotalEvents as delivered
+    int Batch = 56;           // cells per GetCells with count 0
+    int SilenceMs = 3000;     // a restart keeps the controller silent this long...
+    int SilenceRequests = 0;  // ...or, when above 0, for this many requests
+    std::string Mac;          // "00-1A-2B-3C-4D-5E"; empty: made from the address
+    int SearchType = 3;       // device type in the search answer
+    std::string AuthCode;     // non-empty: slot 0 administrator with this code, authorization on
     TSimFaults Faults;
 };
 
@@ -79,7 +79,7 @@ struct TSimMemory {
     static constexpr uint32_t RamBase = 0x20000000u;
     static constexpr uint32_t RamSize = 0x10000u;
 
-    using Cell = std::array<uint8_t, 18>;  // reply record of a used cell
+    using Cell = std::array<uint8_t, 18>;   // reply record of a used cell
     using Event = std::array<uint8_t, 12>;  // date, time, code, device, data
 
     uint8_t Cfg[16] = {};
@@ -95,11 +95,11 @@ struct TSimMemory {
     std::deque<Event> Journal;   // oldest first
     uint16_t NextSn = 1;         // serial number of the next event
     uint8_t Csw = 0;
-    uint16_t IoStat = 0;         // bits 0-7 inputs, 8-11 relays 1-4
+    uint16_t IoStat = 0;  // bits 0-7 inputs, 8-11 relays 1-4
     uint8_t IoStatEx = 0;
     uint8_t Modes[Readers] = {1, 1, 1, 1};
     uint8_t InputMasks[4] = {};
-    int64_t ClockOffsetMs = 0;   // controller clock minus host clock
+    int64_t ClockOffsetMs = 0;  // controller clock minus host clock
     std::vector<uint8_t> Firmware;
     std::vector<uint8_t> Ram;
     int Version = 0x080F;

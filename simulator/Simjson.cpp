@@ -48,8 +48,7 @@ private:
 
     void SkipSpace()
     {
-        while (pos < text.size() &&
-               (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
             ++pos;
     }
 
@@ -217,8 +216,7 @@ private:
                 PutUtf8(s, cp);
                 break;
             }
-            default:
-                return Fail("unknown escape");
+            default: return Fail("unknown escape");
             }
         }
     }
@@ -433,8 +431,8 @@ bool TJson::Parse(const std::string& text, TJson& out, std::string& error)
     return true;
 }
 
-bool JsonInt(const TJson& obj, const std::string& key, int64_t lo, int64_t hi, int64_t& value,
-             std::string& error, bool required)
+bool JsonInt(const TJson& obj, const std::string& key, int64_t lo, int64_t hi, int64_t& value, std::string& error,
+             bool required)
 {
     const TJson& v = obj.Get(key);
     if (v.IsNull()) {

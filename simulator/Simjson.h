@@ -22,8 +22,18 @@ public:
     TJson(const char* v) : kind(Kind::String), text(v) {}
     TJson(std::string v) : kind(Kind::String), text(std::move(v)) {}
 
-    static TJson Array() { TJson j; j.kind = Kind::Array; return j; }
-    static TJson Object() { TJson j; j.kind = Kind::Object; return j; }
+    static TJson Array()
+    {
+        TJson j;
+        j.kind = Kind::Array;
+        return j;
+    }
+    static TJson Object()
+    {
+        TJson j;
+        j.kind = Kind::Object;
+        return j;
+    }
 
     Kind GetKind() const { return kind; }
     bool IsNull() const { return kind == Kind::Null; }
@@ -72,5 +82,5 @@ private:
 // Integer members with range checks, for readers of JSON files: false with an
 // error naming the key when the member is missing (and required), not an
 // integer or outside lo..hi.
-bool JsonInt(const TJson& obj, const std::string& key, int64_t lo, int64_t hi, int64_t& value,
-             std::string& error, bool required = false);
+bool JsonInt(const TJson& obj, const std::string& key, int64_t lo, int64_t hi, int64_t& value, std::string& error,
+             bool required = false);

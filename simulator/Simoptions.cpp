@@ -190,7 +190,8 @@ bool SimParseControllerSpec(const std::string& text, int index, TSimControllerSp
         } else if (key == "mac") {
             bool ok = value.size() == 17;
             for (size_t i = 0; ok && i < 17; ++i)
-                ok = (i % 3 == 2) ? (value[i] == '-' || value[i] == ':') : std::isxdigit(static_cast<unsigned char>(value[i]));
+                ok = (i % 3 == 2) ? (value[i] == '-' || value[i] == ':')
+                                  : std::isxdigit(static_cast<unsigned char>(value[i]));
             if (!ok) {
                 error = where + ": mac takes six hex pairs, e.g. 02-00-5E-10-00-01";
                 return false;
@@ -378,8 +379,8 @@ bool SimParseOptions(const std::vector<std::string>& args, TSimOptions& out, std
                 lineCounts.emplace_back(c.Line, used = 1);
             c.Settings.Addr = used;
         }
-        std::string place = (c.Udp ? "udp " + c.Ip + ":" + std::to_string(c.Port) : "pty " + c.Line) +
-                            " addr " + std::to_string(c.Settings.Addr);
+        std::string place = (c.Udp ? "udp " + c.Ip + ":" + std::to_string(c.Port) : "pty " + c.Line) + " addr " +
+                            std::to_string(c.Settings.Addr);
         if (c.Udp && c.Port == 0)
             place += " #" + c.Settings.Name;  // each port-0 controller gets its own port
         if (!places.insert(place).second) {

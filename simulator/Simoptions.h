@@ -10,20 +10,20 @@
 struct TSimControllerSpec {
     TSimSettings Settings;
     bool Udp = true;
-    std::string Ip;        // UDP: loopback address to bind
-    int Port = 0;          // UDP: port, 0 any free one
-    std::string Line;      // pseudo-terminal: controllers with the same line share it
-    std::string StateFile; // memory preloaded from this file
-    std::string SaveFile;  // memory saved here on exit (empty: not saved)
+    std::string Ip;         // UDP: loopback address to bind
+    int Port = 0;           // UDP: port, 0 any free one
+    std::string Line;       // pseudo-terminal: controllers with the same line share it
+    std::string StateFile;  // memory preloaded from this file
+    std::string SaveFile;   // memory saved here on exit (empty: not saved)
 };
 
 struct TSimOptions {
     std::vector<TSimControllerSpec> Controllers;
-    int SearchPort = 23101;      // -1: no LAN search; 0: any free port
-    bool SearchBroadcast = true; // also listen on the loopback broadcast address
-    std::string ControlTcpIp;    // control channel on a loopback TCP port...
+    int SearchPort = 23101;       // -1: no LAN search; 0: any free port
+    bool SearchBroadcast = true;  // also listen on the loopback broadcast address
+    std::string ControlTcpIp;     // control channel on a loopback TCP port...
     int ControlTcpPort = -1;
-    std::string ControlUnix;     // ...or on a UNIX socket
+    std::string ControlUnix;  // ...or on a UNIX socket
 };
 
 // False with error for a wrong command line; help set for -h/--help.

@@ -116,9 +116,9 @@ TSimController* TSimServer::Add(const TSimControllerSpec& given, std::string& er
         return nullptr;
     }
     for (const auto& node : nodes) {
-        bool samePlace = spec.Udp ? node.spec.Udp && spec.Port != 0 && node.spec.Ip == spec.Ip &&
-                                        node.spec.Port == spec.Port
-                                  : !node.spec.Udp && node.spec.Line == spec.Line;
+        bool samePlace = spec.Udp
+                             ? node.spec.Udp && spec.Port != 0 && node.spec.Ip == spec.Ip && node.spec.Port == spec.Port
+                             : !node.spec.Udp && node.spec.Line == spec.Line;
         if (samePlace && node.spec.Settings.Addr == spec.Settings.Addr) {
             error = "controllers " + node.spec.Settings.Name + " and " + name + " share bus address " +
                     std::to_string(spec.Settings.Addr) + " on one endpoint";
@@ -292,8 +292,7 @@ bool TSimServer::OpenControl(std::string& error)
     int one = 1;
     if (controlFd >= 0)
         setsockopt(controlFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (controlFd < 0 || bind(controlFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        listen(controlFd, 8) != 0) {
+    if (controlFd < 0 || bind(controlFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(controlFd, 8) != 0) {
         error = Errno("control " + controlIp + ":" + std::to_string(controlPortWanted));
         return false;
     }
@@ -535,9 +534,8 @@ int TSimServer::ReadUdp(int index)
             continue;
         TSimPeer peer{true, IpText(from)};
         TSimFrameReader reader;
-        reader.Feed(buf, static_cast<int>(got), [&](const uint8_t* f, int count) {
-            Dispatch(f, count, ep.ctls, peer, true, index, from);
-        });
+        reader.Feed(buf, static_cast<int>(got),
+                    [&](const uint8_t* f, int count) { Dispatch(f, count, ep.ctls, peer, true, index, from); });
     }
     return handled;
 }
@@ -554,15 +552,14 @@ int TSimServer::ReadPty(int index)
         ++handled;
         TSimPeer peer{false, ""};
         sockaddr_in none{};
-        line.reader.Feed(buf, static_cast<int>(got), [&](const uint8_t* f, int count) {
-            Dispatch(f, count, line.ctls, peer, false, index, none);
-        });
+        line.reader.Feed(buf, static_cast<int>(got),
+                         [&](const uint8_t* f, int count) { Dispatch(f, count, line.ctls, peer, false, index, none); });
     }
     return handled;
 }
 
-void TSimServer::Dispatch(const uint8_t* frame, int count, std::vector<TSimController*>& ctls,
-                          const TSimPeer& peer, bool udp, int endpoint, const sockaddr_in& from)
+void TSimServer::Dispatch(const uint8_t* frame, int count, std::vector<TSimController*>& ctls, const TSimPeer& peer,
+                          bool udp, int endpoint, const sockaddr_in& from)
 {
     bool intact = FrameIntact(frame, count);
     for (TSimController* c : ctls) {
@@ -633,9 +630,8 @@ int TSimServer::FlushOutputs()
     if (outputs.empty())
         return 0;
     int64_t now = clock.MonoMs();
-    std::stable_sort(outputs.begin(), outputs.end(), [](const Output& a, const Output& b) {
-        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-    });
+    std::stable_sort(outputs.begin(), outputs.end(),
+                     [](const Output& a, const Output& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
     int sent = 0;
     size_t i = 0;
     for (; i < outputs.size() && outputs[i].due <= now; ++i) {

@@ -123,8 +123,8 @@ private:
     int ReadSearch(SearchSocket& s);
     int AcceptClient();
     int ServeClient(Client& c, bool readable, bool writable);
-    void Dispatch(const uint8_t* frame, int count, std::vector<TSimController*>& ctls, const TSimPeer& peer,
-                  bool udp, int endpoint, const sockaddr_in& from);
+    void Dispatch(const uint8_t* frame, int count, std::vector<TSimController*>& ctls, const TSimPeer& peer, bool udp,
+                  int endpoint, const sockaddr_in& from);
     void Queue(std::vector<TSimOutput> pieces, bool udp, int endpoint, const sockaddr_in& to);
     int FlushOutputs();
     void WritePty(PtyLine& line);

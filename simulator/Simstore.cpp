@@ -14,19 +14,19 @@
 
 namespace {
 
-const char* const ParamNames[] = {"FacilityCode", "PinDigits", "DuressOffs", "ReaderPres", "InputPres",
-                                  "InputTypes", "BroadcastRepeatCount", "FCFirst", "FCCount", "CNFirst",
-                                  "CNCount", "TotalCards", "TotalEvents"};
-const char* const ReaderNames[] = {"RdrNum", "Type", "Prog", "Flags", "HOTime", "LockerTime",
-                                   "LockerDelay", "AreaEnter", "AreaExit"};
+const char* const ParamNames[] = {
+    "FacilityCode", "PinDigits", "DuressOffs", "ReaderPres", "InputPres",  "InputTypes", "BroadcastRepeatCount",
+    "FCFirst",      "FCCount",   "CNFirst",    "CNCount",    "TotalCards", "TotalEvents"};
+const char* const ReaderNames[] = {"RdrNum",     "Type",        "Prog",      "Flags",   "HOTime",
+                                   "LockerTime", "LockerDelay", "AreaEnter", "AreaExit"};
 const char* const LinkNames[] = {"LinkNum", "EvCode", "EvSource", "Action", "Object", "Data", "Filter"};
 
 constexpr int PageSize = 128;
 
 uint32_t U32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 std::string Ip(const uint8_t* p)
@@ -631,9 +631,9 @@ bool SimParseDateTime(const std::string& text, TDateTime& value)
 
 const std::vector<std::string>& SimTableNames()
 {
-    static const std::vector<std::string> names = {
-        "all", "params", "readers", "holidays", "timezones", "links", "network", "auth", "iplist", "cells",
-        "locations", "journal", "state", "clock", "modes", "version", "counts", "faults"};
+    static const std::vector<std::string> names = {"all",     "params", "readers", "holidays", "timezones", "links",
+                                                   "network", "auth",   "iplist",  "cells",    "locations", "journal",
+                                                   "state",   "clock",  "modes",   "version",  "counts",    "faults"};
     return names;
 }
 
@@ -748,9 +748,9 @@ bool SimLoadMemory(TSimController& c, const TJson& j, std::string& error)
         return false;
     }
     for (const auto& [key, value] : j.Members()) {
-        static const char* const known[] = {"kind", "version", "params", "readers", "holidays", "timezones",
-                                            "links", "network", "auth", "iplist", "cells", "locations",
-                                            "journal", "state", "clock_offset_ms", "memory"};
+        static const char* const known[] = {
+            "kind", "version", "params", "readers",   "holidays", "timezones", "links",           "network",
+            "auth", "iplist",  "cells",  "locations", "journal",  "state",     "clock_offset_ms", "memory"};
         bool ok = false;
         for (const char* k : known)
             ok = ok || key == k;
@@ -801,7 +801,8 @@ bool SimLoadMemory(TSimController& c, const TJson& j, std::string& error)
         for (size_t i = 0; i < a.Size(); ++i) {
             std::string where = "holidays[" + std::to_string(i) + "]";
             int idx;
-            if (!r.Index(a[i], where, "HNum", TSimMemory::Holidays, idx) || !r.Byte(a[i], where, "Flags", m.Hol[idx][1]))
+            if (!r.Index(a[i], where, "HNum", TSimMemory::Holidays, idx) ||
+                !r.Byte(a[i], where, "Flags", m.Hol[idx][1]))
                 return false;
             if (a[i].Has("HDate") && !DateBytesFrom(a[i].Get("HDate"), m.Hol[idx] + 2, where, error))
                 return false;
@@ -880,8 +881,7 @@ bool SimLoadMemory(TSimController& c, const TJson& j, std::string& error)
             }
             const TJson& code = a[i].Get("AuthStr");
             if (!code.IsNull()) {
-                if (!code.IsString() || code.AsString().size() > 8 ||
-                    code.AsString().find('\0') != std::string::npos) {
+                if (!code.IsString() || code.AsString().size() > 8 || code.AsString().find('\0') != std::string::npos) {
                     error = where + ": \"AuthStr\" is a text of at most 8 characters";
                     return false;
                 }

@@ -18,7 +18,7 @@ namespace {
 struct Module {
     void* handle = nullptr;
     LPFNGETCLASSOBJECT getClassObject = nullptr;
-    int busy = 0; // calls under way that must not see the module unloaded
+    int busy = 0;  // calls under way that must not see the module unloaded
 };
 
 std::mutex modulesMutex;
@@ -26,30 +26,39 @@ std::vector<Module> modules;
 
 thread_local int initCount = 0;
 
-HRESULT FromWin32(LSTATUS st) { return st == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(st); }
+HRESULT FromWin32(LSTATUS st)
+{
+    return st == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(st);
+}
 
 // Default value of HKCR\<path>, or nothing.
 bool ReadDefault(const std::string& path, std::string& out)
 {
     vcom::RegKey key;
-    if (key.Open(HKEY_CLASSES_ROOT, path) != ERROR_SUCCESS) return false;
+    if (key.Open(HKEY_CLASSES_ROOT, path) != ERROR_SUCCESS)
+        return false;
     const auto value = key.GetString("");
-    if (!value) return false;
+    if (!value)
+        return false;
     out = *value;
     return true;
 }
 
-std::string ClassKey(REFCLSID clsid) { return "CLSID\\" + vcom::GuidToString(clsid); }
+std::string ClassKey(REFCLSID clsid)
+{
+    return "CLSID\\" + vcom::GuidToString(clsid);
+}
 
 // Loads the module on first use and marks it busy.
 HRESULT Acquire(const std::string& path, void*& outHandle, LPFNGETCLASSOBJECT& outGet)
 {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return CO_E_DLLNOTFOUND;
+    if (!handle)
+        return CO_E_DLLNOTFOUND;
     std::lock_guard guard(modulesMutex);
     for (Module& m : modules) {
         if (m.handle == handle) {
-            dlclose(handle); // our entry already holds the module
+            dlclose(handle);  // our entry already holds the module
             ++m.busy;
             outHandle = m.handle;
             outGet = m.getClassObject;
@@ -71,23 +80,28 @@ void Unbusy(void* handle)
 {
     std::lock_guard guard(modulesMutex);
     for (Module& m : modules)
-        if (m.handle == handle) --m.busy;
+        if (m.handle == handle)
+            --m.busy;
 }
 
 HRESULT ClassObject(REFCLSID rclsid, DWORD ctx, REFIID riid, void** ppv, void** module)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     *ppv = nullptr;
-    if (!(ctx & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+    if (!(ctx & CLSCTX_INPROC_SERVER))
+        return REGDB_E_CLASSNOTREG;
     std::string path;
-    if (!ReadDefault(ClassKey(rclsid) + "\\InprocServer32", path) || path.empty()) return REGDB_E_CLASSNOTREG;
+    if (!ReadDefault(ClassKey(rclsid) + "\\InprocServer32", path) || path.empty())
+        return REGDB_E_CLASSNOTREG;
     void* handle = nullptr;
     LPFNGETCLASSOBJECT get = nullptr;
     HRESULT hr = Acquire(path, handle, get);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     hr = get(rclsid, riid, ppv);
     if (module)
-        *module = handle; // the caller ends the busy mark
+        *module = handle;  // the caller ends the busy mark
     else
         Unbusy(handle);
     return hr;
@@ -97,7 +111,8 @@ HRESULT SetDefault(const std::string& path, const std::string& value)
 {
     vcom::RegKey key;
     LSTATUS st = key.Create(HKEY_CLASSES_ROOT, path);
-    if (st == ERROR_SUCCESS) st = key.SetString("", value);
+    if (st == ERROR_SUCCESS)
+        st = key.SetString("", value);
     return FromWin32(st);
 }
 
@@ -108,41 +123,53 @@ std::string VersionKey(WORD major, WORD minor)
     return buf;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
-VCOM_API HRESULT CoInitialize(void* pvReserved) { return CoInitializeEx(pvReserved, COINIT_APARTMENTTHREADED); }
+VCOM_API HRESULT CoInitialize(void* pvReserved)
+{
+    return CoInitializeEx(pvReserved, COINIT_APARTMENTTHREADED);
+}
 
-VCOM_API HRESULT CoInitializeEx(void*, DWORD) { return initCount++ == 0 ? S_OK : S_FALSE; }
+VCOM_API HRESULT CoInitializeEx(void*, DWORD)
+{
+    return initCount++ == 0 ? S_OK : S_FALSE;
+}
 
 VCOM_API void CoUninitialize(void)
 {
-    if (initCount > 0) --initCount;
+    if (initCount > 0)
+        --initCount;
 }
 
 VCOM_API HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid)
 {
-    if (!lpszProgID || !lpclsid) return E_INVALIDARG;
+    if (!lpszProgID || !lpclsid)
+        return E_INVALIDARG;
     const std::string progId = vcom::Utf16ToUtf8(lpszProgID);
     std::string text;
     if (progId.empty() || progId.find('\\') != std::string::npos || !ReadDefault(progId + "\\CLSID", text))
         return CO_E_CLASSSTRING;
     const auto guid = vcom::GuidFromString(text);
-    if (!guid) return CO_E_CLASSSTRING;
+    if (!guid)
+        return CO_E_CLASSSTRING;
     *lpclsid = *guid;
     return S_OK;
 }
 
 VCOM_API HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID)
 {
-    if (!lplpszProgID) return E_INVALIDARG;
+    if (!lplpszProgID)
+        return E_INVALIDARG;
     *lplpszProgID = nullptr;
     std::string text;
-    if (!ReadDefault(ClassKey(clsid) + "\\ProgID", text)) return REGDB_E_CLASSNOTREG;
+    if (!ReadDefault(ClassKey(clsid) + "\\ProgID", text))
+        return REGDB_E_CLASSNOTREG;
     const std::u16string wide = vcom::Utf8ToUtf16(text);
     auto* out = static_cast<LPOLESTR>(CoTaskMemAlloc((wide.size() + 1) * sizeof(OLECHAR)));
-    if (!out) return E_OUTOFMEMORY;
+    if (!out)
+        return E_OUTOFMEMORY;
     std::memcpy(out, wide.c_str(), (wide.size() + 1) * sizeof(OLECHAR));
     *lplpszProgID = out;
     return S_OK;
@@ -155,7 +182,8 @@ VCOM_API HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void*, RE
 
 VCOM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     *ppv = nullptr;
     IClassFactory* factory = nullptr;
     void* module = nullptr;
@@ -166,7 +194,8 @@ VCOM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dw
     } else if (SUCCEEDED(hr)) {
         hr = E_NOINTERFACE;
     }
-    if (module) Unbusy(module);
+    if (module)
+        Unbusy(module);
     return hr;
 }
 
@@ -187,9 +216,11 @@ VCOM_API void CoFreeUnusedLibraries(void)
 VCOM_API DWORD VcomGetModuleFileName(const void* addr, char* buffer, DWORD size)
 {
     Dl_info info{};
-    if (!buffer || !dladdr(addr, &info) || !info.dli_fname) return 0;
+    if (!buffer || !dladdr(addr, &info) || !info.dli_fname)
+        return 0;
     const size_t len = std::strlen(info.dli_fname);
-    if (len + 1 > size) return 0;
+    if (len + 1 > size)
+        return 0;
     std::memcpy(buffer, info.dli_fname, len + 1);
     return static_cast<DWORD>(len);
 }
@@ -197,15 +228,19 @@ VCOM_API DWORD VcomGetModuleFileName(const void* addr, char* buffer, DWORD size)
 VCOM_API HRESULT VcomRegisterTypeLib(REFGUID libid, WORD wVerMajor, WORD wVerMinor, LCID lcid, const char* helpString,
                                      const char* path, const char* helpDir, WORD flags)
 {
-    if (!path || !*path) return E_INVALIDARG;
+    if (!path || !*path)
+        return E_INVALIDARG;
     const std::string base = "TypeLib\\" + vcom::GuidToString(libid) + "\\" + VersionKey(wVerMajor, wVerMinor);
     char lcidText[16], flagText[16];
     std::snprintf(lcidText, sizeof lcidText, "%x", lcid);
     std::snprintf(flagText, sizeof flagText, "%u", flags);
     HRESULT hr = SetDefault(base, helpString ? helpString : "");
-    if (SUCCEEDED(hr)) hr = SetDefault(base + "\\" + lcidText + "\\linux64", path);
-    if (SUCCEEDED(hr)) hr = SetDefault(base + "\\FLAGS", flagText);
-    if (SUCCEEDED(hr)) hr = SetDefault(base + "\\HELPDIR", helpDir ? helpDir : "");
+    if (SUCCEEDED(hr))
+        hr = SetDefault(base + "\\" + lcidText + "\\linux64", path);
+    if (SUCCEEDED(hr))
+        hr = SetDefault(base + "\\FLAGS", flagText);
+    if (SUCCEEDED(hr))
+        hr = SetDefault(base + "\\HELPDIR", helpDir ? helpDir : "");
     return hr;
 }
 
@@ -214,15 +249,20 @@ VCOM_API HRESULT VcomUnRegisterTypeLib(REFGUID libid, WORD wVerMajor, WORD wVerM
     const std::string lib = "TypeLib\\" + vcom::GuidToString(libid);
     vcom::RegKey key;
     LSTATUS st = key.Open(HKEY_CLASSES_ROOT, lib, KEY_ALL_ACCESS);
-    if (st == ERROR_FILE_NOT_FOUND) return TYPE_E_REGISTRYACCESS;
-    if (st != ERROR_SUCCESS) return FromWin32(st);
+    if (st == ERROR_FILE_NOT_FOUND)
+        return TYPE_E_REGISTRYACCESS;
+    if (st != ERROR_SUCCESS)
+        return FromWin32(st);
     st = key.DeleteTree(VersionKey(wVerMajor, wVerMinor));
-    if (st == ERROR_FILE_NOT_FOUND) return TYPE_E_REGISTRYACCESS;
-    if (st != ERROR_SUCCESS) return FromWin32(st);
+    if (st == ERROR_FILE_NOT_FOUND)
+        return TYPE_E_REGISTRYACCESS;
+    if (st != ERROR_SUCCESS)
+        return FromWin32(st);
     if (key.SubKeys().empty()) {
         key.Close();
         st = RegDeleteTree(HKEY_CLASSES_ROOT, lib.c_str());
-        if (st != ERROR_SUCCESS && st != ERROR_FILE_NOT_FOUND) return FromWin32(st);
+        if (st != ERROR_SUCCESS && st != ERROR_FILE_NOT_FOUND)
+            return FromWin32(st);
     }
     return S_OK;
 }
@@ -233,13 +273,17 @@ VCOM_API HRESULT VcomRegisterInterface(REFIID iid, const char* name, const CLSID
     const std::string base = "Interface\\" + vcom::GuidToString(iid);
     const std::string proxy = vcom::GuidToString(proxyStub ? *proxyStub : CLSID_PSOAInterface);
     HRESULT hr = SetDefault(base, name ? name : "");
-    if (SUCCEEDED(hr)) hr = SetDefault(base + "\\ProxyStubClsid", proxy);
-    if (SUCCEEDED(hr)) hr = SetDefault(base + "\\ProxyStubClsid32", proxy);
-    if (SUCCEEDED(hr)) hr = SetDefault(base + "\\TypeLib", vcom::GuidToString(libid));
+    if (SUCCEEDED(hr))
+        hr = SetDefault(base + "\\ProxyStubClsid", proxy);
+    if (SUCCEEDED(hr))
+        hr = SetDefault(base + "\\ProxyStubClsid32", proxy);
+    if (SUCCEEDED(hr))
+        hr = SetDefault(base + "\\TypeLib", vcom::GuidToString(libid));
     if (SUCCEEDED(hr)) {
         vcom::RegKey key;
         LSTATUS st = key.Open(HKEY_CLASSES_ROOT, base + "\\TypeLib", KEY_ALL_ACCESS);
-        if (st == ERROR_SUCCESS) st = key.SetString("Version", VersionKey(wVerMajor, wVerMinor));
+        if (st == ERROR_SUCCESS)
+            st = key.SetString("Version", VersionKey(wVerMajor, wVerMinor));
         hr = FromWin32(st);
     }
     return hr;
@@ -252,4 +296,4 @@ VCOM_API HRESULT VcomUnRegisterInterface(REFIID iid)
     return st == ERROR_FILE_NOT_FOUND ? S_OK : FromWin32(st);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -11,15 +11,20 @@ namespace {
 
 constexpr size_t kPrefix = sizeof(uint32_t);
 
-uint32_t* Header(BSTR s) { return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(s) - kPrefix); }
+uint32_t* Header(BSTR s)
+{
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(s) - kPrefix);
+}
 
 // Room for the prefix, `bytes` of text and a two-byte NUL; null when the
 // byte length does not fit the 32-bit prefix.
 BSTR AllocBytes(const void* data, size_t bytes)
 {
-    if (bytes > std::numeric_limits<uint32_t>::max() - 16) return nullptr;
+    if (bytes > std::numeric_limits<uint32_t>::max() - 16)
+        return nullptr;
     auto* block = static_cast<char*>(std::malloc(kPrefix + bytes + sizeof(OLECHAR)));
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     const uint32_t len = static_cast<uint32_t>(bytes);
     std::memcpy(block, &len, kPrefix);
     if (data)
@@ -35,7 +40,8 @@ BSTR AllocBytes(const void* data, size_t bytes)
 size_t OleLen(const OLECHAR* s)
 {
     size_t n = 0;
-    while (s[n]) ++n;
+    while (s[n])
+        ++n;
     return n;
 }
 
@@ -58,7 +64,7 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -69,18 +75,24 @@ VCOM_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui)
 
 VCOM_API BSTR SysAllocString(const OLECHAR* psz)
 {
-    if (!psz) return nullptr;
+    if (!psz)
+        return nullptr;
     return AllocBytes(psz, OleLen(psz) * sizeof(OLECHAR));
 }
 
-VCOM_API BSTR SysAllocStringByteLen(const char* psz, UINT len) { return AllocBytes(psz, len); }
+VCOM_API BSTR SysAllocStringByteLen(const char* psz, UINT len)
+{
+    return AllocBytes(psz, len);
+}
 
 VCOM_API INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len)
 {
-    if (!pbstr) return FALSE;
+    if (!pbstr)
+        return FALSE;
     // The source may lie inside the old string: copy before freeing.
     BSTR fresh = SysAllocStringLen(psz, len);
-    if (!fresh) return FALSE;
+    if (!fresh)
+        return FALSE;
     SysFreeString(*pbstr);
     *pbstr = fresh;
     return TRUE;
@@ -88,7 +100,8 @@ VCOM_API INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len)
 
 VCOM_API INT SysReAllocString(BSTR* pbstr, const OLECHAR* psz)
 {
-    if (!pbstr) return FALSE;
+    if (!pbstr)
+        return FALSE;
     if (!psz) {
         SysFreeString(*pbstr);
         *pbstr = nullptr;
@@ -99,25 +112,39 @@ VCOM_API INT SysReAllocString(BSTR* pbstr, const OLECHAR* psz)
 
 VCOM_API void SysFreeString(BSTR bstrString)
 {
-    if (bstrString) std::free(Header(bstrString));
+    if (bstrString)
+        std::free(Header(bstrString));
 }
 
-VCOM_API UINT SysStringByteLen(BSTR bstr) { return bstr ? *Header(bstr) : 0; }
+VCOM_API UINT SysStringByteLen(BSTR bstr)
+{
+    return bstr ? *Header(bstr) : 0;
+}
 
-VCOM_API UINT SysStringLen(BSTR pbstr) { return SysStringByteLen(pbstr) / sizeof(OLECHAR); }
+VCOM_API UINT SysStringLen(BSTR pbstr)
+{
+    return SysStringByteLen(pbstr) / sizeof(OLECHAR);
+}
 
 VCOM_API BSTR VcomSysAllocStringUtf8(const char* utf8)
 {
-    if (!utf8) return nullptr;
+    if (!utf8)
+        return nullptr;
     const std::u16string text = vcom::Utf8ToUtf16(utf8);
     return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
 
-VCOM_API void* CoTaskMemAlloc(size_t cb) { return std::malloc(cb ? cb : 1); }
+VCOM_API void* CoTaskMemAlloc(size_t cb)
+{
+    return std::malloc(cb ? cb : 1);
+}
 
-VCOM_API void CoTaskMemFree(void* pv) { std::free(pv); }
+VCOM_API void CoTaskMemFree(void* pv)
+{
+    std::free(pv);
+}
 
-} // extern "C"
+}  // extern "C"
 
 namespace vcom {
 
@@ -189,8 +216,9 @@ VCOM_API std::string Utf16ToUtf8(std::u16string_view text)
 
 VCOM_API std::string BstrToUtf8(BSTR text)
 {
-    if (!text) return {};
+    if (!text)
+        return {};
     return Utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
 }
 
-} // namespace vcom
+}  // namespace vcom

@@ -31,8 +31,8 @@ struct DispMember {
     std::string name;
     DISPID dispid = DISPID_UNKNOWN;
     DispKind kind = DispKind::Method;
-    std::vector<VARTYPE> params; // for a put, the last one is the assigned value
-    VARTYPE result = VT_EMPTY;   // VT_EMPTY: no [out, retval]
+    std::vector<VARTYPE> params;  // for a put, the last one is the assigned value
+    VARTYPE result = VT_EMPTY;    // VT_EMPTY: no [out, retval]
     DispCall call;
 };
 
@@ -42,8 +42,8 @@ public:
     explicit DispTable(std::vector<DispMember> members);
 
     HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) const;
-    HRESULT Invoke(void* self, DISPID dispid, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) const;
+    HRESULT Invoke(void* self, DISPID dispid, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* excep, UINT* argErr) const;
 
     // No type information objects: a count of 0, and DISP_E_BADINDEX.
     static HRESULT GetTypeInfoCount(UINT* count);
@@ -76,17 +76,17 @@ namespace detail {
 template <class T>
 struct DispArg;
 
-#define VCOM_DISP_ARG(T, VT, FIELD, PFIELD)                                                                          \
-    template <>                                                                                                      \
-    struct DispArg<T> {                                                                                              \
-        static constexpr VARTYPE vt = VT;                                                                            \
-        static T Get(VARIANT& v) { return v.FIELD; }                                                                 \
-        static T* Ptr(VARIANT& v) { return reinterpret_cast<T*>(&v.FIELD); }                                         \
-    };                                                                                                               \
-    template <>                                                                                                      \
-    struct DispArg<T*> {                                                                                             \
-        static constexpr VARTYPE vt = VT_BYREF | VT;                                                                 \
-        static T* Get(VARIANT& v) { return reinterpret_cast<T*>(v.PFIELD); }                                         \
+#define VCOM_DISP_ARG(T, VT, FIELD, PFIELD)                                  \
+    template <>                                                              \
+    struct DispArg<T> {                                                      \
+        static constexpr VARTYPE vt = VT;                                    \
+        static T Get(VARIANT& v) { return v.FIELD; }                         \
+        static T* Ptr(VARIANT& v) { return reinterpret_cast<T*>(&v.FIELD); } \
+    };                                                                       \
+    template <>                                                              \
+    struct DispArg<T*> {                                                     \
+        static constexpr VARTYPE vt = VT_BYREF | VT;                         \
+        static T* Get(VARIANT& v) { return reinterpret_cast<T*>(v.PFIELD); } \
     };
 
 VCOM_DISP_ARG(int32_t, VT_I4, lVal, plVal)
@@ -116,8 +116,10 @@ constexpr VARTYPE DispStorage(VARTYPE vt)
 {
     const VARTYPE base = vt & VT_TYPEMASK;
     const VARTYPE byref = vt & VT_BYREF;
-    if (base == VT_DATE) return byref | VT_R8;
-    if (base == VT_BOOL) return byref | VT_I2;
+    if (base == VT_DATE)
+        return byref | VT_R8;
+    if (base == VT_BOOL)
+        return byref | VT_I2;
     return vt;
 }
 
@@ -130,13 +132,13 @@ struct MemberTraits<HRESULT (C::*)(A...)> {
     static constexpr size_t arity = sizeof...(A);
 };
 template <class C, class... A>
-struct MemberTraits<HRESULT (C::*)(A...) noexcept> : MemberTraits<HRESULT (C::*)(A...)> {
-};
+struct MemberTraits<HRESULT (C::*)(A...) noexcept> : MemberTraits<HRESULT (C::*)(A...)> {};
 
 inline std::vector<VARTYPE> DispTypes(std::vector<VARTYPE> deduced, std::initializer_list<VARTYPE> overrides,
                                       const char* name)
 {
-    if (overrides.size() == 0) return deduced;
+    if (overrides.size() == 0)
+        return deduced;
     if (overrides.size() != deduced.size())
         throw std::invalid_argument(std::string("dispatch member ") + name + ": wrong number of types");
     std::vector<VARTYPE> types(overrides);
@@ -170,7 +172,7 @@ std::vector<VARTYPE> DeducedTypes(std::index_sequence<I...>)
     return {DispArg<std::tuple_element_t<I, Tuple>>::vt...};
 }
 
-} // namespace detail
+}  // namespace detail
 
 // A method: every parameter comes from the caller.
 template <auto M>
@@ -181,8 +183,8 @@ DispMember DispMethod(const char* name, DISPID dispid, std::initializer_list<VAR
     m.name = name;
     m.dispid = dispid;
     m.kind = DispKind::Method;
-    m.params = detail::DispTypes(detail::DeducedTypes<typename Tr::Args>(std::make_index_sequence<Tr::arity>()),
-                                 types, name);
+    m.params =
+        detail::DispTypes(detail::DeducedTypes<typename Tr::Args>(std::make_index_sequence<Tr::arity>()), types, name);
     m.call = [](void* self, VARIANT* args, VARIANT*) {
         return detail::CallAll<M>(self, args, std::make_index_sequence<Tr::arity>());
     };
@@ -223,6 +225,6 @@ DispMember DispPut(const char* name, DISPID dispid, std::initializer_list<VARTYP
     return m;
 }
 
-} // namespace vcom
+}  // namespace vcom
 
 #endif

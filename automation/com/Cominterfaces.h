@@ -112,9 +112,9 @@ struct ICreateErrorInfo : IUnknown {
 
 #else /* C */
 
-#define VCOM_IUNKNOWN_SLOTS(T)                                                   \
-    HRESULT (*QueryInterface)(T * This, REFIID riid, void** ppvObject);          \
-    ULONG (*AddRef)(T * This);                                                   \
+#define VCOM_IUNKNOWN_SLOTS(T)                                          \
+    HRESULT (*QueryInterface)(T * This, REFIID riid, void** ppvObject); \
+    ULONG (*AddRef)(T * This);                                          \
     ULONG (*Release)(T * This);
 
 typedef struct IUnknownVtbl {
@@ -128,10 +128,11 @@ typedef struct IDispatchVtbl {
     VCOM_IUNKNOWN_SLOTS(IDispatch)
     HRESULT (*GetTypeInfoCount)(IDispatch* This, UINT* pctinfo);
     HRESULT (*GetTypeInfo)(IDispatch* This, UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo);
-    HRESULT (*GetIDsOfNames)(IDispatch* This, REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
-                             DISPID* rgDispId);
-    HRESULT (*Invoke)(IDispatch* This, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                      DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
+    HRESULT (*GetIDsOfNames)
+    (IDispatch* This, REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId);
+    HRESULT (*Invoke)
+    (IDispatch* This, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+     VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
 } IDispatchVtbl;
 struct IDispatch {
     const IDispatchVtbl* lpVtbl;

@@ -128,8 +128,7 @@ public:
     LSTATUS Create(HKEY parent, const std::string& path, REGSAM sam = KEY_ALL_ACCESS)
     {
         Close();
-        return RegCreateKeyEx(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, sam, nullptr, &key_,
-                              nullptr);
+        return RegCreateKeyEx(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, sam, nullptr, &key_, nullptr);
     }
     LSTATUS Open(HKEY parent, const std::string& path, REGSAM sam = KEY_READ)
     {
@@ -138,7 +137,8 @@ public:
     }
     void Close()
     {
-        if (key_) RegCloseKey(key_);
+        if (key_)
+            RegCloseKey(key_);
         key_ = nullptr;
     }
     bool IsOpen() const { return key_ != nullptr; }
@@ -191,13 +191,14 @@ inline std::vector<std::string> RegKey::SubKeys() const
     for (DWORD i = 0; i < 1000000; ++i) {
         char name[512];
         DWORD len = sizeof name;
-        if (RegEnumKeyEx(key_, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumKeyEx(key_, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
         names.emplace_back(name, len);
     }
     return names;
 }
 
-} // namespace vcom
+}  // namespace vcom
 #endif
 
 #endif

@@ -43,8 +43,7 @@ VCOM_API HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID);
  * CO_E_DLLNOTFOUND when the module does not load, CO_E_ERRORINDLL when it
  * lacks DllGetClassObject. */
 VCOM_API HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void* pvReserved, REFIID riid, void** ppv);
-VCOM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
-                                  void** ppv);
+VCOM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, void** ppv);
 /* Unloads every module whose DllCanUnloadNow answers S_OK, at once. */
 VCOM_API void CoFreeUnusedLibraries(void);
 

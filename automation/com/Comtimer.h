@@ -41,7 +41,7 @@ namespace vcom {
 // Same service with a C++ callback. Exceptions a callback throws are swallowed.
 VCOM_API UINT_PTR SetTimer(UINT interval_ms, std::function<void()> callback, UINT_PTR id = 0);
 
-} // namespace vcom
+}  // namespace vcom
 #endif
 
 #endif

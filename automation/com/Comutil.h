@@ -32,7 +32,8 @@ public:
     ComPtr() = default;
     ComPtr(T* p) : p_(p)
     {
-        if (p_) p_->AddRef();
+        if (p_)
+            p_->AddRef();
     }
     ComPtr(const ComPtr& o) : ComPtr(o.p_) {}
     ComPtr(ComPtr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
@@ -45,7 +46,8 @@ public:
 
     void Reset()
     {
-        if (p_) p_->Release();
+        if (p_)
+            p_->Release();
         p_ = nullptr;
     }
     // Takes over a reference the caller already owns.
@@ -111,7 +113,8 @@ struct Variant : VARIANT {
     Variant(const Variant& o) : Variant() { VariantCopy(this, &o); }
     Variant& operator=(const Variant& o)
     {
-        if (this != &o) VariantCopy(this, &o);
+        if (this != &o)
+            VariantCopy(this, &o);
         return *this;
     }
     ~Variant() { VariantClear(this); }
@@ -160,6 +163,6 @@ struct Variant : VARIANT {
     }
 };
 
-} // namespace vcom
+}  // namespace vcom
 
 #endif

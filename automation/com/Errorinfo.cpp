@@ -13,7 +13,8 @@ public:
     // IUnknown (shared by both interfaces)
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv) return E_POINTER;
+        if (!ppv)
+            return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IErrorInfo)
             *ppv = static_cast<IErrorInfo*>(this);
         else if (riid == IID_ICreateErrorInfo)
@@ -29,14 +30,16 @@ public:
     ULONG Release() override
     {
         const ULONG left = --refs_;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
 
     // IErrorInfo
     HRESULT GetGUID(GUID* pGUID) override
     {
-        if (!pGUID) return E_INVALIDARG;
+        if (!pGUID)
+            return E_INVALIDARG;
         *pGUID = guid_;
         return S_OK;
     }
@@ -45,7 +48,8 @@ public:
     HRESULT GetHelpFile(BSTR* out) override { return Give(helpFile_, out); }
     HRESULT GetHelpContext(DWORD* out) override
     {
-        if (!out) return E_INVALIDARG;
+        if (!out)
+            return E_INVALIDARG;
         *out = helpContext_;
         return S_OK;
     }
@@ -73,9 +77,11 @@ private:
 
     static HRESULT Give(const Text& t, BSTR* out)
     {
-        if (!out) return E_INVALIDARG;
+        if (!out)
+            return E_INVALIDARG;
         *out = nullptr;
-        if (!t.set) return S_OK;
+        if (!t.set)
+            return S_OK;
         *out = SysAllocStringLen(t.value.data(), static_cast<UINT>(t.value.size()));
         return *out ? S_OK : E_OUTOFMEMORY;
     }
@@ -97,28 +103,32 @@ struct Slot {
     IErrorInfo* info = nullptr;
     ~Slot()
     {
-        if (info) info->Release();
+        if (info)
+            info->Release();
     }
 };
 thread_local Slot slot;
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
 VCOM_API HRESULT SetErrorInfo(ULONG, IErrorInfo* perrinfo)
 {
-    if (perrinfo) perrinfo->AddRef();
+    if (perrinfo)
+        perrinfo->AddRef();
     IErrorInfo* old = slot.info;
     slot.info = perrinfo;
-    if (old) old->Release();
+    if (old)
+        old->Release();
     return S_OK;
 }
 
 // Hands the slot's reference to the caller and empties the slot.
 VCOM_API HRESULT GetErrorInfo(ULONG, IErrorInfo** pperrinfo)
 {
-    if (!pperrinfo) return E_INVALIDARG;
+    if (!pperrinfo)
+        return E_INVALIDARG;
     *pperrinfo = slot.info;
     slot.info = nullptr;
     return *pperrinfo ? S_OK : S_FALSE;
@@ -126,27 +136,30 @@ VCOM_API HRESULT GetErrorInfo(ULONG, IErrorInfo** pperrinfo)
 
 VCOM_API HRESULT CreateErrorInfo(ICreateErrorInfo** pperrinfo)
 {
-    if (!pperrinfo) return E_INVALIDARG;
+    if (!pperrinfo)
+        return E_INVALIDARG;
     auto* info = new (std::nothrow) ErrorInfo();
     *pperrinfo = info;
     return info ? S_OK : E_OUTOFMEMORY;
 }
 
-} // extern "C"
+}  // extern "C"
 
 namespace vcom {
 
 VCOM_API HRESULT ReportError(HRESULT hr, const IID& iid, std::u16string_view source, std::u16string_view description)
 {
     ComPtr<ICreateErrorInfo> create;
-    if (FAILED(CreateErrorInfo(create.Put()))) return hr;
+    if (FAILED(CreateErrorInfo(create.Put())))
+        return hr;
     std::u16string src(source), desc(description);
     create->SetGUID(iid);
     create->SetSource(src.data());
     create->SetDescription(desc.data());
     ComPtr<IErrorInfo> info;
-    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, info.PutVoid()))) SetErrorInfo(0, info.Get());
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, info.PutVoid())))
+        SetErrorInfo(0, info.Get());
     return hr;
 }
 
-} // namespace vcom
+}  // namespace vcom

@@ -39,26 +39,30 @@ struct ThreadTimers {
 
     ~ThreadTimers()
     {
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
     }
 
     bool EnsureFd()
     {
-        if (fd < 0) fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (fd < 0)
+            fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
         return fd >= 0;
     }
 
     int64_t EarliestDue() const
     {
         int64_t due = INT64_MAX;
-        for (const auto& [id, t] : timers) due = std::min(due, t.dueNs);
+        for (const auto& [id, t] : timers)
+            due = std::min(due, t.dueNs);
         return due;
     }
 
     // Arms the descriptor for the earliest due time, or disarms it.
     void Arm()
     {
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
         uint64_t expirations = 0;
         while (read(fd, &expirations, sizeof expirations) > 0) {
         }
@@ -76,13 +80,15 @@ struct ThreadTimers {
         const int64_t now = NowNs();
         std::vector<UINT_PTR> due;
         for (const auto& [id, t] : timers)
-            if (t.dueNs <= now) due.push_back(id);
+            if (t.dueNs <= now)
+                due.push_back(id);
         std::sort(due.begin(), due.end(), [this](UINT_PTR a, UINT_PTR b) { return timers[a].dueNs < timers[b].dueNs; });
         int fired = 0;
         for (const UINT_PTR id : due) {
             // An earlier callback may have killed or reset this one.
             auto it = timers.find(id);
-            if (it == timers.end() || it->second.dueNs > now) continue;
+            if (it == timers.end() || it->second.dueNs > now)
+                continue;
             // The next period starts now; missed periods are not made up.
             it->second.dueNs = now + it->second.intervalNs;
             const auto callback = it->second.callback;
@@ -104,29 +110,33 @@ thread_local ThreadTimers threadTimers;
 UINT_PTR Set(UINT_PTR id, UINT elapse, std::function<void()> callback)
 {
     ThreadTimers& tt = threadTimers;
-    if (!callback || !tt.EnsureFd()) return 0;
+    if (!callback || !tt.EnsureFd())
+        return 0;
     const int64_t interval = static_cast<int64_t>(std::max(elapse, VCOM_TIMER_MINIMUM)) * 1000000;
     if (id != 0) {
         auto it = tt.timers.find(id);
-        if (it == tt.timers.end()) return 0;
+        if (it == tt.timers.end())
+            return 0;
         it->second.intervalNs = interval;
         it->second.dueNs = NowNs() + interval;
         it->second.callback = std::make_shared<std::function<void()>>(std::move(callback));
     } else {
         id = nextId++;
-        tt.timers[id] = Timer{interval, NowNs() + interval, std::make_shared<std::function<void()>>(std::move(callback))};
+        tt.timers[id] =
+            Timer{interval, NowNs() + interval, std::make_shared<std::function<void()>>(std::move(callback))};
     }
     tt.Arm();
     return id;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
 VCOM_API UINT_PTR VcomSetTimer(UINT_PTR idEvent, UINT uElapse, VCOM_TIMERPROC proc, void* context)
 {
-    if (!proc) return 0;
+    if (!proc)
+        return 0;
     // The id is known only after creation; the callback looks it up then.
     auto id = std::make_shared<UINT_PTR>(idEvent);
     *id = Set(idEvent, uElapse, [proc, context, id] { proc(context, *id); });
@@ -136,7 +146,8 @@ VCOM_API UINT_PTR VcomSetTimer(UINT_PTR idEvent, UINT uElapse, VCOM_TIMERPROC pr
 VCOM_API BOOL VcomKillTimer(UINT_PTR idEvent)
 {
     ThreadTimers& tt = threadTimers;
-    if (tt.timers.erase(idEvent) == 0) return FALSE;
+    if (tt.timers.erase(idEvent) == 0)
+        return FALSE;
     tt.Arm();
     return TRUE;
 }
@@ -149,19 +160,25 @@ VCOM_API INT VcomPumpMessages(DWORD timeout_ms)
         timeout_ms == VCOM_INFINITE ? INT64_MAX : start + static_cast<int64_t>(timeout_ms) * 1000000;
     for (;;) {
         const int fired = tt.RunDue();
-        if (fired > 0 || tt.timers.empty()) return fired;
+        if (fired > 0 || tt.timers.empty())
+            return fired;
         const int64_t now = NowNs();
-        if (now >= deadline) return 0;
+        if (now >= deadline)
+            return 0;
         const int64_t until = std::min(tt.EarliestDue(), deadline) - now;
         const int waitMs = static_cast<int>(std::min<int64_t>((until + 999999) / 1000000, 60000));
         pollfd p{tt.fd, POLLIN, 0};
-        if (poll(&p, 1, waitMs) < 0 && errno != EINTR) return -1;
+        if (poll(&p, 1, waitMs) < 0 && errno != EINTR)
+            return -1;
     }
 }
 
-VCOM_API INT VcomTimerFd(void) { return threadTimers.EnsureFd() ? threadTimers.fd : -1; }
+VCOM_API INT VcomTimerFd(void)
+{
+    return threadTimers.EnsureFd() ? threadTimers.fd : -1;
+}
 
-} // extern "C"
+}  // extern "C"
 
 namespace vcom {
 
@@ -170,4 +187,4 @@ VCOM_API UINT_PTR SetTimer(UINT interval_ms, std::function<void()> callback, UIN
     return Set(id, interval_ms, std::move(callback));
 }
 
-} // namespace vcom
+}  // namespace vcom

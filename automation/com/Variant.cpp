@@ -24,12 +24,28 @@ constexpr double kMsPerDay = 86400000.0;
 bool IsScalar(VARTYPE base)
 {
     switch (base) {
-    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE:
-    case VT_BSTR: case VT_DISPATCH: case VT_ERROR: case VT_BOOL: case VT_UNKNOWN: case VT_I1: case VT_UI1:
-    case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
-        return true;
-    default:
-        return false;
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_UNKNOWN:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT: return true;
+    default: return false;
     }
 }
 
@@ -45,20 +61,26 @@ bool IsHeldType(VARTYPE vt)
 
 bool NoCaseEquals(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
     }
     return true;
 }
 
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -72,32 +94,41 @@ HRESULT ParseNumber(std::string_view text, double& out)
         s.remove_prefix(1);
     }
     size_t i = 0, digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i, ++digits;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i, ++digits;
     }
-    if (digits == 0) return DISP_E_TYPEMISMATCH;
+    if (digits == 0)
+        return DISP_E_TYPEMISMATCH;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
         size_t expDigits = 0;
-        while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j, ++expDigits;
-        if (expDigits == 0) return DISP_E_TYPEMISMATCH;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9')
+            ++j, ++expDigits;
+        if (expDigits == 0)
+            return DISP_E_TYPEMISMATCH;
         i = j;
     }
-    if (i != s.size()) return DISP_E_TYPEMISMATCH;
+    if (i != s.size())
+        return DISP_E_TYPEMISMATCH;
     double value = 0;
     const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
     if (res.ec == std::errc::result_out_of_range) {
         // from_chars leaves the value alone here: ask strtod (in the C locale) which way it went.
         static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
         const std::string copy(s);
-        if (!cLocale || std::isinf(strtod_l(copy.c_str(), nullptr, cLocale))) return DISP_E_OVERFLOW;
-        out = 0.0; // underflow
+        if (!cLocale || std::isinf(strtod_l(copy.c_str(), nullptr, cLocale)))
+            return DISP_E_OVERFLOW;
+        out = 0.0;  // underflow
         return S_OK;
     }
-    if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return DISP_E_TYPEMISMATCH;
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size())
+        return DISP_E_TYPEMISMATCH;
     out = negative ? -value : value;
     return S_OK;
 }
@@ -108,7 +139,8 @@ std::string FormatDouble(double v, int precision)
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
     std::string s(buf, res.ptr);
     for (char& c : s)
-        if (c == 'e') c = 'E';
+        if (c == 'e')
+            c = 'E';
     return s;
 }
 
@@ -120,7 +152,8 @@ constexpr sys_days kEpoch = sys_days(year{1899} / December / 30);
 
 bool DateToParts(DATE v, year_month_day& ymd, int64_t& msOfDay)
 {
-    if (!(v >= kMinDate && v < kMaxDate)) return false;
+    if (!(v >= kMinDate && v < kMaxDate))
+        return false;
     double dayPart = std::trunc(v);
     int64_t ms = std::llround(std::fabs(v - dayPart) * kMsPerDay);
     if (ms >= static_cast<int64_t>(kMsPerDay)) {
@@ -135,7 +168,8 @@ bool DateToParts(DATE v, year_month_day& ymd, int64_t& msOfDay)
 bool PartsToDate(int y, unsigned mo, unsigned d, int64_t msOfDay, DATE& out)
 {
     const year_month_day ymd{year{y}, month{mo}, day{d}};
-    if (y < 100 || y > 9999 || !ymd.ok() || msOfDay < 0 || msOfDay >= static_cast<int64_t>(kMsPerDay)) return false;
+    if (y < 100 || y > 9999 || !ymd.ok() || msOfDay < 0 || msOfDay >= static_cast<int64_t>(kMsPerDay))
+        return false;
     const int64_t dayCount = (sys_days(ymd) - kEpoch).count();
     const double frac = static_cast<double>(msOfDay) / kMsPerDay;
     out = dayCount >= 0 ? static_cast<double>(dayCount) + frac : static_cast<double>(dayCount) - frac;
@@ -146,7 +180,8 @@ std::string FormatDate(DATE v)
 {
     year_month_day ymd;
     int64_t ms = 0;
-    if (!DateToParts(v, ymd, ms)) return {};
+    if (!DateToParts(v, ymd, ms))
+        return {};
     // Text carries whole seconds.
     int64_t secs = (ms + 500) / 1000;
     if (secs >= 86400) {
@@ -172,8 +207,10 @@ bool ReadInt(std::string_view& s, size_t minDigits, size_t maxDigits, int& out)
 {
     size_t n = 0;
     int v = 0;
-    while (n < s.size() && n < maxDigits && s[n] >= '0' && s[n] <= '9') v = v * 10 + (s[n++] - '0');
-    if (n < minDigits) return false;
+    while (n < s.size() && n < maxDigits && s[n] >= '0' && s[n] <= '9')
+        v = v * 10 + (s[n++] - '0');
+    if (n < minDigits)
+        return false;
     s.remove_prefix(n);
     out = v;
     return true;
@@ -181,7 +218,8 @@ bool ReadInt(std::string_view& s, size_t minDigits, size_t maxDigits, int& out)
 
 bool Expect(std::string_view& s, char c)
 {
-    if (s.empty() || s.front() != c) return false;
+    if (s.empty() || s.front() != c)
+        return false;
     s.remove_prefix(1);
     return true;
 }
@@ -190,9 +228,12 @@ bool Expect(std::string_view& s, char c)
 bool ParseTime(std::string_view s, int64_t& ms)
 {
     int h = 0, mi = 0, sec = 0;
-    if (!ReadInt(s, 1, 2, h) || !Expect(s, ':') || !ReadInt(s, 2, 2, mi)) return false;
-    if (!s.empty() && (!Expect(s, ':') || !ReadInt(s, 2, 2, sec))) return false;
-    if (!s.empty() || h > 23 || mi > 59 || sec > 59) return false;
+    if (!ReadInt(s, 1, 2, h) || !Expect(s, ':') || !ReadInt(s, 2, 2, mi))
+        return false;
+    if (!s.empty() && (!Expect(s, ':') || !ReadInt(s, 2, 2, sec)))
+        return false;
+    if (!s.empty() || h > 23 || mi > 59 || sec > 59)
+        return false;
     ms = (static_cast<int64_t>(h) * 3600 + mi * 60 + sec) * 1000;
     return true;
 }
@@ -205,24 +246,30 @@ HRESULT ParseDate(std::string_view text, DATE& out)
     std::string_view rest;
     std::string_view probe = s;
     if (ReadInt(probe, 4, 4, y) && Expect(probe, '-')) {
-        if (!ReadInt(probe, 1, 2, mo) || !Expect(probe, '-') || !ReadInt(probe, 1, 2, d)) return DISP_E_TYPEMISMATCH;
+        if (!ReadInt(probe, 1, 2, mo) || !Expect(probe, '-') || !ReadInt(probe, 1, 2, d))
+            return DISP_E_TYPEMISMATCH;
         rest = probe;
     } else if (probe = s; ReadInt(probe, 1, 2, d) && Expect(probe, '.')) {
-        if (!ReadInt(probe, 1, 2, mo) || !Expect(probe, '.') || !ReadInt(probe, 4, 4, y)) return DISP_E_TYPEMISMATCH;
+        if (!ReadInt(probe, 1, 2, mo) || !Expect(probe, '.') || !ReadInt(probe, 4, 4, y))
+            return DISP_E_TYPEMISMATCH;
         rest = probe;
     } else {
         // A time alone is a time on day 0.
-        if (!ParseTime(s, ms)) return DISP_E_TYPEMISMATCH;
+        if (!ParseTime(s, ms))
+            return DISP_E_TYPEMISMATCH;
         out = static_cast<double>(ms) / kMsPerDay;
         return S_OK;
     }
     if (!rest.empty()) {
-        if (rest.front() != ' ' && rest.front() != 'T') return DISP_E_TYPEMISMATCH;
+        if (rest.front() != ' ' && rest.front() != 'T')
+            return DISP_E_TYPEMISMATCH;
         rest.remove_prefix(1);
-        if (!ParseTime(Trim(rest), ms)) return DISP_E_TYPEMISMATCH;
+        if (!ParseTime(Trim(rest), ms))
+            return DISP_E_TYPEMISMATCH;
     }
     // No such day (or a year outside 100..9999) is not a date.
-    if (!PartsToDate(y, static_cast<unsigned>(mo), static_cast<unsigned>(d), ms, out)) return DISP_E_TYPEMISMATCH;
+    if (!PartsToDate(y, static_cast<unsigned>(mo), static_cast<unsigned>(d), ms, out))
+        return DISP_E_TYPEMISMATCH;
     return S_OK;
 }
 
@@ -253,22 +300,28 @@ HRESULT ToNumber(const VARIANT& s, double& out)
     }
 }
 
-bool IsFloating(VARTYPE vt) { return vt == VT_R4 || vt == VT_R8 || vt == VT_DATE || vt == VT_CY || vt == VT_BSTR; }
+bool IsFloating(VARTYPE vt)
+{
+    return vt == VT_R4 || vt == VT_R8 || vt == VT_DATE || vt == VT_CY || vt == VT_BSTR;
+}
 
 // Integer targets round half to even, as the platform does.
 HRESULT ToInteger(const VARIANT& s, double lo, double hi, int64_t& out)
 {
     double d = 0;
     const HRESULT hr = ToNumber(s, d);
-    if (FAILED(hr)) return hr;
-    if (std::isnan(d)) return DISP_E_OVERFLOW;
+    if (FAILED(hr))
+        return hr;
+    if (std::isnan(d))
+        return DISP_E_OVERFLOW;
     if (IsFloating(s.vt)) {
         const int mode = std::fegetround();
         std::fesetround(FE_TONEAREST);
         d = std::nearbyint(d);
         std::fesetround(mode);
     }
-    if (d < lo || d > hi) return DISP_E_OVERFLOW;
+    if (d < lo || d > hi)
+        return DISP_E_OVERFLOW;
     out = static_cast<int64_t>(d);
     return S_OK;
 }
@@ -290,9 +343,7 @@ HRESULT ToText(const VARIANT& s, USHORT flags, std::string& out)
     case VT_R4: out = FormatDouble(s.fltVal, 7); return S_OK;
     case VT_R8: out = FormatDouble(s.dblVal, 15); return S_OK;
     case VT_CY: out = FormatDouble(static_cast<double>(s.cyVal.int64) / 10000.0, 19); return S_OK;
-    case VT_DATE:
-        out = FormatDate(s.date);
-        return out.empty() ? DISP_E_OVERFLOW : S_OK;
+    case VT_DATE: out = FormatDate(s.date); return out.empty() ? DISP_E_OVERFLOW : S_OK;
     case VT_BOOL:
         if (flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL))
             out = s.boolVal ? "True" : "False";
@@ -341,28 +392,38 @@ void StoreInteger(VARIANT& d, VARTYPE vt, int64_t v)
 // Coerces a non-reference scalar into an empty `d`.
 HRESULT Coerce(const VARIANT& s, USHORT flags, VARTYPE vt, VARIANT& d)
 {
-    if (s.vt == vt) return VariantCopy(&d, &s);
-    if (s.vt == VT_NULL) return DISP_E_TYPEMISMATCH;
-    if (vt == VT_EMPTY) return S_OK;
+    if (s.vt == vt)
+        return VariantCopy(&d, &s);
+    if (s.vt == VT_NULL)
+        return DISP_E_TYPEMISMATCH;
+    if (vt == VT_EMPTY)
+        return S_OK;
 
     for (const IntRange& r : kIntRanges) {
-        if (r.vt != vt) continue;
+        if (r.vt != vt)
+            continue;
         int64_t v = 0;
         // 64-bit integers keep their exact value between themselves.
         if (vt == VT_I8 && s.vt == VT_UI8) {
-            if (s.ullVal > static_cast<ULONGLONG>(std::numeric_limits<int64_t>::max())) return DISP_E_OVERFLOW;
+            if (s.ullVal > static_cast<ULONGLONG>(std::numeric_limits<int64_t>::max()))
+                return DISP_E_OVERFLOW;
             v = static_cast<int64_t>(s.ullVal);
         } else if (vt == VT_UI8 && s.vt == VT_I8) {
-            if (s.llVal < 0) return DISP_E_OVERFLOW;
+            if (s.llVal < 0)
+                return DISP_E_OVERFLOW;
             v = s.llVal;
         } else if (s.vt == VT_I8 || s.vt == VT_UI8) {
             const HRESULT hr = ToInteger(s, r.lo, r.hi, v);
-            if (FAILED(hr)) return hr;
-            if (s.vt == VT_I8) v = s.llVal;
-            else v = static_cast<int64_t>(s.ullVal);
+            if (FAILED(hr))
+                return hr;
+            if (s.vt == VT_I8)
+                v = s.llVal;
+            else
+                v = static_cast<int64_t>(s.ullVal);
         } else {
             const HRESULT hr = ToInteger(s, r.lo, r.hi, v);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr))
+                return hr;
         }
         StoreInteger(d, vt, v);
         d.vt = vt;
@@ -374,9 +435,11 @@ HRESULT Coerce(const VARIANT& s, USHORT flags, VARTYPE vt, VARIANT& d)
     case VT_R8: {
         double v = 0;
         const HRESULT hr = ToNumber(s, v);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         if (vt == VT_R4) {
-            if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) return DISP_E_OVERFLOW;
+            if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max())
+                return DISP_E_OVERFLOW;
             d.fltVal = static_cast<float>(v);
         } else {
             d.dblVal = v;
@@ -387,8 +450,10 @@ HRESULT Coerce(const VARIANT& s, USHORT flags, VARTYPE vt, VARIANT& d)
     case VT_DATE: {
         double v = 0;
         const HRESULT hr = s.vt == VT_BSTR ? ParseDate(vcom::BstrToUtf8(s.bstrVal), v) : ToNumber(s, v);
-        if (FAILED(hr)) return hr;
-        if (!(v >= kMinDate && v < kMaxDate)) return DISP_E_OVERFLOW;
+        if (FAILED(hr))
+            return hr;
+        if (!(v >= kMinDate && v < kMaxDate))
+            return DISP_E_OVERFLOW;
         d.date = v;
         d.vt = VT_DATE;
         return S_OK;
@@ -398,9 +463,12 @@ HRESULT Coerce(const VARIANT& s, USHORT flags, VARTYPE vt, VARIANT& d)
         if (s.vt == VT_BSTR) {
             const std::string text = vcom::BstrToUtf8(s.bstrVal);
             const std::string_view t = Trim(text);
-            if (NoCaseEquals(t, "true")) v = 1;
-            else if (NoCaseEquals(t, "false")) v = 0;
-            else if (HRESULT hr = ParseNumber(t, v); FAILED(hr)) return hr;
+            if (NoCaseEquals(t, "true"))
+                v = 1;
+            else if (NoCaseEquals(t, "false"))
+                v = 0;
+            else if (HRESULT hr = ParseNumber(t, v); FAILED(hr))
+                return hr;
         } else if (HRESULT hr = ToNumber(s, v); FAILED(hr)) {
             return hr;
         }
@@ -411,9 +479,11 @@ HRESULT Coerce(const VARIANT& s, USHORT flags, VARTYPE vt, VARIANT& d)
     case VT_BSTR: {
         std::string text;
         const HRESULT hr = ToText(s, flags, text);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         d.bstrVal = VcomSysAllocStringUtf8(text.c_str());
-        if (!d.bstrVal) return E_OUTOFMEMORY;
+        if (!d.bstrVal)
+            return E_OUTOFMEMORY;
         d.vt = VT_BSTR;
         return S_OK;
     }
@@ -424,7 +494,8 @@ HRESULT Coerce(const VARIANT& s, USHORT flags, VARTYPE vt, VARIANT& d)
             d.vt = vt;
             return S_OK;
         }
-        if (s.vt != VT_UNKNOWN && s.vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
+        if (s.vt != VT_UNKNOWN && s.vt != VT_DISPATCH)
+            return DISP_E_TYPEMISMATCH;
         if (!s.punkVal) {
             d.punkVal = nullptr;
             d.vt = vt;
@@ -437,8 +508,7 @@ HRESULT Coerce(const VARIANT& s, USHORT flags, VARTYPE vt, VARIANT& d)
         d.vt = vt;
         return S_OK;
     }
-    default:
-        return DISP_E_TYPEMISMATCH;
+    default: return DISP_E_TYPEMISMATCH;
     }
 }
 
@@ -451,12 +521,14 @@ HRESULT Deref(const VARIANT* src, VARIANT& value)
             return S_OK;
         }
         const VARTYPE base = src->vt & ~VT_BYREF;
-        if (!src->byref) return E_INVALIDARG;
+        if (!src->byref)
+            return E_INVALIDARG;
         if (base == VT_VARIANT) {
             src = src->pvarVal;
             continue;
         }
-        if (!IsScalar(base)) return DISP_E_BADVARTYPE;
+        if (!IsScalar(base))
+            return DISP_E_BADVARTYPE;
         VariantInit(&value);
         value.vt = base;
         switch (base) {
@@ -486,26 +558,33 @@ HRESULT Deref(const VARIANT* src, VARIANT& value)
     return DISP_E_BADVARTYPE;
 }
 
-bool IsTargetType(VARTYPE vt) { return IsScalar(vt) || vt == VT_VARIANT; }
+bool IsTargetType(VARTYPE vt)
+{
+    return IsScalar(vt) || vt == VT_VARIANT;
+}
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
 VCOM_API void VariantInit(VARIANTARG* pvarg)
 {
-    if (pvarg) std::memset(pvarg, 0, sizeof *pvarg);
+    if (pvarg)
+        std::memset(pvarg, 0, sizeof *pvarg);
 }
 
 VCOM_API HRESULT VariantClear(VARIANTARG* pvarg)
 {
-    if (!pvarg) return E_INVALIDARG;
-    if (!IsHeldType(pvarg->vt)) return DISP_E_BADVARTYPE;
+    if (!pvarg)
+        return E_INVALIDARG;
+    if (!IsHeldType(pvarg->vt))
+        return DISP_E_BADVARTYPE;
     switch (pvarg->vt) {
     case VT_BSTR: SysFreeString(pvarg->bstrVal); break;
     case VT_UNKNOWN:
     case VT_DISPATCH:
-        if (pvarg->punkVal) pvarg->punkVal->Release();
+        if (pvarg->punkVal)
+            pvarg->punkVal->Release();
         break;
     default: break;
     }
@@ -515,15 +594,19 @@ VCOM_API HRESULT VariantClear(VARIANTARG* pvarg)
 
 VCOM_API HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc)
 {
-    if (!pvargDest || !pvargSrc) return E_INVALIDARG;
-    if (pvargDest == pvargSrc) return S_OK;
-    if (!IsHeldType(pvargSrc->vt)) return DISP_E_BADVARTYPE;
+    if (!pvargDest || !pvargSrc)
+        return E_INVALIDARG;
+    if (pvargDest == pvargSrc)
+        return S_OK;
+    if (!IsHeldType(pvargSrc->vt))
+        return DISP_E_BADVARTYPE;
     VARIANT copy = *pvargSrc;
     copy.wReserved1 = copy.wReserved2 = copy.wReserved3 = 0;
     if (copy.vt == VT_BSTR && copy.bstrVal) {
         copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<const char*>(pvargSrc->bstrVal),
                                              SysStringByteLen(pvargSrc->bstrVal));
-        if (!copy.bstrVal) return E_OUTOFMEMORY;
+        if (!copy.bstrVal)
+            return E_OUTOFMEMORY;
     } else if ((copy.vt == VT_UNKNOWN || copy.vt == VT_DISPATCH) && copy.punkVal) {
         copy.punkVal->AddRef();
     }
@@ -538,16 +621,20 @@ VCOM_API HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc)
 
 VCOM_API HRESULT VariantCopyInd(VARIANT* pvarDest, const VARIANTARG* pvargSrc)
 {
-    if (!pvarDest || !pvargSrc) return E_INVALIDARG;
-    if (!IsHeldType(pvargSrc->vt)) return DISP_E_BADVARTYPE;
+    if (!pvarDest || !pvargSrc)
+        return E_INVALIDARG;
+    if (!IsHeldType(pvargSrc->vt))
+        return DISP_E_BADVARTYPE;
     VARIANT value;
     VariantInit(&value);
     HRESULT hr = Deref(pvargSrc, value);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     VARIANT copy;
     VariantInit(&copy);
     hr = VariantCopy(&copy, &value);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     // pvarDest may be the source itself: clear only after copying.
     hr = VariantClear(pvarDest);
     if (FAILED(hr)) {
@@ -560,14 +647,19 @@ VCOM_API HRESULT VariantCopyInd(VARIANT* pvarDest, const VARIANTARG* pvargSrc)
 
 VCOM_API HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, USHORT wFlags, VARTYPE vt)
 {
-    if (!pvargDest || !pvarSrc) return E_INVALIDARG;
-    if (vt & (VT_BYREF | VT_ARRAY)) return DISP_E_TYPEMISMATCH;
-    if (!IsTargetType(vt)) return DISP_E_BADVARTYPE;
-    if (!IsHeldType(pvarSrc->vt)) return DISP_E_BADVARTYPE;
+    if (!pvargDest || !pvarSrc)
+        return E_INVALIDARG;
+    if (vt & (VT_BYREF | VT_ARRAY))
+        return DISP_E_TYPEMISMATCH;
+    if (!IsTargetType(vt))
+        return DISP_E_BADVARTYPE;
+    if (!IsHeldType(pvarSrc->vt))
+        return DISP_E_BADVARTYPE;
     VARIANT value;
     VariantInit(&value);
     HRESULT hr = Deref(pvarSrc, value);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     VARIANT result;
     VariantInit(&result);
     hr = vt == VT_VARIANT ? VariantCopy(&result, &value) : Coerce(value, wFlags, vt, result);
@@ -585,16 +677,17 @@ VCOM_API HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvar
     return S_OK;
 }
 
-VCOM_API HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LCID, USHORT wFlags,
-                                     VARTYPE vt)
+VCOM_API HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LCID, USHORT wFlags, VARTYPE vt)
 {
     return VariantChangeType(pvargDest, pvarSrc, wFlags, vt);
 }
 
 VCOM_API INT SystemTimeToVariantTime(const SYSTEMTIME* st, DATE* pvtime)
 {
-    if (!st || !pvtime) return FALSE;
-    if (st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999) return FALSE;
+    if (!st || !pvtime)
+        return FALSE;
+    if (st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999)
+        return FALSE;
     const int64_t ms =
         ((static_cast<int64_t>(st->wHour) * 60 + st->wMinute) * 60 + st->wSecond) * 1000 + st->wMilliseconds;
     return PartsToDate(st->wYear, st->wMonth, st->wDay, ms, *pvtime) ? TRUE : FALSE;
@@ -602,10 +695,12 @@ VCOM_API INT SystemTimeToVariantTime(const SYSTEMTIME* st, DATE* pvtime)
 
 VCOM_API INT VariantTimeToSystemTime(DATE vtime, SYSTEMTIME* st)
 {
-    if (!st) return FALSE;
+    if (!st)
+        return FALSE;
     year_month_day ymd;
     int64_t ms = 0;
-    if (!DateToParts(vtime, ymd, ms)) return FALSE;
+    if (!DateToParts(vtime, ymd, ms))
+        return FALSE;
     st->wYear = static_cast<WORD>(static_cast<int>(ymd.year()));
     st->wMonth = static_cast<WORD>(static_cast<unsigned>(ymd.month()));
     st->wDay = static_cast<WORD>(static_cast<unsigned>(ymd.day()));
@@ -617,4 +712,4 @@ VCOM_API INT VariantTimeToSystemTime(DATE vtime, SYSTEMTIME* st)
     return TRUE;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -44,21 +44,20 @@ struct Options {
 
 void Usage(FILE* to)
 {
-    std::fputs(
-        "usage: vartek-sample --ip IP --port PORT [options]\n"
-        "  --ip IP               the controller's IP address\n"
-        "  --port PORT           the controller's UDP port\n"
-        "  --addr N              its bus address (default: the last number of IP)\n"
-        "  --auth CODE           its authorization code (default: none)\n"
-        "  --seconds S           run time (default 5)\n"
-        "  --ticks N             run N ticks instead of a time\n"
-        "  --interval MS         period of TimerTick calls (default 55)\n"
-        "  --local-address IP    store LocalAddress (the address the server's UDP sockets bind to)\n"
-        "  --local-port P        store BasePort P and PortRange 1 (0: a free port of the local address)\n"
-        "  --all-states          print every OnState (default: only changes)\n"
-        "The two --local options write the server's settings under\n"
-        "HKEY_LOCAL_MACHINE\\Software\\Norvix\\VartekControl before the pollers are built.\n",
-        to);
+    std::fputs("usage: vartek-sample --ip IP --port PORT [options]\n"
+               "  --ip IP               the controller's IP address\n"
+               "  --port PORT           the controller's UDP port\n"
+               "  --addr N              its bus address (default: the last number of IP)\n"
+               "  --auth CODE           its authorization code (default: none)\n"
+               "  --seconds S           run time (default 5)\n"
+               "  --ticks N             run N ticks instead of a time\n"
+               "  --interval MS         period of TimerTick calls (default 55)\n"
+               "  --local-address IP    store LocalAddress (the address the server's UDP sockets bind to)\n"
+               "  --local-port P        store BasePort P and PortRange 1 (0: a free port of the local address)\n"
+               "  --all-states          print every OnState (default: only changes)\n"
+               "The two --local options write the server's settings under\n"
+               "HKEY_LOCAL_MACHINE\\Software\\Norvix\\VartekControl before the pollers are built.\n",
+               to);
 }
 
 bool ParseInt(const char* text, long low, long high, long& out)
@@ -92,18 +91,26 @@ int ParseOptions(int argc, char** argv, Options& o)
         const char* v = argv[++i];
         long n = 0;
         bool ok = true;
-        if (a == "--ip") o.ip = v;
-        else if (a == "--port") ok = ParseInt(v, 1, 65535, n) && (o.port = int(n), true);
-        else if (a == "--addr") ok = ParseInt(v, 0, 255, n) && (o.addr = int(n), true);
-        else if (a == "--auth") o.auth = v;
+        if (a == "--ip")
+            o.ip = v;
+        else if (a == "--port")
+            ok = ParseInt(v, 1, 65535, n) && (o.port = int(n), true);
+        else if (a == "--addr")
+            ok = ParseInt(v, 0, 255, n) && (o.addr = int(n), true);
+        else if (a == "--auth")
+            o.auth = v;
         else if (a == "--seconds") {
             char* end = nullptr;
             o.seconds = std::strtod(v, &end);
             ok = end != v && !*end && o.seconds > 0 && o.seconds <= 86400;
-        } else if (a == "--ticks") ok = ParseInt(v, 1, 100000000, n) && (o.ticks = n, true);
-        else if (a == "--interval") ok = ParseInt(v, 1, 10000, n) && (o.interval = int(n), true);
-        else if (a == "--local-address") o.localAddress = v;
-        else if (a == "--local-port") ok = ParseInt(v, 0, 65535, n) && (o.localPort = int(n), true);
+        } else if (a == "--ticks")
+            ok = ParseInt(v, 1, 100000000, n) && (o.ticks = n, true);
+        else if (a == "--interval")
+            ok = ParseInt(v, 1, 10000, n) && (o.interval = int(n), true);
+        else if (a == "--local-address")
+            o.localAddress = v;
+        else if (a == "--local-port")
+            ok = ParseInt(v, 0, 65535, n) && (o.localPort = int(n), true);
         else {
             std::fprintf(stderr, "vartek-sample: unknown option %s\n", a.c_str());
             return 2;
@@ -196,9 +203,8 @@ bool StoreServerSettings(const Options& o)
         std::fprintf(stderr, "vartek-sample: cannot store the server's settings (registry error %d)\n", int(st));
         return false;
     }
-    std::printf("server settings:%s%s%s%s\n", o.localAddress.empty() ? "" : " LocalAddress=",
-                o.localAddress.c_str(), o.localPort ? " BasePort=" : "",
-                o.localPort ? std::to_string(port).c_str() : "");
+    std::printf("server settings:%s%s%s%s\n", o.localAddress.empty() ? "" : " LocalAddress=", o.localAddress.c_str(),
+                o.localPort ? " BasePort=" : "", o.localPort ? std::to_string(port).c_str() : "");
     return true;
 }
 
@@ -213,8 +219,7 @@ const std::map<DISPID, EventInfo>& Events()
 {
     static const std::map<DISPID, EventInfo> events = {
         {VARTEK_DISPID_OnComm, {"OnComm", "Id,Status"}},
-        {VARTEK_DISPID_OnState,
-         {"OnState", "Id,CSW,IOStat,RdrMode1,RdrMode2,RdrMode3,RdrMode4,FirstEvent,LastEvent"}},
+        {VARTEK_DISPID_OnState, {"OnState", "Id,CSW,IOStat,RdrMode1,RdrMode2,RdrMode3,RdrMode4,FirstEvent,LastEvent"}},
         {VARTEK_DISPID_OnEvent, {"OnEvent", "Id,Sn,EvDateTime,EvCode,Device,EvData"}},
         {VARTEK_DISPID_OnAccessAck, {"OnAccessAck", "Id,CardNum,RdrNum,EvCode"}},
         {VARTEK_DISPID_OnCell,
@@ -376,7 +381,8 @@ int Run(const Options& o)
 
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::milliseconds(o.interval);
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
+    const auto end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
     auto next = Clock::now();
     bool ok = true;
     for (long tick = 0; o.ticks ? tick < o.ticks : Clock::now() < end; ++tick) {

@@ -34,8 +34,7 @@
 /* {3E1C5A07-6B2D-4F90-8C1E-5D7A9B2C4E61} */
 VARTEK_DEFINE_GUID(LIBID_VartekControl, 0x3E1C5A07, 0x6B2D, 0x4F90, 0x8C, 0x1E, 0x5D, 0x7A, 0x9B, 0x2C, 0x4E, 0x61)
 /* {A0B7C2D9-5E13-4B6F-9A28-71C3E0F45D8B} */
-VARTEK_DEFINE_GUID(IID_IVartekEasyInterface, 0xA0B7C2D9, 0x5E13, 0x4B6F, 0x9A, 0x28, 0x71, 0xC3, 0xE0, 0xF4, 0x5D,
-                   0x8B)
+VARTEK_DEFINE_GUID(IID_IVartekEasyInterface, 0xA0B7C2D9, 0x5E13, 0x4B6F, 0x9A, 0x28, 0x71, 0xC3, 0xE0, 0xF4, 0x5D, 0x8B)
 /* {C95E0A31-27B8-4D4C-B6F1-0E83D2A7596C} */
 VARTEK_DEFINE_GUID(DIID_IVartekEasyInterfaceEvents, 0xC95E0A31, 0x27B8, 0x4D4C, 0xB6, 0xF1, 0x0E, 0x83, 0xD2, 0xA7,
                    0x59, 0x6C)
@@ -155,9 +154,9 @@ struct IVartekEasyInterface : IDispatch {
     virtual HRESULT SetRdrCfg(LONG Id, LONG RdrNum, LONG Type, LONG Prog, LONG Flags, LONG HOTime, LONG LockerTime,
                               LONG LockerDelay, LONG AreaEnter, LONG AreaExit) = 0;
     virtual HRESULT GetCfg(LONG Id) = 0;
-    virtual HRESULT SetCfg(LONG Id, LONG FacilityCode, LONG PinDigits, LONG DuressOffs, LONG ReaderPres,
-                           LONG InputPres, LONG InputTypes, LONG BroadcastRepeatCount, LONG FCFirst, LONG FCCount,
-                           LONG CNFirst, LONG CNCount, LONG TotalCards, LONG TotalEvents) = 0;
+    virtual HRESULT SetCfg(LONG Id, LONG FacilityCode, LONG PinDigits, LONG DuressOffs, LONG ReaderPres, LONG InputPres,
+                           LONG InputTypes, LONG BroadcastRepeatCount, LONG FCFirst, LONG FCCount, LONG CNFirst,
+                           LONG CNCount, LONG TotalCards, LONG TotalEvents) = 0;
     virtual HRESULT GetNetCfg(LONG Id) = 0;
     virtual HRESULT SetNetCfg(LONG Id, BSTR IPAddr, BSTR SubNet, LONG IPPort, LONG Reserved, LONG Flags) = 0;
     virtual HRESULT GetLink(LONG Id, LONG LinkNum) = 0;
@@ -193,10 +192,11 @@ typedef struct IVartekEasyInterfaceVtbl {
     /* IDispatch */
     HRESULT (*GetTypeInfoCount)(IVartekEasyInterface* This, UINT* pctinfo);
     HRESULT (*GetTypeInfo)(IVartekEasyInterface* This, UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo);
-    HRESULT (*GetIDsOfNames)(IVartekEasyInterface* This, REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
-                             DISPID* rgDispId);
-    HRESULT (*Invoke)(IVartekEasyInterface* This, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                      DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
+    HRESULT (*GetIDsOfNames)
+    (IVartekEasyInterface* This, REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId);
+    HRESULT (*Invoke)
+    (IVartekEasyInterface* This, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+     VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
     /* IVartekEasyInterface */
     HRESULT (*get_Active)(IVartekEasyInterface* This, LONG* Value);
     HRESULT (*put_Active)(IVartekEasyInterface* This, LONG Value);
@@ -205,8 +205,8 @@ typedef struct IVartekEasyInterfaceVtbl {
     HRESULT (*get_OwnTimer)(IVartekEasyInterface* This, LONG* Value);
     HRESULT (*put_OwnTimer)(IVartekEasyInterface* This, LONG Value);
     HRESULT (*TimerTick)(IVartekEasyInterface* This);
-    HRESULT (*CreateVartek)(IVartekEasyInterface* This, LONG Id, LONG Addr, LONG Port, LONG ConType, BSTR IPAddr,
-                            BSTR Auth);
+    HRESULT (*CreateVartek)
+    (IVartekEasyInterface* This, LONG Id, LONG Addr, LONG Port, LONG ConType, BSTR IPAddr, BSTR Auth);
     HRESULT (*CreatePollers)(IVartekEasyInterface* This);
     HRESULT (*Clear)(IVartekEasyInterface* This);
     HRESULT (*Flush)(IVartekEasyInterface* This, LONG Id);
@@ -214,40 +214,45 @@ typedef struct IVartekEasyInterfaceVtbl {
     HRESULT (*AccessControl)(IVartekEasyInterface* This, LONG Id, LONG CardNum, LONG RdrNum, LONG AccCode);
     HRESULT (*MaskInputs)(IVartekEasyInterface* This, LONG Id, LONG Inp1, LONG Inp2, LONG Inp3, LONG Inp4);
     HRESULT (*RelayControl)(IVartekEasyInterface* This, LONG Id, LONG Cmd, LONG RelNum, LONG PulseDuration);
-    HRESULT (*SetRdrModes)(IVartekEasyInterface* This, LONG Id, LONG RdrMode1, LONG RdrMode2, LONG RdrMode3,
-                           LONG RdrMode4);
+    HRESULT (*SetRdrModes)
+    (IVartekEasyInterface* This, LONG Id, LONG RdrMode1, LONG RdrMode2, LONG RdrMode3, LONG RdrMode4);
     HRESULT (*GetCells)(IVartekEasyInterface* This, LONG Id, LONG CellNum, LONG Count);
-    HRESULT (*SetCell)(IVartekEasyInterface* This, LONG Id, LONG CellNum, LONG Flags, LONG CardNum, DATE Activate,
-                       DATE Deactivate, LONG PIN, LONG TzRdr1, LONG TzRdr2, LONG TzRdr3, LONG TzRdr4, LONG UseLimit);
+    HRESULT (*SetCell)
+    (IVartekEasyInterface* This, LONG Id, LONG CellNum, LONG Flags, LONG CardNum, DATE Activate, DATE Deactivate,
+     LONG PIN, LONG TzRdr1, LONG TzRdr2, LONG TzRdr3, LONG TzRdr4, LONG UseLimit);
     HRESULT (*GetTime)(IVartekEasyInterface* This, LONG Id);
     HRESULT (*SetTime)(IVartekEasyInterface* This, LONG Id, DATE Value);
     HRESULT (*GetHolidays)(IVartekEasyInterface* This, LONG Id, LONG HNum);
     HRESULT (*SetHoliday)(IVartekEasyInterface* This, LONG Id, LONG HNum, LONG Flags, DATE HDate);
     HRESULT (*GetTimeZone)(IVartekEasyInterface* This, LONG Id, LONG TzNum);
-    HRESULT (*SetTimeZone)(IVartekEasyInterface* This, LONG Id, LONG TzNum, LONG SH1, LONG SM1, LONG EH1, LONG EM1,
-                           LONG WM1, LONG HM1, LONG SH2, LONG SM2, LONG EH2, LONG EM2, LONG WM2, LONG HM2, LONG SH3,
-                           LONG SM3, LONG EH3, LONG EM3, LONG WM3, LONG HM3, LONG SH4, LONG SM4, LONG EH4, LONG EM4,
-                           LONG WM4, LONG HM4);
+    HRESULT (*SetTimeZone)
+    (IVartekEasyInterface* This, LONG Id, LONG TzNum, LONG SH1, LONG SM1, LONG EH1, LONG EM1, LONG WM1, LONG HM1,
+     LONG SH2, LONG SM2, LONG EH2, LONG EM2, LONG WM2, LONG HM2, LONG SH3, LONG SM3, LONG EH3, LONG EM3, LONG WM3,
+     LONG HM3, LONG SH4, LONG SM4, LONG EH4, LONG EM4, LONG WM4, LONG HM4);
     HRESULT (*GetRdrCfg)(IVartekEasyInterface* This, LONG Id, LONG RdrNum);
-    HRESULT (*SetRdrCfg)(IVartekEasyInterface* This, LONG Id, LONG RdrNum, LONG Type, LONG Prog, LONG Flags,
-                         LONG HOTime, LONG LockerTime, LONG LockerDelay, LONG AreaEnter, LONG AreaExit);
+    HRESULT (*SetRdrCfg)
+    (IVartekEasyInterface* This, LONG Id, LONG RdrNum, LONG Type, LONG Prog, LONG Flags, LONG HOTime, LONG LockerTime,
+     LONG LockerDelay, LONG AreaEnter, LONG AreaExit);
     HRESULT (*GetCfg)(IVartekEasyInterface* This, LONG Id);
-    HRESULT (*SetCfg)(IVartekEasyInterface* This, LONG Id, LONG FacilityCode, LONG PinDigits, LONG DuressOffs,
-                      LONG ReaderPres, LONG InputPres, LONG InputTypes, LONG BroadcastRepeatCount, LONG FCFirst,
-                      LONG FCCount, LONG CNFirst, LONG CNCount, LONG TotalCards, LONG TotalEvents);
+    HRESULT (*SetCfg)
+    (IVartekEasyInterface* This, LONG Id, LONG FacilityCode, LONG PinDigits, LONG DuressOffs, LONG ReaderPres,
+     LONG InputPres, LONG InputTypes, LONG BroadcastRepeatCount, LONG FCFirst, LONG FCCount, LONG CNFirst, LONG CNCount,
+     LONG TotalCards, LONG TotalEvents);
     HRESULT (*GetNetCfg)(IVartekEasyInterface* This, LONG Id);
-    HRESULT (*SetNetCfg)(IVartekEasyInterface* This, LONG Id, BSTR IPAddr, BSTR SubNet, LONG IPPort, LONG Reserved,
-                         LONG Flags);
+    HRESULT (*SetNetCfg)
+    (IVartekEasyInterface* This, LONG Id, BSTR IPAddr, BSTR SubNet, LONG IPPort, LONG Reserved, LONG Flags);
     HRESULT (*GetLink)(IVartekEasyInterface* This, LONG Id, LONG LinkNum);
-    HRESULT (*SetLink)(IVartekEasyInterface* This, LONG Id, LONG LinkNum, LONG EvCode, LONG EvSource, LONG Action,
-                       LONG Object, LONG Data, LONG Filter);
+    HRESULT (*SetLink)
+    (IVartekEasyInterface* This, LONG Id, LONG LinkNum, LONG EvCode, LONG EvSource, LONG Action, LONG Object, LONG Data,
+     LONG Filter);
     HRESULT (*GetLocat)(IVartekEasyInterface* This, LONG Id, LONG CellNum);
     HRESULT (*SetLocat)(IVartekEasyInterface* This, LONG Id, LONG CellNum, LONG AreaNum);
     HRESULT (*GetAuth)(IVartekEasyInterface* This, LONG Id, LONG AuthNum);
     HRESULT (*SetAuth)(IVartekEasyInterface* This, LONG Id, LONG AuthNum, LONG Level, BSTR AuthStr);
     HRESULT (*GetIPList)(IVartekEasyInterface* This, LONG Id);
-    HRESULT (*SetIPList)(IVartekEasyInterface* This, LONG Id, BSTR IP1, BSTR IP2, BSTR IP3, BSTR IP4, BSTR IP5,
-                         BSTR IP6, BSTR IP7, BSTR IP8);
+    HRESULT (*SetIPList)
+    (IVartekEasyInterface* This, LONG Id, BSTR IP1, BSTR IP2, BSTR IP3, BSTR IP4, BSTR IP5, BSTR IP6, BSTR IP7,
+     BSTR IP8);
     HRESULT (*Restart)(IVartekEasyInterface* This, LONG Id, LONG Type);
     HRESULT (*IsOnline)(IVartekEasyInterface* This, LONG Id, LONG* Status);
     HRESULT (*get_MaxError)(IVartekEasyInterface* This, LONG* Value);

@@ -286,7 +286,7 @@ void TAppData::ConfigToTables(const TVrkConfig& config)
     cdsCards.DisableControls();
     cdsCards.Clear();
     cdsCards.Reserve(config.CellCount);
-    RaiseProgress(0, 0);
+    BeginProgress();
     for (int i = 0; i < config.CellCount; ++i) {
         const TVrkCellRec& c = config.Cells[size_t(i)];
         TCardRow r;
@@ -303,13 +303,10 @@ void TAppData::ConfigToTables(const TVrkConfig& config)
         r.USE_LIMIT = c.UseLimit;
         r.IS_CHANGED = c.Changed;
         cdsCards.Append(std::move(r));
-        if (i % 10 == 0) {
-            RaiseProgress(1, int(qint64(i) * 100 / config.CellCount));
-            if (ProcessMessages())
-                break;
-        }
+        if (i % 10 == 0 && WalkStep(int(qint64(i) * 100 / config.CellCount)))
+            break;
     }
-    RaiseProgress(2, 0);
+    EndProgress();
     cdsCards.First();
     cdsCards.EnableControls();
 
@@ -460,7 +457,7 @@ bool TAppData::ConfigHasChanges(const TVrkConfig& config)
 void TAppData::ClearChanges()
 {
     cdsCards.DisableControls();
-    RaiseProgress(0, 0);
+    BeginProgress();
     int count = cdsCards.RecordCount();
     for (int i = 0; i < count; ++i) {
         if (cdsCards.At(i).IS_CHANGED) {
@@ -468,13 +465,10 @@ void TAppData::ClearChanges()
             r.IS_CHANGED = false;
             cdsCards.PostAt(i, std::move(r));
         }
-        if (i % 10 == 0) {
-            RaiseProgress(1, int(qint64(i) * 100 / count));
-            if (ProcessMessages())
-                break;
-        }
+        if (i % 10 == 0 && WalkStep(int(qint64(i) * 100 / count)))
+            break;
     }
-    RaiseProgress(2, 0);
+    EndProgress();
     cdsCards.EnableControls();
 
     auto clearRows = [](auto& table) {
@@ -598,17 +592,23 @@ void TAppData::RaiseProgress(int state, int percent)
 
 void TAppData::BeginProgress()
 {
-    RaiseProgress(0, 0);
+    RaiseProgress(ProgressBegin, 0);
 }
 
 void TAppData::StepProgress(int percent)
 {
-    RaiseProgress(1, percent);
+    RaiseProgress(ProgressStep, percent);
 }
 
 void TAppData::EndProgress()
 {
-    RaiseProgress(2, 0);
+    RaiseProgress(ProgressEnd, 0);
+}
+
+bool TAppData::WalkStep(int percent)
+{
+    StepProgress(percent);
+    return ProcessMessages();
 }
 
 void TAppData::SetEditState(bool editing)

@@ -201,6 +201,8 @@ public:
 
     // State 0 begin, 1 advanced to Percent, 2 end. Cancel starts false and is
     // not read back.
+    // State of OnProgress: a walk begins, steps (with its percent), ends.
+    enum TProgressState : int { ProgressBegin = 0, ProgressStep = 1, ProgressEnd = 2 };
     std::function<void(QObject* Sender, int State, bool& Cancel, int Percent)> OnProgress;
     std::function<void(QObject* Sender, bool Editing)> OnEditState;
     // Operator messages (error icon); the window layer shows them as message
@@ -385,6 +387,8 @@ private:
     void RaiseProgress(int state, int percent);
     // Lets the window breathe during a walk; true when the walk must stop.
     bool ProcessMessages();
+    // One step of a walk: its progress, then ProcessMessages.
+    bool WalkStep(int percent);
     void ShowError(const QString& text) const;
 
     QString FSideDir;

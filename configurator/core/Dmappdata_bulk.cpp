@@ -141,17 +141,14 @@ void TAppData::CheckAllCards(bool value)
 {
     TControlsOff off(cdsCards);
     const int count = cdsCards.RecordCount();
-    RaiseProgress(0, 0);
+    BeginProgress();
     for (int i = 0; i < cdsCards.RecordCount(); ++i) {
         if (cdsCards.At(i).IS_CHECKED != value)
             SetChecked(cdsCards, i, value);
-        if (i % 10 == 0) {
-            RaiseProgress(1, Percent(i, count));
-            if (ProcessMessages())
-                break;
-        }
+        if (i % 10 == 0 && WalkStep(Percent(i, count)))
+            break;
     }
-    RaiseProgress(2, 0);
+    EndProgress();
 }
 
 void TAppData::CheckAllHolidays(bool value)
@@ -197,7 +194,7 @@ void TAppData::AddCards(const TCardOptions& options)
     int last = -1;
     {
         TControlsOff off(cdsCards);
-        RaiseProgress(0, 0);
+        BeginProgress();
         for (int k = 0; k < options.Count && i >= 0 && !Terminated; ++k) {
             while (i < cdsCards.RecordCount() && cdsCards.At(i).FLAGS != 0)
                 ++i;
@@ -212,11 +209,10 @@ void TAppData::AddCards(const TCardOptions& options)
             }
             // Each card gets its own cell, even one whose flags leave it free.
             ++i;
-            RaiseProgress(1, Percent(k, options.Count));
-            if (ProcessMessages())
+            if (WalkStep(Percent(k, options.Count)))
                 break;
         }
-        RaiseProgress(2, 0);
+        EndProgress();
         if (last >= 0)
             cdsCards.MoveTo(last);
     }
@@ -246,7 +242,7 @@ void TAppData::ChangeSelectedCards(const TCardChangeParams& params)
     {
         TControlsOff off(cdsCards);
         const int count = cdsCards.RecordCount();
-        RaiseProgress(0, 0);
+        BeginProgress();
         for (int i = 0; i < cdsCards.RecordCount() && !Terminated; ++i) {
             const TCardRow& current = cdsCards.At(i);
             if (current.IS_CHECKED && (current.FLAGS & 1)) {
@@ -258,11 +254,10 @@ void TAppData::ChangeSelectedCards(const TCardChangeParams& params)
                 if (cdsCards.PostAt(i, std::move(row)))
                     Modified = true;
             }
-            RaiseProgress(1, Percent(i + 1, count));
-            if (ProcessMessages())
+            if (WalkStep(Percent(i + 1, count)))
                 break;
         }
-        RaiseProgress(2, 0);
+        EndProgress();
         // Holder names and every calculated field shown again.
         RefreshCardholderLookup();
     }
@@ -282,8 +277,7 @@ void TAppData::ResizeCells(int count)
         const int todo = cdsCards.RecordCount() - count;
         for (int done = 0; !cdsCards.IsEmpty() && lastNum() > count && !Terminated;) {
             cdsCards.DeleteAt(cdsCards.RecordCount() - 1);
-            StepProgress(Percent(++done, todo));
-            if (ProcessMessages())
+            if (WalkStep(Percent(++done, todo)))
                 break;
         }
     } else {
@@ -294,8 +288,7 @@ void TAppData::ResizeCells(int count)
             TCardRow row;
             row.CELL_NUM = num; // free: no card, never allowed, unlimited
             cdsCards.Append(std::move(row));
-            StepProgress(Percent(num - first + 1, todo));
-            if (ProcessMessages())
+            if (WalkStep(Percent(num - first + 1, todo)))
                 break;
         }
     }

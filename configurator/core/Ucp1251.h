@@ -1,4 +1,4 @@
-// Windows-1251 <-> Unicode at the borders where 8-bit texts leave the program
+// Windows-1251 <-> QString at the borders where 8-bit texts leave the program
 // (controller requests, .vrk files, the cardholder list). Characters that the
 // code page lacks become '?'.
 #pragma once

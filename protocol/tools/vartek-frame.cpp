@@ -39,9 +39,14 @@ const std::map<std::string, Command>& Commands()
         {"getiplist", {0, "getiplist", [](TVartekRequest& r, auto&) { return r.GetIPList(); }}},
         {"getversion", {0, "getversion", [](TVartekRequest& r, auto&) { return r.GetVersion(); }}},
         {"getlocat", {1, "getlocat CELL", [](TVartekRequest& r, auto& a) { return r.GetLocat(a[0]); }}},
-        {"relayctl", {3, "relayctl CMD RELAY PULSE", [](TVartekRequest& r, auto& a) { return r.RelayCtl(a[0], a[1], a[2]); }}},
-        {"setrdrmodes", {4, "setrdrmodes M1 M2 M3 M4", [](TVartekRequest& r, auto& a) { return r.SetRdrModes(a[0], a[1], a[2], a[3]); }}},
-        {"accesscontrol", {3, "accesscontrol CARD READER CODE", [](TVartekRequest& r, auto& a) { return r.AccessControl(a[0], a[1], a[2]); }}},
+        {"relayctl",
+         {3, "relayctl CMD RELAY PULSE", [](TVartekRequest& r, auto& a) { return r.RelayCtl(a[0], a[1], a[2]); }}},
+        {"setrdrmodes",
+         {4, "setrdrmodes M1 M2 M3 M4",
+          [](TVartekRequest& r, auto& a) { return r.SetRdrModes(a[0], a[1], a[2], a[3]); }}},
+        {"accesscontrol",
+         {3, "accesscontrol CARD READER CODE",
+          [](TVartekRequest& r, auto& a) { return r.AccessControl(a[0], a[1], a[2]); }}},
         {"restart", {1, "restart TYPE", [](TVartekRequest& r, auto& a) { return r.Restart(a[0]); }}},
         {"search", {0, "search", [](TVartekRequest& r, auto&) { return r.Search(); }}},
     };
@@ -50,9 +55,8 @@ const std::map<std::string, Command>& Commands()
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: vartek-frame [--addr N] [--auth CODE] [--unpacked] [--seed N] COMMAND [ARGS]\n"
-                 "commands:\n");
+    std::fprintf(stderr, "usage: vartek-frame [--addr N] [--auth CODE] [--unpacked] [--seed N] COMMAND [ARGS]\n"
+                         "commands:\n");
     for (const auto& [name, cmd] : Commands())
         std::fprintf(stderr, "  %s\n", cmd.usage);
     return 2;

@@ -6,6 +6,9 @@
 
 #include "Com.h"
 #include "FakeChannel.h"
+#include "Testchild.h"
+#include "Testdispatch.h"
+#include "Testsys.h"
 #include "VartekControl.h"
 #include "Vartekcontrol_atl.h"
 #include "Vartekhooks.h"
@@ -26,6 +29,9 @@ namespace autotest {
 
 using vcom::ComPtr;
 using vcom::Variant;
+using vtest::NowMs;
+using vtest::RunProgram;
+using Child = vtest::TChild;
 
 // ---------------------------------------------------------------- frames
 
@@ -78,7 +84,10 @@ inline std::pair<int, std::vector<CellRecord>> ParseSetCells(const Request& r)
 
 using Reply = std::pair<int, std::vector<uint8_t>>;  // reply code, data
 
-inline std::vector<uint8_t> StateData() { return {0x01, 0x34, 0x12, 0x05, 1, 2, 3, 4, 0x10, 0, 0x20, 0}; }
+inline std::vector<uint8_t> StateData()
+{
+    return {0x01, 0x34, 0x12, 0x05, 1, 2, 3, 4, 0x10, 0, 0x20, 0};
+}
 
 // A controller that answers every request the way the protocol expects.
 struct FakeController {
@@ -99,8 +108,10 @@ struct FakeController {
         const auto own = r.Own();
         switch (r.Code()) {
         case 0: return Reply{1, StateData()};
-        case 1: return Reply{2, {own.size() > 1 ? own[0] : uint8_t(0), own.size() > 1 ? own[1] : uint8_t(0), 1, 1,
-                                 24, 10, 0, 0, 40, 1, 0, 0, 0, 0}};
+        case 1:
+            return Reply{2,
+                         {own.size() > 1 ? own[0] : uint8_t(0), own.size() > 1 ? own[1] : uint8_t(0), 1, 1, 24, 10, 0,
+                          0, 40, 1, 0, 0, 0, 0}};
         case 6: return Reply{4, {own.size() > 1 ? own[0] : uint8_t(0), own.size() > 1 ? own[1] : uint8_t(0), 0}};
         case 8:
         case 9: return Reply{5, {1, 2, 24, 10, 20, 30}};
@@ -179,42 +190,18 @@ struct FiredEvent {
     UINT named = 0;
 };
 
-class EventSink final : public IDispatch {
+class EventSink final : public vtest::TTestDispatch {
 public:
-    // Answers QueryInterface for the event interface (else only IDispatch).
-    bool answersEvents = true;
+    EventSink()
+    {
+        answersEvents = true;
+        deleteAtZero = true;
+    }
+
     HRESULT result = S_OK;
     std::function<void(const FiredEvent&)> onEvent;
     std::vector<FiredEvent> events;
-    ULONG refs = 1;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || (answersEvents && riid == DIID_IVartekEasyInterfaceEvents)) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override
-    {
-        ULONG left = --refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* n) override
-    {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO* excep,
                    UINT*) override
     {
@@ -258,7 +245,10 @@ inline ComPtr<EventSink> MakeSink()
 
 enum class Style { Early, Late };
 
-inline std::string StyleName(Style s) { return s == Style::Early ? "Early" : "Late"; }
+inline std::string StyleName(Style s)
+{
+    return s == Style::Early ? "Early" : "Late";
+}
 
 // One argument: a long, a date or a text (UTF-8).
 struct Date {
@@ -334,13 +324,20 @@ inline HRESULT Client::Put(const std::string& name, LONG value)
     if (style == Style::Late)
         return Late(name, {value}, DISPATCH_PROPERTYPUT, nullptr);
     HRESULT hr = E_NOTIMPL;
-    if (name == "Active") hr = obj->put_Active(value);
-    else if (name == "Interval") hr = obj->put_Interval(value);
-    else if (name == "OwnTimer") hr = obj->put_OwnTimer(value);
-    else if (name == "MaxError") hr = obj->put_MaxError(value);
-    else if (name == "MaxConnect") hr = obj->put_MaxConnect(value);
-    else if (name == "MaxTick") hr = obj->put_MaxTick(value);
-    else ADD_FAILURE() << "no property " << name;
+    if (name == "Active")
+        hr = obj->put_Active(value);
+    else if (name == "Interval")
+        hr = obj->put_Interval(value);
+    else if (name == "OwnTimer")
+        hr = obj->put_OwnTimer(value);
+    else if (name == "MaxError")
+        hr = obj->put_MaxError(value);
+    else if (name == "MaxConnect")
+        hr = obj->put_MaxConnect(value);
+    else if (name == "MaxTick")
+        hr = obj->put_MaxTick(value);
+    else
+        ADD_FAILURE() << "no property " << name;
     if (FAILED(hr))
         TakeErrorInfo();
     return hr;
@@ -355,13 +352,20 @@ inline LONG Client::Get(const std::string& name)
         hr = Late(name, {}, DISPATCH_PROPERTYGET, &r);
         EXPECT_EQ(r.vt, VT_I4) << name;
         v = r.lVal;
-    } else if (name == "Active") hr = obj->get_Active(&v);
-    else if (name == "Interval") hr = obj->get_Interval(&v);
-    else if (name == "OwnTimer") hr = obj->get_OwnTimer(&v);
-    else if (name == "MaxError") hr = obj->get_MaxError(&v);
-    else if (name == "MaxConnect") hr = obj->get_MaxConnect(&v);
-    else if (name == "MaxTick") hr = obj->get_MaxTick(&v);
-    else ADD_FAILURE() << "no property " << name;
+    } else if (name == "Active")
+        hr = obj->get_Active(&v);
+    else if (name == "Interval")
+        hr = obj->get_Interval(&v);
+    else if (name == "OwnTimer")
+        hr = obj->get_OwnTimer(&v);
+    else if (name == "MaxError")
+        hr = obj->get_MaxError(&v);
+    else if (name == "MaxConnect")
+        hr = obj->get_MaxConnect(&v);
+    else if (name == "MaxTick")
+        hr = obj->get_MaxTick(&v);
+    else
+        ADD_FAILURE() << "no property " << name;
     EXPECT_EQ(hr, S_OK) << name;
     return v;
 }
@@ -407,47 +411,75 @@ inline HRESULT Client::Early(const std::string& n, const std::vector<Arg>& a)
         EXPECT_EQ(a.size(), count) << n;
         return a.size() == count;
     };
-    if (n == "TimerTick" && need(0)) return obj->TimerTick();
-    if (n == "CreateVartek" && need(6)) return obj->CreateVartek(L(0), L(1), L(2), L(3), B(4), B(5));
-    if (n == "CreatePollers" && need(0)) return obj->CreatePollers();
-    if (n == "Clear" && need(0)) return obj->Clear();
-    if (n == "Flush" && need(1)) return obj->Flush(L(0));
-    if (n == "GetEvents" && need(3)) return obj->GetEvents(L(0), L(1), L(2));
-    if (n == "AccessControl" && need(4)) return obj->AccessControl(L(0), L(1), L(2), L(3));
-    if (n == "MaskInputs" && need(5)) return obj->MaskInputs(L(0), L(1), L(2), L(3), L(4));
-    if (n == "RelayControl" && need(4)) return obj->RelayControl(L(0), L(1), L(2), L(3));
-    if (n == "SetRdrModes" && need(5)) return obj->SetRdrModes(L(0), L(1), L(2), L(3), L(4));
-    if (n == "GetCells" && need(3)) return obj->GetCells(L(0), L(1), L(2));
+    if (n == "TimerTick" && need(0))
+        return obj->TimerTick();
+    if (n == "CreateVartek" && need(6))
+        return obj->CreateVartek(L(0), L(1), L(2), L(3), B(4), B(5));
+    if (n == "CreatePollers" && need(0))
+        return obj->CreatePollers();
+    if (n == "Clear" && need(0))
+        return obj->Clear();
+    if (n == "Flush" && need(1))
+        return obj->Flush(L(0));
+    if (n == "GetEvents" && need(3))
+        return obj->GetEvents(L(0), L(1), L(2));
+    if (n == "AccessControl" && need(4))
+        return obj->AccessControl(L(0), L(1), L(2), L(3));
+    if (n == "MaskInputs" && need(5))
+        return obj->MaskInputs(L(0), L(1), L(2), L(3), L(4));
+    if (n == "RelayControl" && need(4))
+        return obj->RelayControl(L(0), L(1), L(2), L(3));
+    if (n == "SetRdrModes" && need(5))
+        return obj->SetRdrModes(L(0), L(1), L(2), L(3), L(4));
+    if (n == "GetCells" && need(3))
+        return obj->GetCells(L(0), L(1), L(2));
     if (n == "SetCell" && need(12))
         return obj->SetCell(L(0), L(1), L(2), L(3), D(4), D(5), L(6), L(7), L(8), L(9), L(10), L(11));
-    if (n == "GetTime" && need(1)) return obj->GetTime(L(0));
-    if (n == "SetTime" && need(2)) return obj->SetTime(L(0), D(1));
-    if (n == "GetHolidays" && need(2)) return obj->GetHolidays(L(0), L(1));
-    if (n == "SetHoliday" && need(4)) return obj->SetHoliday(L(0), L(1), L(2), D(3));
-    if (n == "GetTimeZone" && need(2)) return obj->GetTimeZone(L(0), L(1));
+    if (n == "GetTime" && need(1))
+        return obj->GetTime(L(0));
+    if (n == "SetTime" && need(2))
+        return obj->SetTime(L(0), D(1));
+    if (n == "GetHolidays" && need(2))
+        return obj->GetHolidays(L(0), L(1));
+    if (n == "SetHoliday" && need(4))
+        return obj->SetHoliday(L(0), L(1), L(2), D(3));
+    if (n == "GetTimeZone" && need(2))
+        return obj->GetTimeZone(L(0), L(1));
     if (n == "SetTimeZone" && need(26))
-        return obj->SetTimeZone(L(0), L(1), L(2), L(3), L(4), L(5), L(6), L(7), L(8), L(9), L(10), L(11), L(12),
-                                L(13), L(14), L(15), L(16), L(17), L(18), L(19), L(20), L(21), L(22), L(23), L(24),
-                                L(25));
-    if (n == "GetRdrCfg" && need(2)) return obj->GetRdrCfg(L(0), L(1));
+        return obj->SetTimeZone(L(0), L(1), L(2), L(3), L(4), L(5), L(6), L(7), L(8), L(9), L(10), L(11), L(12), L(13),
+                                L(14), L(15), L(16), L(17), L(18), L(19), L(20), L(21), L(22), L(23), L(24), L(25));
+    if (n == "GetRdrCfg" && need(2))
+        return obj->GetRdrCfg(L(0), L(1));
     if (n == "SetRdrCfg" && need(10))
         return obj->SetRdrCfg(L(0), L(1), L(2), L(3), L(4), L(5), L(6), L(7), L(8), L(9));
-    if (n == "GetCfg" && need(1)) return obj->GetCfg(L(0));
+    if (n == "GetCfg" && need(1))
+        return obj->GetCfg(L(0));
     if (n == "SetCfg" && need(14))
         return obj->SetCfg(L(0), L(1), L(2), L(3), L(4), L(5), L(6), L(7), L(8), L(9), L(10), L(11), L(12), L(13));
-    if (n == "GetNetCfg" && need(1)) return obj->GetNetCfg(L(0));
-    if (n == "SetNetCfg" && need(6)) return obj->SetNetCfg(L(0), B(1), B(2), L(3), L(4), L(5));
-    if (n == "GetLink" && need(2)) return obj->GetLink(L(0), L(1));
-    if (n == "SetLink" && need(8)) return obj->SetLink(L(0), L(1), L(2), L(3), L(4), L(5), L(6), L(7));
-    if (n == "GetLocat" && need(2)) return obj->GetLocat(L(0), L(1));
-    if (n == "SetLocat" && need(3)) return obj->SetLocat(L(0), L(1), L(2));
-    if (n == "GetAuth" && need(2)) return obj->GetAuth(L(0), L(1));
-    if (n == "SetAuth" && need(4)) return obj->SetAuth(L(0), L(1), L(2), B(3));
-    if (n == "GetIPList" && need(1)) return obj->GetIPList(L(0));
+    if (n == "GetNetCfg" && need(1))
+        return obj->GetNetCfg(L(0));
+    if (n == "SetNetCfg" && need(6))
+        return obj->SetNetCfg(L(0), B(1), B(2), L(3), L(4), L(5));
+    if (n == "GetLink" && need(2))
+        return obj->GetLink(L(0), L(1));
+    if (n == "SetLink" && need(8))
+        return obj->SetLink(L(0), L(1), L(2), L(3), L(4), L(5), L(6), L(7));
+    if (n == "GetLocat" && need(2))
+        return obj->GetLocat(L(0), L(1));
+    if (n == "SetLocat" && need(3))
+        return obj->SetLocat(L(0), L(1), L(2));
+    if (n == "GetAuth" && need(2))
+        return obj->GetAuth(L(0), L(1));
+    if (n == "SetAuth" && need(4))
+        return obj->SetAuth(L(0), L(1), L(2), B(3));
+    if (n == "GetIPList" && need(1))
+        return obj->GetIPList(L(0));
     if (n == "SetIPList" && need(9))
         return obj->SetIPList(L(0), B(1), B(2), B(3), B(4), B(5), B(6), B(7), B(8));
-    if (n == "Restart" && need(2)) return obj->Restart(L(0), L(1));
-    if (n == "GetVersion" && need(1)) return obj->GetVersion(L(0));
+    if (n == "Restart" && need(2))
+        return obj->Restart(L(0), L(1));
+    if (n == "GetVersion" && need(1))
+        return obj->GetVersion(L(0));
     ADD_FAILURE() << "no member " << n;
     return E_NOTIMPL;
 }
@@ -455,24 +487,7 @@ inline HRESULT Client::Early(const std::string& n, const std::vector<Arg>& a)
 // ---------------------------------------------------------------- fixture
 
 // Points the registry at a fresh directory for the test.
-class TempRegistryDir {
-public:
-    TempRegistryDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vartek-auto-reg-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            dir = pattern;
-        setenv("VARTEK_REGISTRY_DIR", dir.c_str(), 1);
-    }
-    ~TempRegistryDir()
-    {
-        unsetenv("VARTEK_REGISTRY_DIR");
-        std::error_code ec;
-        if (!dir.empty())
-            std::filesystem::remove_all(dir, ec);
-    }
-    std::string dir;
-};
+using TempRegistryDir = vtest::TTempRegistry;
 
 inline ComPtr<IVartekEasyInterface> CreateObject()
 {

@@ -55,8 +55,8 @@ int c_every_request(IVartekEasyInterface* obj, LONG id, BSTR* texts, LONG* onlin
     failed += FAILED(v->GetHolidays(obj, id, 3));
     failed += FAILED(v->SetHoliday(obj, id, 3, 1, 45001.0));
     failed += FAILED(v->GetTimeZone(obj, id, 2));
-    failed += FAILED(v->SetTimeZone(obj, id, 2, 8, 0, 17, 0, 0x3E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                    0, 0, 0));
+    failed +=
+        FAILED(v->SetTimeZone(obj, id, 2, 8, 0, 17, 0, 0x3E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
     failed += FAILED(v->GetRdrCfg(obj, id, 1));
     failed += FAILED(v->SetRdrCfg(obj, id, 1, 2, 3, 4, 5, 6, 7, 8, 9));
     failed += FAILED(v->GetCfg(obj, id));
@@ -70,8 +70,8 @@ int c_every_request(IVartekEasyInterface* obj, LONG id, BSTR* texts, LONG* onlin
     failed += FAILED(v->GetAuth(obj, id, 1));
     failed += FAILED(v->SetAuth(obj, id, 1, 2, texts[8]));
     failed += FAILED(v->GetIPList(obj, id));
-    failed += FAILED(v->SetIPList(obj, id, texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6],
-                                  texts[7]));
+    failed +=
+        FAILED(v->SetIPList(obj, id, texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7]));
     failed += FAILED(v->Restart(obj, id, 1));
     failed += FAILED(v->IsOnline(obj, id, online));
     failed += FAILED(v->GetVersion(obj, id));

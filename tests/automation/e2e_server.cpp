@@ -6,185 +6,29 @@
 #include "Datetime.h"
 #include "Vartekrequest.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
+#include "Testsim.h"
+
 #include <unistd.h>
 
-#include <chrono>
 #include <set>
-
-extern char** environ;
 
 namespace autotest {
 namespace {
-
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// A local UDP port nobody holds right now.
-int FreeUdpPort()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
-
-// vartek-sim as a child process, with its control channel.
-class Simulator {
-public:
-    ~Simulator()
-    {
-        if (control >= 0) {
-            Command("shutdown");
-            close(control);
-        }
-        if (pid > 0) {
-            int64_t end = NowMs() + 2000;
-            while (NowMs() < end && waitpid(pid, nullptr, WNOHANG) == 0)
-                usleep(10000);
-            if (waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-        if (out >= 0)
-            close(out);
-    }
-
-    bool Start(std::vector<std::string> args)
-    {
-        int p[2];
-        if (pipe(p) != 0)
-            return false;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, p[1], 1);
-        posix_spawn_file_actions_addclose(&fa, p[0]);
-        args.insert(args.begin(), VARTEK_SIM_EXE);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int rc = posix_spawn(&pid, VARTEK_SIM_EXE, &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(p[1]);
-        out = p[0];
-        if (rc != 0) {
-            pid = -1;
-            return false;
-        }
-        std::string buf;
-        int64_t end = NowMs() + 10000;
-        while (NowMs() < end) {
-            pollfd pf{out, POLLIN, 0};
-            if (poll(&pf, 1, 100) <= 0)
-                continue;
-            char chunk[256];
-            ssize_t n = read(out, chunk, sizeof chunk);
-            if (n <= 0)
-                return false;
-            buf.append(chunk, size_t(n));
-            size_t nl;
-            while ((nl = buf.find('\n')) != std::string::npos) {
-                std::string line = buf.substr(0, nl);
-                buf.erase(0, nl + 1);
-                if (line == "ready")
-                    return ConnectControl();
-                lines.push_back(line);
-            }
-        }
-        return false;
-    }
-
-    // The port after "key=IP:" on the line that starts with prefix.
-    int Port(const std::string& prefix, const std::string& key) const
-    {
-        for (const auto& l : lines) {
-            if (l.rfind(prefix, 0) != 0)
-                continue;
-            size_t at = l.find(key + "=");
-            if (at == std::string::npos)
-                continue;
-            size_t colon = l.find(':', at);
-            if (colon == std::string::npos)
-                continue;
-            return std::atoi(l.c_str() + colon + 1);
-        }
-        return -1;
-    }
-
-    // One command, one answer line.
-    std::string Command(const std::string& cmd)
-    {
-        std::string line = cmd + "\n";
-        if (send(control, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))
-            return "error send";
-        std::string answer;
-        int64_t end = NowMs() + 5000;
-        while (NowMs() < end) {
-            pollfd pf{control, POLLIN, 0};
-            if (poll(&pf, 1, 100) <= 0)
-                continue;
-            char c;
-            if (recv(control, &c, 1, 0) != 1)
-                break;
-            if (c == '\n')
-                return answer;
-            answer += c;
-        }
-        return "error timeout";
-    }
-
-private:
-    bool ConnectControl()
-    {
-        int port = Port("control", "tcp");
-        control = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return port > 0 && control >= 0 && connect(control, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-
-    pid_t pid = -1;
-    int out = -1;
-    int control = -1;
-    std::vector<std::string> lines;
-};
 
 class E2eAutomation : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(sim.Start({"-c", "udp=127.0.0.2:0,name=a,cells=1000", "-c", "udp=127.0.0.3:0,name=b,auth=secret",
-                               "--control", "tcp:127.0.0.1:0", "--search-port", "off"}));
-        portA = sim.Port("controller a", "udp");
-        portB = sim.Port("controller b", "udp");
+        ASSERT_TRUE(sim.Start({"-c", "udp=127.0.0.2:0,name=a,cells=1000", "-c", "udp=127.0.0.3:0,name=b,auth=secret"}));
+        portA = sim.UdpPort("a");
+        portB = sim.UdpPort("b");
         ASSERT_GT(portA, 0);
         ASSERT_GT(portB, 0);
 
         // Both controllers on one local port of our own choosing.
         vcom::RegKey key;
         ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, "Software\\Norvix\\VartekControl"), ERROR_SUCCESS);
-        int local = FreeUdpPort();
+        int local = vtest::FreeUdpPort();
         ASSERT_GT(local, 0);
         key.SetDword("BasePort", DWORD(local));
         key.SetDword("PortRange", 1);
@@ -228,7 +72,7 @@ protected:
     }
 
     TempRegistryDir registryDir;
-    Simulator sim;
+    vtest::TSimulator sim{VARTEK_SIM_EXE};
     int portA = -1, portB = -1;
     ComPtr<IVartekEasyInterface> obj;
     ComPtr<EventSink> sink;

@@ -25,8 +25,7 @@ protected:
     // A full cell record whose card number names the cell.
     HRESULT Cell(LONG num, LONG id = Id)
     {
-        return client->Call("SetCell", {id, num, 1, 100000 + num, Date{45000.0}, Date{0.0}, 1234, 1, 2, 3, 4,
-                                        0});
+        return client->Call("SetCell", {id, num, 1, 100000 + num, Date{45000.0}, Date{0.0}, 1234, 1, 2, 3, 4, 0});
     }
     HRESULT Holiday(LONG num) { return client->Call("SetHoliday", {Id, num, 1, Date{45000.0 + num}}); }
     HRESULT Link(LONG num) { return client->Call("SetLink", {Id, num, 1, 2, 3, 4, 5, 6}); }
@@ -128,8 +127,7 @@ TEST_P(Batching, SingleRecordWriteSendsPendingCellsFirstAndLeavesNothing)
     EXPECT_EQ(CellBatches(), (Batches{{1, {1, 2}}}));
     auto cfg = ctl->WithCode(VartekCmd::SetCfg);
     ASSERT_EQ(cfg.size(), 1u);
-    EXPECT_EQ(cfg[0].Own(), (std::vector<uint8_t>{0x34, 0x12, 4, 1, 15, 3, 0, 2, 0, 8, 8, 16, 0x20, 0x4E, 0x30,
-                                                  0x75}));
+    EXPECT_EQ(cfg[0].Own(), (std::vector<uint8_t>{0x34, 0x12, 4, 1, 15, 3, 0, 2, 0, 8, 8, 16, 0x20, 0x4E, 0x30, 0x75}));
     // Idle: Flush has nothing to send.
     ASSERT_EQ(Flush(), S_OK);
     Settle();
@@ -190,8 +188,7 @@ TEST_P(Batching, RefusedCellLeavesThePendingBatchAlone)
         EXPECT_EQ(client->lastError, "Invalid cell number!");
     }
     // A date no controller can hold is refused as well.
-    EXPECT_EQ(client->Call("SetCell", {Id, 3, 1, 100003, Date{1e9}, Date{0.0}, 0, 0, 0, 0, 0, 0}),
-              DISP_E_EXCEPTION);
+    EXPECT_EQ(client->Call("SetCell", {Id, 3, 1, 100003, Date{1e9}, Date{0.0}, 0, 0, 0, 0, 0, 0}), DISP_E_EXCEPTION);
     EXPECT_FALSE(client->lastError.empty());
     ASSERT_EQ(Cell(3), S_OK);
     ASSERT_EQ(Flush(), S_OK);
@@ -216,8 +213,7 @@ TEST_P(Batching, RefusedNetworkRecordLeavesNoBytesBehind)
     EXPECT_EQ(client->lastError, "Wrong IP!");
     ASSERT_EQ(Cell(4), S_OK);
     ASSERT_EQ(Flush(), S_OK);
-    ASSERT_EQ(client->Call("SetNetCfg", {Id, std::string("10.0.0.5"), std::string("255.255.0.0"), 2048, 0, 1}),
-              S_OK);
+    ASSERT_EQ(client->Call("SetNetCfg", {Id, std::string("10.0.0.5"), std::string("255.255.0.0"), 2048, 0, 1}), S_OK);
     Settle();
     EXPECT_EQ(CellBatches(), (Batches{{4, {4}}}));
     auto net = ctl->WithCode(VartekCmd::SetNetCfg);

@@ -16,9 +16,18 @@ struct Want {
     double d = 0;
     std::u16string s;
 };
-Want L(LONG v) { return {VT_I4, v, 0, {}}; }
-Want R(double v) { return {VT_R8, 0, v, {}}; }
-Want S(std::u16string v) { return {VT_BSTR, 0, 0, std::move(v)}; }
+Want L(LONG v)
+{
+    return {VT_I4, v, 0, {}};
+}
+Want R(double v)
+{
+    return {VT_R8, 0, v, {}};
+}
+Want S(std::u16string v)
+{
+    return {VT_BSTR, 0, 0, std::move(v)};
+}
 
 void ExpectArgs(const FiredEvent& e, const std::vector<Want>& want)
 {
@@ -77,7 +86,10 @@ struct EventCase {
     std::vector<Want> args;
 };
 
-void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EventCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class EventConversion : public Events, public ::testing::WithParamInterface<EventCase> {};
 

@@ -173,10 +173,11 @@ TEST(CClient, ReachesEveryMemberThroughTheCVtable)
         (status.count(r.Code()) ? statusCodes : commands).push_back(r.Code());
     }
     using namespace VartekCmd;
-    EXPECT_EQ(commands, (std::vector<int>{AccessControl, MaskInputs, RelayCtl, SetRdrModes, GetCells, GetHolidays,
-                                          SetCells, GetTimeZone, SetHolidays, GetRdrCfg, SetTimeZone, GetCfg,
-                                          SetRdrCfg, SetCfg, GetNetCfg, SetNetCfg, GetLink, GetLocat, SetLocat,
-                                          GetAuth, SetLink, GetIPList, SetAuth, SetIPList, Restart, GetVersion}));
+    EXPECT_EQ(commands,
+              (std::vector<int>{AccessControl, MaskInputs,  RelayCtl,  SetRdrModes, GetCells,  GetHolidays, SetCells,
+                                GetTimeZone,   SetHolidays, GetRdrCfg, SetTimeZone, GetCfg,    SetRdrCfg,   SetCfg,
+                                GetNetCfg,     SetNetCfg,   GetLink,   GetLocat,    SetLocat,  GetAuth,     SetLink,
+                                GetIPList,     SetAuth,     SetIPList, Restart,     GetVersion}));
     ASSERT_GE(statusCodes.size(), 4u);
     EXPECT_EQ(statusCodes[0], GetTime) << "the clock reading of activation";
     EXPECT_EQ(std::vector<int>(statusCodes.begin() + 1, statusCodes.begin() + 4),
@@ -196,16 +197,19 @@ struct MemberCase {
     int params;
 };
 
-void PrintTo(const MemberCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MemberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Every member that needs the running state, with its parameter count.
 const MemberCase kRequestMembers[] = {
-    {"Flush", 1},      {"GetEvents", 3},   {"AccessControl", 4}, {"MaskInputs", 5},  {"RelayControl", 4},
-    {"SetRdrModes", 5}, {"GetCells", 3},   {"SetCell", 12},      {"GetTime", 1},     {"SetTime", 2},
+    {"Flush", 1},       {"GetEvents", 3},  {"AccessControl", 4}, {"MaskInputs", 5},   {"RelayControl", 4},
+    {"SetRdrModes", 5}, {"GetCells", 3},   {"SetCell", 12},      {"GetTime", 1},      {"SetTime", 2},
     {"GetHolidays", 2}, {"SetHoliday", 4}, {"GetTimeZone", 2},   {"SetTimeZone", 26}, {"GetRdrCfg", 2},
-    {"SetRdrCfg", 10},  {"GetCfg", 1},     {"SetCfg", 14},       {"GetNetCfg", 1},   {"SetNetCfg", 6},
-    {"GetLink", 2},     {"SetLink", 8},    {"GetLocat", 2},      {"SetLocat", 3},    {"GetAuth", 2},
-    {"SetAuth", 4},     {"GetIPList", 1},  {"SetIPList", 9},     {"Restart", 2},     {"GetVersion", 1},
+    {"SetRdrCfg", 10},  {"GetCfg", 1},     {"SetCfg", 14},       {"GetNetCfg", 1},    {"SetNetCfg", 6},
+    {"GetLink", 2},     {"SetLink", 8},    {"GetLocat", 2},      {"SetLocat", 3},     {"GetAuth", 2},
+    {"SetAuth", 4},     {"GetIPList", 1},  {"SetIPList", 9},     {"Restart", 2},      {"GetVersion", 1},
 };
 
 class RequestMembers : public ServerTest, public ::testing::WithParamInterface<MemberCase> {
@@ -271,8 +275,7 @@ TEST_F(ServerTest, ConfiguringFailsWhileRunning)
     Start();
     for (Style style : {Style::Early, Style::Late}) {
         Client c(obj.Get(), style);
-        EXPECT_EQ(c.Call("CreateVartek", {2, 2, 2048, 2, std::string("127.0.0.2"), std::string("")}),
-                  DISP_E_EXCEPTION);
+        EXPECT_EQ(c.Call("CreateVartek", {2, 2, 2048, 2, std::string("127.0.0.2"), std::string("")}), DISP_E_EXCEPTION);
         EXPECT_EQ(c.lastError, "Must be inactive!");
         EXPECT_EQ(c.Call("CreatePollers", {}), DISP_E_EXCEPTION);
         EXPECT_EQ(c.lastError, "Must be inactive!");
@@ -284,8 +287,7 @@ TEST_F(ServerTest, DuplicateIdIsRefusedAndTheFirstEntryStays)
     auto& first = AddUdp(1, 5, "127.0.0.1");
     auto& second = net.Add("127.0.0.2", 6);
     Client c(obj.Get(), Style::Early);
-    EXPECT_EQ(c.Call("CreateVartek", {1, 6, 2048, 2, std::string("127.0.0.2"), std::string("")}),
-              DISP_E_EXCEPTION);
+    EXPECT_EQ(c.Call("CreateVartek", {1, 6, 2048, 2, std::string("127.0.0.2"), std::string("")}), DISP_E_EXCEPTION);
     EXPECT_EQ(c.lastError, "Can't create VARTEK!");
     Start();
     ASSERT_TRUE(TickUntil([&] { return !first.requests.empty(); }));
@@ -300,8 +302,7 @@ TEST_F(ServerTest, ThousandControllersAndNoMore)
     for (LONG id = 1; id <= 1000; ++id)
         ASSERT_EQ(obj->CreateVartek(id * 3, 1, 2048, 3, ip.Get(), none.Get()), S_OK) << id;
     Client c(obj.Get(), Style::Late);
-    EXPECT_EQ(c.Call("CreateVartek", {5000, 1, 2048, 3, std::string("127.0.0.1"), std::string("")}),
-              DISP_E_EXCEPTION);
+    EXPECT_EQ(c.Call("CreateVartek", {5000, 1, 2048, 3, std::string("127.0.0.1"), std::string("")}), DISP_E_EXCEPTION);
     EXPECT_EQ(c.lastError, "Can't create VARTEK!");
     // The last one registered has its write buffer.
     ASSERT_EQ(obj->CreatePollers(), S_OK);
@@ -420,8 +421,7 @@ TEST_F(ServerTest, IsOnlineThroughDispatchInEveryForm)
     }
     Variant bad[1] = {Variant::Str("one")};
     UINT argErr = 7;
-    EXPECT_EQ(vcom::DispInvoke(obj.Get(), id, DISPATCH_METHOD, bad, 1, nullptr, nullptr, &argErr),
-              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(vcom::DispInvoke(obj.Get(), id, DISPATCH_METHOD, bad, 1, nullptr, nullptr, &argErr), DISP_E_TYPEMISMATCH);
     EXPECT_EQ(argErr, 0u);
 }
 
@@ -446,7 +446,10 @@ struct ClampCase {
     LONG expected;
 };
 
-void PrintTo(const ClampCase& c, std::ostream* os) { *os << c.property << "=" << c.put; }
+void PrintTo(const ClampCase& c, std::ostream* os)
+{
+    *os << c.property << "=" << c.put;
+}
 
 class Clamps : public ::testing::TestWithParam<std::tuple<ClampCase, Style>> {};
 
@@ -511,7 +514,10 @@ struct PortCase {
     int distinctPorts;
 };
 
-void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PollerPorts : public ServerTest, public ::testing::WithParamInterface<PortCase> {};
 
@@ -543,15 +549,14 @@ TEST_P(PollerPorts, UdpControllersShareTheLocalPortRange)
     EXPECT_EQ(ports, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Registry, PollerPorts,
-    ::testing::Values(PortCase{"NoKey", {}, {}, false, 20, 2000, 16},
-                      PortCase{"BasePortOnly", 3000, {}, false, 20, 3000, 16},
-                      PortCase{"RangeAboveLimit", {}, 100, false, 40, 2000, 32},
-                      PortCase{"SmallRange", 2500, 3, false, 7, 2500, 3},
-                      PortCase{"FewerControllersThanPorts", {}, {}, false, 3, 2000, 3},
-                      PortCase{"TextValueIgnored", {}, {}, true, 20, 2000, 16}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Registry, PollerPorts,
+                         ::testing::Values(PortCase{"NoKey", {}, {}, false, 20, 2000, 16},
+                                           PortCase{"BasePortOnly", 3000, {}, false, 20, 3000, 16},
+                                           PortCase{"RangeAboveLimit", {}, 100, false, 40, 2000, 32},
+                                           PortCase{"SmallRange", 2500, 3, false, 7, 2500, 3},
+                                           PortCase{"FewerControllersThanPorts", {}, {}, false, 3, 2000, 3},
+                                           PortCase{"TextValueIgnored", {}, {}, true, 20, 2000, 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- timers
 

@@ -3,7 +3,6 @@
 // tool and the sample client's refusals. Module-level behaviour is checked
 // on copies of libVartekControl.so, each a module of its own.
 #include "AutoTest.h"
-#include "Process.h"
 #include "Vartekcontrol.h"
 #include "Xcommport.h"
 
@@ -80,7 +79,10 @@ std::optional<std::string> Value(const Hive& hive, const std::string& key, const
     return v->second;
 }
 
-bool HasKey(const Hive& hive, const std::string& key) { return hive.count(Lower(key)) > 0; }
+bool HasKey(const Hive& hive, const std::string& key)
+{
+    return hive.count(Lower(key)) > 0;
+}
 
 // A module loaded by the test with its entry points.
 class Module {
@@ -153,16 +155,16 @@ protected:
     // Copies the module to <registry dir>/folder/libVartekControl.so.
     std::string CopyModule(const std::string& folder = "lib")
     {
-        const fs::path dir = fs::path(registry.dir) / folder;
+        const fs::path dir = fs::path(registry.Dir) / folder;
         fs::create_directories(dir);
         const fs::path target = dir / "libVartekControl.so";
         fs::copy_file(VARTEK_CONTROL_MODULE, target, fs::copy_options::overwrite_existing);
         return target.string();
     }
-    Hive Classes() const { return ReadHive(fs::path(registry.dir) / "HKEY_CLASSES_ROOT.hive"); }
+    Hive Classes() const { return ReadHive(fs::path(registry.Dir) / "HKEY_CLASSES_ROOT.hive"); }
     void CorruptClassesHive() const
     {
-        std::ofstream(fs::path(registry.dir) / "HKEY_CLASSES_ROOT.hive") << "not a hive\n";
+        std::ofstream(fs::path(registry.Dir) / "HKEY_CLASSES_ROOT.hive") << "not a hive\n";
     }
 
     TempRegistryDir registry;
@@ -206,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       CLASS_E_CLASSNOTAVAILABLE},
                       ClassObjectCase{"InterfaceIdAsClass", &IID_IVartekEasyInterface, &IID_IUnknown, false,
                                       CLASS_E_CLASSNOTAVAILABLE},
-                      ClassObjectCase{"FactoryIsNoObject", &CLSID_VartekEasyInterface, &IID_IVartekEasyInterface,
-                                      false, E_NOINTERFACE}),
+                      ClassObjectCase{"FactoryIsNoObject", &CLSID_VartekEasyInterface, &IID_IVartekEasyInterface, false,
+                                      E_NOINTERFACE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 ComPtr<IClassFactory> Factory()
@@ -237,7 +239,7 @@ TEST(ClassFactory, OneFactoryLivesAsLongAsTheModule)
 TEST(ClassFactory, FirstRequestsFromSeveralThreadsShareOneFactory)
 {
     TempRegistryDir registry;
-    const fs::path copy = fs::path(registry.dir) / "libVartekControl.so";
+    const fs::path copy = fs::path(registry.Dir) / "libVartekControl.so";
     fs::copy_file(VARTEK_CONTROL_MODULE, copy);
     Module module(copy.string());
     ASSERT_TRUE(module.Loaded());
@@ -499,7 +501,7 @@ TEST_F(Registration, RegistryFailuresAreReported)
     CorruptClassesHive();
     EXPECT_EQ(m.Register(), HrRegistryCorrupt);
     EXPECT_EQ(m.Unregister(), HrRegistryCorrupt);
-    std::ifstream in(fs::path(registry.dir) / "HKEY_CLASSES_ROOT.hive");
+    std::ifstream in(fs::path(registry.Dir) / "HKEY_CLASSES_ROOT.hive");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "not a hive\n") << "a damaged hive is left alone";
 }
@@ -578,7 +580,7 @@ TEST_F(RegsvrTool, RegistersAndUnregisters)
     auto run = RunProgram({VARTEK_REGSVR_EXE, path});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("DllRegisterServer in " + path + " succeeded: 0x00000000"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(registry.dir), std::string::npos) << "it names the registry it wrote";
+    EXPECT_NE(run.out.find(registry.Dir), std::string::npos) << "it names the registry it wrote";
     EXPECT_EQ(Value(Classes(), ClassKey + "\\InprocServer32").value_or(""), path);
 
     run = RunProgram({VARTEK_REGSVR_EXE, "-u", path});

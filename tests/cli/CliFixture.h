@@ -35,8 +35,8 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         Ip = NextIp();
         Sim.setProgram(VARTEK_SIM_EXE);
-        Sim.setArguments({"-c", QStringLiteral("udp=%1:0,%2").arg(Ip, spec), "--search-port", "off",
-                          "--control", "tcp:127.0.0.1:0"});
+        Sim.setArguments({"-c", QStringLiteral("udp=%1:0,%2").arg(Ip, spec), "--search-port", "off", "--control",
+                          "tcp:127.0.0.1:0"});
         Sim.start();
         ASSERT_TRUE(Sim.waitForStarted(5000));
         QString text;
@@ -79,8 +79,10 @@ protected:
 
     QStringList Target(const QString& auth = QString()) const
     {
-        QStringList a{"--udp", QStringLiteral("%1:%2").arg(Ip).arg(Port), "--local-port",
-                      QString::number(20000 + (getpid() % 2000) * 16), "--tick", "5", "--timeout", "5"};
+        QStringList a{"--udp",        QStringLiteral("%1:%2").arg(Ip).arg(Port),
+                      "--local-port", QString::number(20000 + (getpid() % 2000) * 16),
+                      "--tick",       "5",
+                      "--timeout",    "5"};
         if (!auth.isEmpty())
             a << "--auth" << auth;
         return a;
@@ -102,8 +104,8 @@ protected:
         EXPECT_TRUE(done) << "vartek did not end: " << args.join(' ').toStdString();
         if (!done)
             p.kill(), p.waitForFinished(2000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
     QTemporaryDir Dir;

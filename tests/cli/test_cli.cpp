@@ -155,8 +155,8 @@ TEST_F(CliSim, RestartAndAnUnreachableControllerEndWithinTheirTime)
     EXPECT_TRUE(r.out.contains("Рестарт выполнен успешно!"));
 
     // Nobody answers on this address: no link, and within the time limit.
-    QStringList nowhere{"--udp", "127.0.0.1:9", "--local-port", QString::number(21000 + getpid() % 4000), "--tick",
-                        "20", "--timeout", "3"};
+    QStringList nowhere{"--udp",  "127.0.0.1:9", "--local-port", QString::number(21000 + getpid() % 4000),
+                        "--tick", "20",          "--timeout",    "3"};
     QElapsedTimer t;
     t.start();
     TCliResult lost = Run(QStringList{"info"} + nowhere, QByteArray(), 15000);
@@ -182,8 +182,9 @@ TEST_F(CliSim, ControllerChosenByNameFromTheDirectory)
         row.AUTH_CODE = "2468";
         ASSERT_TRUE(data.cdsVartek.Append(row));
     }
-    QStringList args{"time", "get", "--controller", "Проходная", "--local-port", QString::number(22000 + getpid() % 4000),
-                     "--tick", "20", "--timeout", "5"};
+    QStringList args{
+        "time",   "get", "--controller", "Проходная", "--local-port", QString::number(22000 + getpid() % 4000),
+        "--tick", "20",  "--timeout",    "5"};
     TCliResult r = Run(args);
     EXPECT_EQ(r.code, Ok) << r.err.toStdString();
     TCliResult missing = Run({"time", "get", "--controller", "Склад"});

@@ -28,7 +28,7 @@ std::unique_ptr<TVrkConfig> Image(const QString& dir, const QString& file)
     data.TablesToConfig(*image);
     return image;
 }
-} // namespace
+}  // namespace
 
 using CliTransfer = CliFixture;
 
@@ -150,7 +150,8 @@ TEST_F(CliTransfer, EnrolTakesACardAndPutsTheReaderModesBack)
 TEST_F(CliTransfer, EnrolWithoutACardGivesUpWithinItsTime)
 {
     StartSim("");
-    TCliResult r = Run(QStringList{"enrol", "--reader", "1"} + Target() + QStringList{"--timeout", "1"}, QByteArray(), 20000);
+    TCliResult r =
+        Run(QStringList{"enrol", "--reader", "1"} + Target() + QStringList{"--timeout", "1"}, QByteArray(), 20000);
     EXPECT_EQ(r.code, NoLink);
     EXPECT_TRUE(r.err.contains("no card within")) << r.err.toStdString();
     EXPECT_EQ(Ctl("modes c1"), "ok 1 1 1 1");

@@ -15,7 +15,8 @@ constexpr const char* kProgId = "Vartek.TestObject";
 bool ModuleLoaded()
 {
     void* h = dlopen(VCOM_TEST_MODULE, RTLD_NOW | RTLD_NOLOAD);
-    if (h) dlclose(h);
+    if (h)
+        dlclose(h);
     return h != nullptr;
 }
 
@@ -211,4 +212,4 @@ TEST(Apartment, InitialisationCountsPerThread)
     CoUninitialize();
 }
 
-} // namespace
+}  // namespace

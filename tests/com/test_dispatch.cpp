@@ -31,8 +31,8 @@ public:
     {
         return Table().GetIDsOfNames(riid, names, count, lcid, ids);
     }
-    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* excep, UINT* argErr) override
+    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+                   UINT* argErr) override
     {
         return Table().Invoke(this, id, riid, lcid, flags, params, result, excep, argErr);
     }
@@ -76,15 +76,18 @@ public:
     }
     HRESULT Divide(int32_t a, int32_t b, int32_t* quotient)
     {
-        if (b == 0) return vcom::ReportError(DISP_E_EXCEPTION, IID_ITestObject, u"Test.Object", u"Division by zero");
+        if (b == 0)
+            return vcom::ReportError(DISP_E_EXCEPTION, IID_ITestObject, u"Test.Object", u"Division by zero");
         *quotient = a / b;
         return S_OK;
     }
     HRESULT Echo(VARIANT in, VARIANT* out) { return VariantCopy(out, &in); }
     HRESULT Fail(int32_t how)
     {
-        if (how == 1) return E_INVALIDARG;
-        if (how == 2) throw std::runtime_error("thrown inside");
+        if (how == 1)
+            return E_INVALIDARG;
+        if (how == 2)
+            throw std::runtime_error("thrown inside");
         return vcom::ReportError(DISP_E_EXCEPTION, IID_ITestObject, u"Test.Object", u"Must be active!");
     }
 
@@ -200,16 +203,18 @@ TEST(Dispatch, UnconvertibleArgumentsNameTheirSlot)
 {
     struct Case {
         const char* label;
-        std::vector<Variant> declared; // declaration order
+        std::vector<Variant> declared;  // declaration order
         HRESULT hr;
-        UINT argErr; // index into rgvarg (reverse order)
+        UINT argErr;  // index into rgvarg (reverse order)
     };
     TestObject nothing;
     Variant object;
     object.vt = VT_DISPATCH;
     object.pdispVal = &nothing;
     const Case cases[] = {
-        {"first parameter not a number", {Variant::Str("abc"), Variant::Str("b"), Variant::R8(1)}, DISP_E_TYPEMISMATCH,
+        {"first parameter not a number",
+         {Variant::Str("abc"), Variant::Str("b"), Variant::R8(1)},
+         DISP_E_TYPEMISMATCH,
          2},
         {"last parameter not a number", {Variant::I4(1), Variant::Str("b"), Variant::Str("x")}, DISP_E_TYPEMISMATCH, 0},
         {"object where text is expected", {Variant::I4(1), object, Variant::R8(1)}, DISP_E_TYPEMISMATCH, 1},
@@ -221,7 +226,7 @@ TEST(Dispatch, UnconvertibleArgumentsNameTheirSlot)
         EXPECT_EQ(CallRaw(nothing, 1, DISPATCH_METHOD, reversed, nullptr, nullptr, &argErr), c.hr) << c.label;
         EXPECT_EQ(argErr, c.argErr) << c.label;
     }
-    object.vt = VT_EMPTY; // not owned
+    object.vt = VT_EMPTY;  // not owned
 }
 
 TEST(Dispatch, WrongCallsAreRefused)
@@ -362,4 +367,4 @@ TEST(Dispatch, TableRefusesTypesThatDoNotFitTheSignature)
     EXPECT_EQ(m.params, (std::vector<VARTYPE>{VT_I4, VT_I4, VT_BYREF | VT_I4}));
 }
 
-} // namespace
+}  // namespace

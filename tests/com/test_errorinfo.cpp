@@ -137,4 +137,4 @@ TEST(ErrorInfo, ReportErrorFillsTheSlotAndReturnsTheCode)
     EXPECT_EQ(s.Utf8(), "Source.Prog");
 }
 
-} // namespace
+}  // namespace

@@ -176,7 +176,8 @@ struct EnvGuard {
     bool had;
     explicit EnvGuard(const char* n) : name(n), had(std::getenv(n) != nullptr)
     {
-        if (had) saved = std::getenv(n);
+        if (had)
+            saved = std::getenv(n);
     }
     ~EnvGuard()
     {
@@ -231,7 +232,8 @@ TEST_F(Registry, ConcurrentWritersLoseNoKeys)
             for (int i = 0; i < kEach; ++i) {
                 const std::string name = std::string(c ? "b" : "a") + std::to_string(i);
                 RegKey key;
-                if (key.Create(HKEY_LOCAL_MACHINE, "Shared\\" + name) != ERROR_SUCCESS) ++failures;
+                if (key.Create(HKEY_LOCAL_MACHINE, "Shared\\" + name) != ERROR_SUCCESS)
+                    ++failures;
                 RegKey shared;
                 if (shared.Open(HKEY_LOCAL_MACHINE, "Shared", KEY_ALL_ACCESS) != ERROR_SUCCESS ||
                     shared.SetDword(name, static_cast<DWORD>(i)) != ERROR_SUCCESS)
@@ -275,7 +277,9 @@ TEST_F(Registry, DamagedHiveIsReportedAndNeverOverwritten)
         {"cut in half", good.substr(0, good.size() / 2)},
         {"cut before the end line", good.substr(0, good.size() - 4)},
         {"empty file", ""},
-        {"random bytes", std::string("\x7f" "ELF\x02\x01\x01\0\0garbage", 17)},
+        {"random bytes", std::string("\x7f"
+                                     "ELF\x02\x01\x01\0\0garbage",
+                                     17)},
         {"no header", good.substr(good.find('\n') + 1)},
         {"bad dword", "VARTEK-REGISTRY 1\n[A]\n\"x\"=dword:12\nEND\n"},
         {"bad escape", "VARTEK-REGISTRY 1\n[A]\n\"x\"=\"a\\qb\"\nEND\n"},
@@ -314,4 +318,4 @@ TEST_F(Registry, DamagedHiveIsReportedAndNeverOverwritten)
     EXPECT_EQ(key.GetDword("Number"), 7u);
 }
 
-} // namespace
+}  // namespace

@@ -27,7 +27,8 @@ struct Timers : ::testing::Test {
     }
     void TearDown() override
     {
-        for (const UINT_PTR id : ids) VcomKillTimer(id);
+        for (const UINT_PTR id : ids)
+            VcomKillTimer(id);
     }
 };
 
@@ -86,7 +87,8 @@ TEST_F(Timers, FasterTimerFiresMoreOften)
     int fast = 0, slow = 0;
     Set(10, [&] { ++fast; });
     Set(60000, [&] { ++slow; });
-    for (int i = 0; i < 50 && fast < 3; ++i) VcomPumpMessages(1000);
+    for (int i = 0; i < 50 && fast < 3; ++i)
+        VcomPumpMessages(1000);
     EXPECT_EQ(fast, 3);
     EXPECT_EQ(slow, 0);
 }
@@ -104,20 +106,28 @@ TEST_F(Timers, CallbacksMayKillResetAndPumpAgain)
         // The timer that is running is not due again inside its own callback.
         innerFired = VcomPumpMessages(0);
     });
-    for (int i = 0; i < 50 && (selfKilling == 0 || nested == 0); ++i) VcomPumpMessages(1000);
+    for (int i = 0; i < 50 && (selfKilling == 0 || nested == 0); ++i)
+        VcomPumpMessages(1000);
     EXPECT_EQ(selfKilling, 1);
     EXPECT_GE(nested, 1);
     EXPECT_EQ(innerFired, 0);
-    for (int i = 0; i < 3; ++i) VcomPumpMessages(20);
+    for (int i = 0; i < 3; ++i)
+        VcomPumpMessages(20);
     EXPECT_EQ(selfKilling, 1) << "killed from its own callback";
 
     // Setting an existing id replaces its callback.
     int replaced = 0;
     const UINT_PTR id = Set(10, [] { throw std::runtime_error("swallowed"); });
-    ASSERT_EQ(vcom::SetTimer(10, [&] { ++replaced; }, id), id);
-    for (int i = 0; i < 50 && replaced == 0; ++i) VcomPumpMessages(1000);
+    ASSERT_EQ(vcom::SetTimer(
+                  10, [&] { ++replaced; }, id),
+              id);
+    for (int i = 0; i < 50 && replaced == 0; ++i)
+        VcomPumpMessages(1000);
     EXPECT_EQ(replaced, 1);
-    EXPECT_EQ(vcom::SetTimer(10, [] {}, 987654321), 0u) << "an id this thread does not own";
+    EXPECT_EQ(vcom::SetTimer(
+                  10, [] {}, 987654321),
+              0u)
+        << "an id this thread does not own";
 }
 
 TEST_F(Timers, ThrowingCallbackDoesNotStopTheOthers)
@@ -125,7 +135,8 @@ TEST_F(Timers, ThrowingCallbackDoesNotStopTheOthers)
     int good = 0;
     Set(10, [] { throw std::runtime_error("callback failure"); });
     Set(10, [&] { ++good; });
-    for (int i = 0; i < 50 && good == 0; ++i) VcomPumpMessages(1000);
+    for (int i = 0; i < 50 && good == 0; ++i)
+        VcomPumpMessages(1000);
     EXPECT_EQ(good, 1);
 }
 
@@ -141,11 +152,12 @@ TEST(TimerCApi, DeliversContextAndId)
     const UINT_PTR id = VcomSetTimer(0, 10, CountingProc, &seen);
     ASSERT_NE(id, 0u);
     EXPECT_EQ(VcomSetTimer(0, 10, nullptr, &seen), 0u);
-    for (int i = 0; i < 50 && seen.empty(); ++i) VcomPumpMessages(1000);
+    for (int i = 0; i < 50 && seen.empty(); ++i)
+        VcomPumpMessages(1000);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], id);
     EXPECT_TRUE(VcomKillTimer(id));
     EXPECT_EQ(VcomPumpMessages(100), 0) << "no timers: returns at once";
 }
 
-} // namespace
+}  // namespace

@@ -52,7 +52,8 @@ TEST(Layout, StructuresHaveTheWindowsX64Layout)
         {"sizeof DATE", sizeof(DATE), 8},
         {"sizeof VARIANT_BOOL", sizeof(VARIANT_BOOL), 2},
     };
-    for (const Layout& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
+    for (const Layout& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.what;
 }
 
 // A dispatch interface with three plus four slots and nothing else in its vtable.
@@ -70,8 +71,7 @@ TEST(Layout, InterfacesHoldOnlyTheirSlots)
     EXPECT_EQ(sizeof(IUnknown), sizeof(void*));
     EXPECT_EQ(sizeof(IDispatch), sizeof(void*));
     // Call slot 6 through the raw table as a C client would.
-    using InvokeFn = HRESULT (*)(IDispatch*, DISPID, const IID*, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                 UINT*);
+    using InvokeFn = HRESULT (*)(IDispatch*, DISPID, const IID*, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*);
     void** vtbl = *reinterpret_cast<void***>(&probe);
     auto invoke = reinterpret_cast<InvokeFn>(vtbl[6]);
     EXPECT_EQ(invoke(&probe, 0, &IID_NULL, 0, 0, nullptr, nullptr, nullptr, nullptr), 7);
@@ -133,7 +133,8 @@ TEST(Constants, HavePublishedValues)
         {"VARIANT_TRUE", VARIANT_TRUE, -1},
         {"HRESULT_FROM_WIN32(5)", static_cast<uint32_t>(HRESULT_FROM_WIN32(5)), 0x80070005},
     };
-    for (const Constant& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
+    for (const Constant& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.name;
 }
 
 TEST(Constants, InterfaceIdentifiersHavePublishedValues)
@@ -153,7 +154,8 @@ TEST(Constants, InterfaceIdentifiersHavePublishedValues)
         {IID_IErrorInfo, "{1CF2B120-547D-101B-8E65-08002B2BD119}"},
         {IID_ICreateErrorInfo, "{22F03340-547D-101B-8E65-08002B2BD119}"},
     };
-    for (const auto& c : cases) EXPECT_EQ(vcom::GuidToString(c.iid), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(vcom::GuidToString(c.iid), c.text);
 }
 
 TEST(Guid, TextRoundTripsInBothCases)
@@ -177,12 +179,12 @@ TEST(Guid, MalformedTextIsRefused)
 {
     const char* bad[] = {
         "",
-        "5F2A9D64-E07C-4A1B-8D35-B9C6107E2F48",    // no braces
-        "{5F2A9D64-E07C-4A1B-8D35-B9C6107E2F4}",   // short
-        "{5F2A9D64-E07C-4A1B-8D35-B9C6107E2F480}", // long
-        "{5F2A9D64E07C-4A1B-8D35-B9C6107E2F48-}",  // dash moved
-        "{5F2A9D64-E07C-4A1B-8D35-B9C6107E2F4G}",  // not hex
-        "{5F2A9D64-E07C-4A1B-8D35-B9C6107E2F48 ",  // no closing brace
+        "5F2A9D64-E07C-4A1B-8D35-B9C6107E2F48",     // no braces
+        "{5F2A9D64-E07C-4A1B-8D35-B9C6107E2F4}",    // short
+        "{5F2A9D64-E07C-4A1B-8D35-B9C6107E2F480}",  // long
+        "{5F2A9D64E07C-4A1B-8D35-B9C6107E2F48-}",   // dash moved
+        "{5F2A9D64-E07C-4A1B-8D35-B9C6107E2F4G}",   // not hex
+        "{5F2A9D64-E07C-4A1B-8D35-B9C6107E2F48 ",   // no closing brace
     };
     for (const char* text : bad) {
         EXPECT_FALSE(vcom::GuidFromString(text)) << text;
@@ -239,7 +241,8 @@ TEST(Bstr, AllocationVariants)
     EXPECT_TRUE(SysReAllocStringLen(&fromC, fromC + 1, 3));
     EXPECT_EQ(std::u16string(fromC, SysStringLen(fromC)), u"ell");
 
-    for (BSTR s : {fromC, blank, odd, empty}) SysFreeString(s);
+    for (BSTR s : {fromC, blank, odd, empty})
+        SysFreeString(s);
 }
 
 TEST(Bstr, Utf8ConversionHandlesSurrogatesAndBadInput)
@@ -247,7 +250,9 @@ TEST(Bstr, Utf8ConversionHandlesSurrogatesAndBadInput)
     EXPECT_EQ(vcom::Utf8ToUtf16("\xD0\x94\xD0\xB0"), u"Да");
     EXPECT_EQ(vcom::Utf8ToUtf16("\xF0\x9F\x98\x80"), u"\U0001F600");
     EXPECT_EQ(vcom::Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(vcom::Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(vcom::Utf8ToUtf16("a\xFF"
+                                "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(vcom::Utf8ToUtf16("\xE2\x82"), u"\uFFFD\uFFFD") << "cut sequence";
     EXPECT_EQ(vcom::Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD") << "overlong form";
     const char16_t lone[] = {u'x', 0xD800, u'y', 0};
@@ -259,4 +264,4 @@ TEST(Bstr, Utf8ConversionHandlesSurrogatesAndBadInput)
     SysFreeString(s);
 }
 
-} // namespace
+}  // namespace

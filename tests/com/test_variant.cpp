@@ -26,10 +26,7 @@ struct Counted final : IDispatch {
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 };
 
 Variant Make(VARTYPE vt, double number)
@@ -298,10 +295,8 @@ TEST(Date, SystemTimeConversionsAgree)
         SYSTEMTIME st;
         double date;
     } cases[] = {
-        {{1899, 12, 0, 30, 0, 0, 0, 0}, 0.0},
-        {{1900, 1, 0, 1, 0, 0, 0, 0}, 2.0},
-        {{2024, 3, 0, 15, 12, 0, 0, 0}, 45366.5},
-        {{1899, 12, 0, 29, 6, 0, 0, 0}, -1.25},
+        {{1899, 12, 0, 30, 0, 0, 0, 0}, 0.0},       {{1900, 1, 0, 1, 0, 0, 0, 0}, 2.0},
+        {{2024, 3, 0, 15, 12, 0, 0, 0}, 45366.5},   {{1899, 12, 0, 29, 6, 0, 0, 0}, -1.25},
         {{9999, 12, 0, 31, 0, 0, 0, 0}, 2958465.0},
     };
     for (const auto& c : cases) {
@@ -325,4 +320,4 @@ TEST(Date, SystemTimeConversionsAgree)
     EXPECT_FALSE(VariantTimeToSystemTime(3e6, &st));
 }
 
-} // namespace
+}  // namespace

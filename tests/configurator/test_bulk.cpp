@@ -1,6 +1,6 @@
 // Operations on many rows at once: selection marks, series of cards, enrolled
 // cards, bulk changes of checked rows and resizing the card table.
-#include "TestData.h"
+#include "Testappdata.h"
 
 #include <QSignalSpy>
 

@@ -1,6 +1,6 @@
 // The configuration in the data module: default contents, the image in both
 // directions, padding, change marks, progress and calculated fields.
-#include "TestData.h"
+#include "Testappdata.h"
 
 #include "Datetime.h"
 #include "Sysutils.h"

@@ -1,5 +1,5 @@
 // Program settings: defaults, clamping setters, persistence and reading.
-#include "TestData.h"
+#include "Testappdata.h"
 
 #include <QFile>
 #include <QSettings>

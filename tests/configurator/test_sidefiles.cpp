@@ -1,6 +1,7 @@
 // The cardholder list file, the controller directory file and the holders of
 // edited cells.
-#include "TestData.h"
+#include "Testsys.h"
+#include "Testappdata.h"
 
 #include "Ucp1251.h"
 
@@ -200,27 +201,7 @@ TEST_F(SideFileTest, CardholderLoadAndSaveFailuresAreReportedUnlessQuiet)
     EXPECT_EQ(Messages[1], "Не могу загрузить список владельцев карт!\nИмя файла: " + Dir.filePath("adir"));
 }
 
-// A file size limit makes the write fail half-way, for root too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = FOld;
-        lim.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &FOld);
-        ::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    sighandler_t FOldHandler = nullptr;
-};
+using FileSizeLimit = vtest::TFileSizeLimit;
 
 TEST_F(SideFileTest, FailedSaveKeepsThePreviousFile)
 {

@@ -1,6 +1,6 @@
 // The row tables (cursor, ordering, unique keys, bookmarks) and the grid
 // models over them.
-#include "TestData.h"
+#include "Testappdata.h"
 #include "Ugridmodels.h"
 
 #include <QAbstractItemModelTester>

@@ -1,7 +1,8 @@
 // The .vrk configuration file: its byte layout against files built byte by
 // byte here, round trips through the writer and the reader, the rejections
 // and the failures of loading and saving.
-#include "TestData.h"
+#include "Testsys.h"
+#include "Testappdata.h"
 
 #include "Ucp1251.h"
 #include "Uvrkfile.h"
@@ -750,27 +751,7 @@ TEST_F(VrkFileTest, AuthorizationCodesAreMaskedAndReadBack)
     EXPECT_EQ(Data->Auths[3].Code, "Пароль");
 }
 
-// A file size limit makes the write fail half-way, for root too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = FOld;
-        lim.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &FOld);
-        ::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    sighandler_t FOldHandler = nullptr;
-};
+using FileSizeLimit = vtest::TFileSizeLimit;
 
 TEST_F(VrkFileTest, FailedSavesKeepTheOldFileAndTheState)
 {

@@ -2,7 +2,7 @@
 // put reply bytes (serial) or datagrams (UDP) in front of the poller.
 #pragma once
 
-#include "Vartekcrchelper.h"
+#include "Testframes.h"
 #include "Vartekrequest.h"
 #include "Vartektransport.h"
 
@@ -11,44 +11,8 @@
 #include <string>
 #include <vector>
 
-// A reply frame in its packed (wire) form.
-inline std::vector<uint8_t> ReplyFrame(int addr, int code, const std::vector<uint8_t>& data)
-{
-    std::vector<uint8_t> f = {0xF2, uint8_t(addr), uint8_t(data.size() & 0xFF), uint8_t(data.size() >> 8),
-                              uint8_t(code)};
-    f.insert(f.end(), data.begin(), data.end());
-    uint16_t crc = ~Vartekcrchelper::Fcs16(0xFFFF, f.data(), int(f.size()));
-    f.push_back(crc & 0xFF);
-    f.push_back(crc >> 8);
-    std::vector<uint8_t> packed = {f[0]};
-    for (size_t i = 1; i < f.size(); ++i) {
-        if (f[i] >= 0xF1 && f[i] <= 0xF3) {
-            packed.push_back(0xF3);
-            packed.push_back(uint8_t(~f[i]));
-        } else {
-            packed.push_back(f[i]);
-        }
-    }
-    return packed;
-}
-
-// Unstuffs a sent request.
-inline std::vector<uint8_t> Unstuff(const std::vector<uint8_t>& packed)
-{
-    std::vector<uint8_t> out;
-    bool esc = false;
-    for (uint8_t b : packed) {
-        if (esc) {
-            out.push_back(uint8_t(~b));
-            esc = false;
-        } else if (b == 0xF3) {
-            esc = true;
-        } else {
-            out.push_back(b);
-        }
-    }
-    return out;
-}
+using vtest::ReplyFrame;
+using vtest::Unstuff;
 
 struct Sent {
     std::vector<uint8_t> frame;  // unstuffed
@@ -94,7 +58,7 @@ public:
     // Serial: bytes become readable; UDP: a datagram from ip.
     void Answer(const std::vector<uint8_t>& bytes, const std::string& ip = "")
     {
-        if (type == 1)
+        if (type == VartekChannel::Serial)
             inbound.insert(inbound.end(), bytes.begin(), bytes.end());
         else
             datagrams.push_back({bytes, ip});

@@ -17,7 +17,7 @@ class FakeCommSys : public TCommSys {
 public:
     struct Call {
         Call(std::string kind, unsigned long req = 0) : what(std::move(kind)), request(req) {}
-        std::string what;  // "open", "close", "ioctl", "tcsetattr", "write", "drain", "flush", ...
+        std::string what;           // "open", "close", "ioctl", "tcsetattr", "write", "drain", "flush", ...
         unsigned long request = 0;  // ioctl request or flush queue
         int arg = 0;                // ioctl int argument
         termios attr{};             // for tcsetattr
@@ -30,13 +30,13 @@ public:
     // Fake device state.
     termios attr{};
     int modemBits = 0;
-    int outQueue = 0;            // TIOCOUTQ answer
-    int writeChunk = -1;         // bytes one write takes; -1 all, 0 none (EAGAIN)
-    int writeLimit = -1;         // bytes the device takes in all; -1 no limit
+    int outQueue = 0;     // TIOCOUTQ answer
+    int writeChunk = -1;  // bytes one write takes; -1 all, 0 none (EAGAIN)
+    int writeLimit = -1;  // bytes the device takes in all; -1 no limit
     bool openFails = false;
     bool setAttrFails = false;
-    tcflag_t dropCflag = 0;      // c_cflag bits the driver does not keep
-    int64_t clock = 0;           // fake milliseconds
+    tcflag_t dropCflag = 0;  // c_cflag bits the driver does not keep
+    int64_t clock = 0;       // fake milliseconds
     std::vector<Call> calls;
     int opened = 0, closed = 0;
 

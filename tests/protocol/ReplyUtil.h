@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TestUtil.h"
+#include "Testframes.h"
 #include "Vartekcrchelper.h"
 #include "Vartekreply.h"
 
@@ -11,8 +12,7 @@
 namespace replytest {
 
 // F2, address, data length, code, data, FCS. dataLen < 0 takes data's size.
-inline std::vector<uint8_t> Frame(int code, const std::vector<uint8_t>& data, int addr = 1,
-                                  int dataLen = -1)
+inline std::vector<uint8_t> Frame(int code, const std::vector<uint8_t>& data, int addr = 1, int dataLen = -1)
 {
     int n = dataLen < 0 ? int(data.size()) : dataLen;
     std::vector<uint8_t> f(5 + data.size() + 2);
@@ -30,21 +30,11 @@ inline std::vector<uint8_t> Frame(int code, const std::vector<uint8_t>& data, in
     return f;
 }
 
-// The byte-stuffed form as a controller sends it, written here independently
-// of the library so that its unstuffing is checked against it; any length.
+// The byte-stuffed form as a controller sends it, written independently of
+// the library so that its unstuffing is checked against it; any length.
 inline std::vector<uint8_t> Packed(const std::vector<uint8_t>& unpacked)
 {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < unpacked.size(); ++i) {
-        uint8_t b = unpacked[i];
-        if (i > 0 && (b == 0xF1 || b == 0xF2 || b == 0xF3)) {
-            out.push_back(0xF3);
-            out.push_back(uint8_t(~b));
-        } else {
-            out.push_back(b);
-        }
-    }
-    return out;
+    return vtest::Stuff(unpacked);
 }
 
 inline void Feed(TVartekReply& r, const std::vector<uint8_t>& bytes)
@@ -61,8 +51,14 @@ inline void Receive(TVartekReply& r, int code, const std::vector<uint8_t>& data)
 
 // What differs between the configurator's and the automation server's builds.
 template <class R>
-concept DecodesSearch = requires(R& r) { &R::AsSearch; };
+concept DecodesSearch = requires(R& r)
+{
+    &R::AsSearch;
+};
 template <class N>
-concept HasGateway = requires(N& n) { n.Gateway; };
+concept HasGateway = requires(N& n)
+{
+    n.Gateway;
+};
 
 }  // namespace replytest

@@ -16,8 +16,8 @@ static_assert(!HasGateway<TVartekNetData>);
 
 TEST(AutomationReply, NetworkSettingsReadTwelveBytes)
 {
-    for (const char* data : {"C0 A8 00 64 FF FF FF 00 5B 5A 07 01",
-                             "C0 A8 00 64 FF FF FF 00 5B 5A 07 01 0A 00 00 FE"}) {
+    for (const char* data :
+         {"C0 A8 00 64 FF FF FF 00 5B 5A 07 01", "C0 A8 00 64 FF FF FF 00 5B 5A 07 01 0A 00 00 FE"}) {
         TVartekReply r;
         Receive(r, VartekReplyCode::NetCfg, Hex(data));
         TVartekNetData n;

@@ -69,7 +69,10 @@ struct StuffCase {
     const char* packed;
 };
 
-void PrintTo(const StuffCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StuffCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Stuffing : public ::testing::TestWithParam<StuffCase> {};
 
@@ -86,15 +89,13 @@ TEST_P(Stuffing, PacksAndUnpacks)
     EXPECT_FALSE(f.GetPendingEscape());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frame, Stuffing,
-    ::testing::Values(
-        StuffCase{"StartMarkerNeverStuffed", "F1 01 F1 F2", "F1 01 F3 0E F3 0D"},
-        StuffCase{"ReplyMarker", "F2 00", "F2 00"},
-        StuffCase{"DataF3", "F1 F3", "F1 F3 0C"},
-        StuffCase{"FcsF2", "F2 01 00 00 00 12 F2", "F2 01 00 00 00 12 F3 0D"},
-        StuffCase{"NothingToStuff", "F1 01 0A 00 00", "F1 01 0A 00 00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frame, Stuffing,
+                         ::testing::Values(StuffCase{"StartMarkerNeverStuffed", "F1 01 F1 F2", "F1 01 F3 0E F3 0D"},
+                                           StuffCase{"ReplyMarker", "F2 00", "F2 00"},
+                                           StuffCase{"DataF3", "F1 F3", "F1 F3 0C"},
+                                           StuffCase{"FcsF2", "F2 01 00 00 00 12 F2", "F2 01 00 00 00 12 F3 0D"},
+                                           StuffCase{"NothingToStuff", "F1 01 0A 00 00", "F1 01 0A 00 00"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Frame, PendingEscapeRoundTrip)
 {

@@ -1,5 +1,6 @@
 // Real channels on this machine: UDP over loopback addresses.
 #include "FakeChannel.h"
+#include "Testsys.h"
 #include "Vartekint.h"
 #include "Varteklist.h"
 #include "Varteklistitem.h"
@@ -12,23 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-// A free UDP port on the given loopback address.
-int FreePort(const char* ip)
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, ip, &a.sin_addr);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-}  // namespace
+using vtest::FreeUdpPort;
 
 TEST(Loopback, UdpRequestAndReplyThroughTheComponent)
 {
@@ -47,7 +32,7 @@ TEST(Loopback, UdpRequestAndReplyThroughTheComponent)
     registry.Add(new TVartekListItem(42, 3, ctlPort, 2, "127.0.0.2"));
     TVartekInt vi;
     vi.SetLocalAddress("127.0.0.1");
-    vi.SetBasePort(FreePort("127.0.0.1"));
+    vi.SetBasePort(FreeUdpPort("127.0.0.1"));
     vi.SetPortRange(1);
     int online = -1;
     TDateTime time = 0;
@@ -93,7 +78,7 @@ TEST(Loopback, UdpRequestAndReplyThroughTheComponent)
 
 TEST(Loopback, UnboundLocalPortLeavesADeafChannelAndSaysSo)
 {
-    int port = FreePort("127.0.0.1");
+    int port = FreeUdpPort("127.0.0.1");
     int blocker = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;

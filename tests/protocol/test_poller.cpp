@@ -37,9 +37,7 @@ protected:
         });
         auto& ev = vi.Events;
         ev.OnComm = [this](TVartekPoller*, int id, int online) { Note("comm", id, online); };
-        ev.OnState = [this](TVartekPoller*, int id, TVartekState s) {
-            Note("state", id, s.IOStat, "io");
-        };
+        ev.OnState = [this](TVartekPoller*, int id, TVartekState s) { Note("state", id, s.IOStat, "io"); };
         ev.OnTime = [this](TVartekPoller*, int id, TDateTime) { Note("time", id); };
         ev.OnError = [this](TVartekPoller*, int id, int error, TVartekRequest* r) {
             Note("error", id, error, "cmd", r ? r->GetCode() : -100);
@@ -99,10 +97,7 @@ protected:
     FakeChannel& Chan() { return *channels.back(); }
 
     // Answers the last sent request of a serial channel.
-    void Reply(int addr, int code, const std::vector<uint8_t>& data)
-    {
-        Chan().Answer(ReplyFrame(addr, code, data));
-    }
+    void Reply(int addr, int code, const std::vector<uint8_t>& data) { Chan().Answer(ReplyFrame(addr, code, data)); }
 
     bool Has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
 
@@ -122,9 +117,7 @@ TEST_F(PollerTest, SerialReplySplitOverThreeTicks)
     ASSERT_EQ(Chan().sent.size(), 1u);
     EXPECT_EQ(Chan().sent[0].Code(), VartekCmd::GetTime);
     auto frame = ReplyFrame(7, 5, TimeData());
-    auto part = [&](size_t from, size_t to) {
-        return std::vector<uint8_t>(frame.begin() + from, frame.begin() + to);
-    };
+    auto part = [&](size_t from, size_t to) { return std::vector<uint8_t>(frame.begin() + from, frame.begin() + to); };
     // MaxTick 10: nine silent ticks between the parts never time out,
     // because every arrival restarts the count.
     Chan().Answer(part(0, 4));
@@ -182,7 +175,10 @@ struct FaultCase {
     int noAnswers;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PollerFaults : public PollerTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -218,24 +214,33 @@ TEST_P(PollerFaults, CountedLoggedAndResent)
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Poller, PollerFaults,
-    ::testing::Values(
-        FaultCase{"BadAddress", [] { return ReplyFrame(5, 5, TimeData()); }, 1, "bad address", 1, 0},
-        FaultCase{"BadCrc", [] {
-            auto f = ReplyFrame(6, 5, TimeData());
-            f.back() ^= 0x01;
-            return f; }, 1, "bad CRC", 1, 0},
-        FaultCase{"BadDataLen", [] {
-            auto f = ReplyFrame(6, 5, std::vector<uint8_t>(20, 0));
-            f[2] = 0x01;
-            f[3] = 0x05;  // claims 1281 data bytes
-            return std::vector<uint8_t>(f.begin(), f.begin() + 20); }, 1, "bad data len", 1, 0},
-        FaultCase{"NotComplete", [] {
-            auto f = ReplyFrame(6, 5, TimeData());
-            return std::vector<uint8_t>(f.begin(), f.begin() + 8); }, 4, "not complete on 3 tick", 0, 1},
-        FaultCase{"NotAnswer", [] { return std::vector<uint8_t>{}; }, 3, ">> not answer on 3 tick", 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Poller, PollerFaults,
+                         ::testing::Values(FaultCase{"BadAddress", [] { return ReplyFrame(5, 5, TimeData()); }, 1,
+                                                     "bad address", 1, 0},
+                                           FaultCase{"BadCrc",
+                                                     [] {
+                                                         auto f = ReplyFrame(6, 5, TimeData());
+                                                         f.back() ^= 0x01;
+                                                         return f;
+                                                     },
+                                                     1, "bad CRC", 1, 0},
+                                           FaultCase{"BadDataLen",
+                                                     [] {
+                                                         auto f = ReplyFrame(6, 5, std::vector<uint8_t>(20, 0));
+                                                         f[2] = 0x01;
+                                                         f[3] = 0x05;  // claims 1281 data bytes
+                                                         return std::vector<uint8_t>(f.begin(), f.begin() + 20);
+                                                     },
+                                                     1, "bad data len", 1, 0},
+                                           FaultCase{"NotComplete",
+                                                     [] {
+                                                         auto f = ReplyFrame(6, 5, TimeData());
+                                                         return std::vector<uint8_t>(f.begin(), f.begin() + 8);
+                                                     },
+                                                     4, "not complete on 3 tick", 0, 1},
+                                           FaultCase{"NotAnswer", [] { return std::vector<uint8_t>{}; }, 3,
+                                                     ">> not answer on 3 tick", 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PollerTest, UnexpectedReplyCountsAsErrorAndDropsRequest)
 {
@@ -296,7 +301,9 @@ TEST_F(PollerTest, MaxConnectTimeoutsGoOffline)
         EXPECT_EQ(e->NoAnswerCount, 3);
         Tick(6);  // offline: no further reports
         EXPECT_EQ(events.size(), 1u);
-        Chan().respond = [this](const Sent& s) { Reply(1, s.Code() == 8 ? 5 : 1, s.Code() == 8 ? TimeData() : StateData()); };
+        Chan().respond = [this](const Sent& s) {
+            Reply(1, s.Code() == 8 ? 5 : 1, s.Code() == 8 ? TimeData() : StateData());
+        };
         Tick(3);
         EXPECT_TRUE(Has("comm 1 1"));
         Chan().respond = nullptr;
@@ -588,7 +595,10 @@ struct TypedCase {
     const char* event;
 };
 
-void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TypedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TypedHandling : public PollerTest, public ::testing::WithParamInterface<TypedCase> {};
 
@@ -626,27 +636,50 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TypedCase{"Ok", [](auto& r) { r.RelayCtl(1, 2, 3); }, 0, {}, "ok 3 4"},
         TypedCase{"State", [](auto& r) { r.Poll(); }, 1, StateData(), "state 3 4660 io 0"},
-        TypedCase{"Events", [](auto& r) { r.GetEvents(65535, 2); }, 2,
+        TypedCase{"Events",
+                  [](auto& r) { r.GetEvents(65535, 2); },
+                  2,
                   {0xFF, 0xFF, 1, 1, 24, 10, 0, 0, 40, 1, 0, 0, 0, 0, 2, 1, 24, 10, 0, 1, 41, 1, 0, 0, 0, 0},
                   "event 3 0"},
         TypedCase{"AccessAck", [](auto& r) { r.Poll(); }, 3, {5, 0, 0, 0, 2, 0}, "access 3 5 rdr 2"},
-        TypedCase{"Cells", [](auto& r) { r.GetCells(10, 2); }, 4,
-                  {10, 0, 0, 1, 0x39, 0x30, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 1, 1, 1, 1, 0}, "cell 3 11 card 12345"},
+        TypedCase{"Cells",
+                  [](auto& r) { r.GetCells(10, 2); },
+                  4,
+                  {10, 0, 0, 1, 0x39, 0x30, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 1, 1, 1, 1, 0},
+                  "cell 3 11 card 12345"},
         TypedCase{"Time", [](auto& r) { r.GetTime(); }, 5, TimeData(), "time 3 0"},
         TypedCase{"Holidays", [](auto& r) { r.GetHolidays(255); }, 6, {4, 1, 1, 1, 24}, "holiday 3 4"},
         TypedCase{"TimeZones", [](auto& r) { r.GetTimeZone(2); }, 7,
-                  [] { std::vector<uint8_t> d(25, 0); d[0] = 2; return d; }(), "tz 3 2"},
+                  [] {
+                      std::vector<uint8_t> d(25, 0);
+                      d[0] = 2;
+                      return d;
+                  }(),
+                  "tz 3 2"},
         TypedCase{"RdrCfg", [](auto& r) { r.GetRdrCfg(1); }, 8, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "rdrcfg 3 1"},
-        TypedCase{"Cfg", [](auto& r) { r.GetCfg(); }, 9, [] { std::vector<uint8_t> d(16, 0); d[0] = 77; return d; }(),
+        TypedCase{"Cfg", [](auto& r) { r.GetCfg(); }, 9,
+                  [] {
+                      std::vector<uint8_t> d(16, 0);
+                      d[0] = 77;
+                      return d;
+                  }(),
                   "cfg 3 77"},
         TypedCase{"Links", [](auto& r) { r.GetLink(5); }, 10, {5, 0, 0, 0, 0, 0, 0}, "link 3 5"},
         TypedCase{"Mem", [](auto& r) { r.GetMem(0x100, 2); }, 11, {0, 1, 0, 0, 0xAA, 0xBB}, "mem 3 256 size 2"},
         TypedCase{"Auth", [](auto& r) { r.GetAuth(1); }, 12, AuthRecord(1, 2, "abc"), "auth 3 1 abc 0"},
         TypedCase{"IPList", [](auto& r) { r.GetIPList(); }, 13,
-                  [] { std::vector<uint8_t> d(32, 0); d[0] = 10; return d; }(), "iplist 3 0 10.0.0.0 0"},
+                  [] {
+                      std::vector<uint8_t> d(32, 0);
+                      d[0] = 10;
+                      return d;
+                  }(),
+                  "iplist 3 0 10.0.0.0 0"},
         TypedCase{"Locat", [](auto& r) { r.GetLocat(300); }, 14, {0x2C, 0x01, 4}, "locat 3 300 area 4"},
         TypedCase{"Error", [](auto& r) { r.GetCfg(); }, 15, {2}, "error 3 2 cmd 16"},
-        TypedCase{"NetCfg", [](auto& r) { r.GetNetCfg(); }, 16,
-                  {127, 0, 0, 5, 255, 0, 0, 0, 0x00, 0x08, 0, 0}, "net 3 2048 127.0.0.5 0"},
+        TypedCase{"NetCfg",
+                  [](auto& r) { r.GetNetCfg(); },
+                  16,
+                  {127, 0, 0, 5, 255, 0, 0, 0, 0x00, 0x08, 0, 0},
+                  "net 3 2048 127.0.0.5 0"},
         TypedCase{"Version", [](auto& r) { r.GetVersion(); }, 17, {0x0F, 0x08}, "version 3 2063"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -91,8 +91,8 @@ TEST(ListItem, EnqueueRoutesByCode)
         int code;
         bool status;
     };
-    for (Case c : {Case{0, true}, Case{1, true}, Case{8, true}, Case{9, true}, Case{7, false},
-                   Case{16, false}, Case{30, false}, Case{-1, false}}) {
+    for (Case c : {Case{0, true}, Case{1, true}, Case{8, true}, Case{9, true}, Case{7, false}, Case{16, false},
+                   Case{30, false}, Case{-1, false}}) {
         TVartekListItem e(1, 1, 1, 1, "");
         e.Enqueue(Make(c.code));
         EXPECT_EQ(e.StatusQueue.IsEmpty(), !c.status) << c.code;
@@ -148,7 +148,7 @@ TEST(ListItem, WithoutAutoPollOnlyCommandsLeave)
     EXPECT_FALSE(e.StatusQueue.IsEmpty());
     destroyed = 0;
     e.Reset();
-    EXPECT_EQ(destroyed, 1);  // the waiting GetTime
+    EXPECT_EQ(destroyed, 1);               // the waiting GetTime
     EXPECT_TRUE(e.StatusQueue.IsEmpty());  // nothing generated without AutoPoll
 }
 

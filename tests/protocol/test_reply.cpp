@@ -102,7 +102,10 @@ struct CompletenessCase {
     bool valid;  // after unpacking
 };
 
-void PrintTo(const CompletenessCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CompletenessCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReplyCompleteness : public ::testing::TestWithParam<CompletenessCase> {};
 
@@ -127,17 +130,21 @@ std::vector<uint8_t> WrongFcs()
 
 INSTANTIATE_TEST_SUITE_P(
     Reply, ReplyCompleteness,
-    ::testing::Values(
-        CompletenessCase{"Empty", {}, true, false},
-        CompletenessCase{"SixBytes", Hex("F2 01 00 00 00 FF"), true, false},
-        CompletenessCase{"LengthPromisesMore", Packed(Frame(1, Hex("00 01 02 03"), 1, 9)), true, false},
-        CompletenessCase{"LastByteMissing",
-                         [] { auto f = Packed(Frame(5, Hex("01 01 18 0C 00 00"))); f.pop_back(); return f; }(),
-                         true, false},
-        CompletenessCase{"OkWithoutData", Packed(Frame(VartekReplyCode::Ok, {})), false, true},
-        CompletenessCase{"StuffedBytes", Packed(Frame(11, Hex("F1 F2 F3 00 F3"))), false, true},
-        CompletenessCase{"TrailingBytesIgnored", Cat(Packed(Frame(15, Hex("01"))), Hex("55 AA 00")), false, true},
-        CompletenessCase{"WrongFcsByte", WrongFcs(), false, false}));
+    ::testing::Values(CompletenessCase{"Empty", {}, true, false},
+                      CompletenessCase{"SixBytes", Hex("F2 01 00 00 00 FF"), true, false},
+                      CompletenessCase{"LengthPromisesMore", Packed(Frame(1, Hex("00 01 02 03"), 1, 9)), true, false},
+                      CompletenessCase{"LastByteMissing",
+                                       [] {
+                                           auto f = Packed(Frame(5, Hex("01 01 18 0C 00 00")));
+                                           f.pop_back();
+                                           return f;
+                                       }(),
+                                       true, false},
+                      CompletenessCase{"OkWithoutData", Packed(Frame(VartekReplyCode::Ok, {})), false, true},
+                      CompletenessCase{"StuffedBytes", Packed(Frame(11, Hex("F1 F2 F3 00 F3"))), false, true},
+                      CompletenessCase{"TrailingBytesIgnored", Cat(Packed(Frame(15, Hex("01"))), Hex("55 AA 00")),
+                                       false, true},
+                      CompletenessCase{"WrongFcsByte", WrongFcs(), false, false}));
 
 TEST(ReplyCollect, ArrivesInPiecesWithUnpackingBetween)
 {
@@ -234,7 +241,10 @@ struct DecodeCase {
     std::function<bool(TVartekReply&)> decode;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReplyDecode : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -318,8 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(a.EvCode, 0x21);
                        return true;
                    }},
-        DecodeCase{"CellsWalk", 4, Cat(Cat(Hex("2C 01"), Hex(UsedCell)), Cat(Hex("00"), Hex(
-                       "03 01 00 00 00 00 00 00 FF FF FF 00 00 10 11 12 13 00"))),
+        DecodeCase{"CellsWalk", 4,
+                   Cat(Cat(Hex("2C 01"), Hex(UsedCell)),
+                       Cat(Hex("00"), Hex("03 01 00 00 00 00 00 00 FF FF FF 00 00 10 11 12 13 00"))),
                    [](TVartekReply& r) {
                        TVartekCellData c[VartekCapacity::Cells];
                        int first = -1, n = -1;
@@ -378,8 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(h[3].HDate, 0);
                        return true;
                    }},
-        DecodeCase{"TimeZones", 7,
-                   Hex("05 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18"),
+        DecodeCase{"TimeZones", 7, Hex("05 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18"),
                    [](TVartekReply& r) {
                        TVartekTzData t[VartekCapacity::TimeZones];
                        int n = -1;
@@ -387,10 +397,9 @@ INSTANTIATE_TEST_SUITE_P(
                            return false;
                        EXPECT_EQ(n, 1);
                        EXPECT_EQ(t[0].TzNum, 5);
-                       int got[24] = {t[0].SH1, t[0].SM1, t[0].EH1, t[0].EM1, t[0].WM1, t[0].HM1,
-                                      t[0].SH2, t[0].SM2, t[0].EH2, t[0].EM2, t[0].WM2, t[0].HM2,
-                                      t[0].SH3, t[0].SM3, t[0].EH3, t[0].EM3, t[0].WM3, t[0].HM3,
-                                      t[0].SH4, t[0].SM4, t[0].EH4, t[0].EM4, t[0].WM4, t[0].HM4};
+                       int got[24] = {t[0].SH1, t[0].SM1, t[0].EH1, t[0].EM1, t[0].WM1, t[0].HM1, t[0].SH2, t[0].SM2,
+                                      t[0].EH2, t[0].EM2, t[0].WM2, t[0].HM2, t[0].SH3, t[0].SM3, t[0].EH3, t[0].EM3,
+                                      t[0].WM3, t[0].HM3, t[0].SH4, t[0].SM4, t[0].EH4, t[0].EM4, t[0].WM4, t[0].HM4};
                        for (int k = 0; k < 24; ++k)
                            EXPECT_EQ(got[k], k + 1) << k;
                        return true;
@@ -478,22 +487,23 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(a[1].AuthStr, "master99");
                        return true;
                    }},
-        DecodeCase{"IPList", 13,
-                   Hex("C0 A8 01 0A 0A 00 00 01 00 00 00 00 FF FF FF FF 7F 00 00 01 01 02 03 04 05 06 07 08 09 0A 0B 0C"),
-                   [](TVartekReply& r) {
-                       TVartekIpList l;
-                       if (!r.AsIPList(l))
-                           return false;
-                       EXPECT_EQ(l.IP1, "192.168.1.10");
-                       EXPECT_EQ(l.IP2, "10.0.0.1");
-                       EXPECT_EQ(l.IP3, "0.0.0.0");
-                       EXPECT_EQ(l.IP4, "255.255.255.255");
-                       EXPECT_EQ(l.IP5, "127.0.0.1");
-                       EXPECT_EQ(l.IP6, "1.2.3.4");
-                       EXPECT_EQ(l.IP7, "5.6.7.8");
-                       EXPECT_EQ(l.IP8, "9.10.11.12");
-                       return true;
-                   }},
+        DecodeCase{
+            "IPList", 13,
+            Hex("C0 A8 01 0A 0A 00 00 01 00 00 00 00 FF FF FF FF 7F 00 00 01 01 02 03 04 05 06 07 08 09 0A 0B 0C"),
+            [](TVartekReply& r) {
+                TVartekIpList l;
+                if (!r.AsIPList(l))
+                    return false;
+                EXPECT_EQ(l.IP1, "192.168.1.10");
+                EXPECT_EQ(l.IP2, "10.0.0.1");
+                EXPECT_EQ(l.IP3, "0.0.0.0");
+                EXPECT_EQ(l.IP4, "255.255.255.255");
+                EXPECT_EQ(l.IP5, "127.0.0.1");
+                EXPECT_EQ(l.IP6, "1.2.3.4");
+                EXPECT_EQ(l.IP7, "5.6.7.8");
+                EXPECT_EQ(l.IP8, "9.10.11.12");
+                return true;
+            }},
         DecodeCase{"Location", 14, Hex("20 4E 02"),
                    [](TVartekReply& r) {
                        int cell = -1, area = -1;
@@ -544,8 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(v, 0x0103);
                        return true;
                    }},
-        DecodeCase{"SearchAnswer", 127, Hex("00 1A 2B 3C 4D 5E C0 A8 01 32 5B 5A 03"),
-                   [](TVartekReply& r) {
+        DecodeCase{"SearchAnswer", 127, Hex("00 1A 2B 3C 4D 5E C0 A8 01 32 5B 5A 03"), [](TVartekReply& r) {
                        TVartekSearch s;
                        if (!r.AsSearch(s))
                            return false;
@@ -566,12 +575,16 @@ TEST(ReplyErrors, ImpossibleEventDateGetsTheCurrentTime)
                 "  0F 06 18 18 00 00 09 03 03 00 00 00"));
     TVartekEvent ev[VartekCapacity::Events];
     int n = 0;
-    TDateTime before = Now();
+    struct TFixedClock {
+        TFixedClock()
+        {
+            TVartekReply::SetClock([] { return EncodeDate(2031, 7, 9) + EncodeTime(10, 11, 12, 0); });
+        }
+        ~TFixedClock() { TVartekReply::SetClock(nullptr); }
+    } clock;
     ASSERT_TRUE(r.AsEvents(ev, n));
-    TDateTime after = Now();
     ASSERT_EQ(n, 3);
-    EXPECT_GE(ev[0].EvDateTime, before);
-    EXPECT_LE(ev[0].EvDateTime, after);
+    EXPECT_EQ(ev[0].EvDateTime, EncodeDate(2031, 7, 9) + EncodeTime(10, 11, 12, 0));
     // The rest of the entry is kept.
     EXPECT_EQ(ev[0].Sn, 16);
     EXPECT_EQ(ev[0].EvCode, 7);
@@ -581,8 +594,7 @@ TEST(ReplyErrors, ImpossibleEventDateGetsTheCurrentTime)
     EXPECT_DOUBLE_EQ(ev[1].EvDateTime, EncodeDate(2024, 3, 2) + EncodeTime(8, 9, 10));
     EXPECT_EQ(ev[1].EvCode, 8);
     // Hour 24 does not exist either.
-    EXPECT_GE(ev[2].EvDateTime, before);
-    EXPECT_LE(ev[2].EvDateTime, after);
+    EXPECT_EQ(ev[2].EvDateTime, EncodeDate(2031, 7, 9) + EncodeTime(10, 11, 12, 0));
     EXPECT_EQ(ev[2].EvCode, 9);
 }
 
@@ -635,7 +647,10 @@ struct FailCase {
     std::function<bool(TVartekReply&)> decode;  // also checks outputs were not touched
 };
 
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReplyFails : public ::testing::TestWithParam<FailCase> {};
 
@@ -649,100 +664,100 @@ TEST_P(ReplyFails, ShortOrImpossibleDataFails)
 
 INSTANTIATE_TEST_SUITE_P(
     Reply, ReplyFails,
-    ::testing::Values(
-        FailCase{"StateElevenBytes", 1, "00 00 00 00 00 00 00 00 00 00 00",
-                 [](TVartekReply& r) {
-                     TVartekState s;
-                     s.CSW = 9;
-                     bool ok = r.AsState(s);
-                     EXPECT_EQ(s.CSW, 9);
-                     return ok;
-                 }},
-        FailCase{"AccessRequestShort", 3, "01 02 03 04 05",
-                 [](TVartekReply& r) {
-                     TVartekAccessAck a;
-                     return r.AsAccessAck(a);
-                 }},
-        FailCase{"CellCutShort", 4, "01 00 00 01 78 56 34 12 01 02 18",
-                 [](TVartekReply& r) {
-                     TVartekCellData c[4];
-                     int first = -1, n = -1;
-                     bool ok = r.AsCells(first, c, n, 4);
-                     EXPECT_EQ(first, -1);
-                     EXPECT_EQ(n, -1);
-                     return ok;
-                 }},
-        FailCase{"CellImpossibleDate", 4, "01 00 01 78 56 34 12 1F 02 18 1F 0C 19 39 30 01 02 03 04 05",
-                 [](TVartekReply& r) {
-                     TVartekCellData c[4];
-                     int first = -1, n = -1;
-                     bool ok = r.AsCells(first, c, n, 4);
-                     EXPECT_EQ(n, -1);
-                     return ok;
-                 }},
-        FailCase{"CellsWithoutFirstNumber", 4, "01",
-                 [](TVartekReply& r) {
-                     TVartekCellData c[4];
-                     int first = -1, n = -1;
-                     return r.AsCells(first, c, n, 4);
-                 }},
-        FailCase{"ConfigurationShort", 9, "39 30 04 01 0F 03 02 05 0A 01 0B 02 20 4E 10",
-                 [](TVartekReply& r) {
-                     TVartekCfgData c;
-                     return r.AsCfg(c);
-                 }},
-        FailCase{"MemoryWithoutAddress", 11, "00 10 00",
-                 [](TVartekReply& r) {
-                     long addr = 5;
-                     uint8_t mem[4];
-                     int size = -1;
-                     bool ok = r.AsMem(addr, mem, size, 4);
-                     EXPECT_EQ(addr, 5);
-                     EXPECT_EQ(size, -1);
-                     return ok;
-                 }},
-        FailCase{"IPListSevenAndAHalf", 13, "01 02 03 04 01 02 03 04 01 02 03 04 01 02 03 04 "
-                                           "01 02 03 04 01 02 03 04 01 02 03 04 01 02 03",
-                 [](TVartekReply& r) {
-                     TVartekIpList l;
-                     l.IP1 = "keep";
-                     bool ok = r.AsIPList(l);
-                     EXPECT_EQ(l.IP1, "keep");
-                     return ok;
-                 }},
-        FailCase{"LocationShort", 14, "20 4E",
-                 [](TVartekReply& r) {
-                     int cell = -1, area = -1;
-                     bool ok = r.AsLocat(cell, area);
-                     EXPECT_EQ(cell, -1);
-                     return ok;
-                 }},
-        FailCase{"ErrorWithoutCode", 15, "",
-                 [](TVartekReply& r) {
-                     int e = -7;
-                     bool ok = r.AsError(e);
-                     EXPECT_EQ(e, -7);
-                     return ok;
-                 }},
-        FailCase{"VersionOneByte", 17, "03",
-                 [](TVartekReply& r) {
-                     long v = -1;
-                     return r.AsVersion(v);
-                 }},
-        FailCase{"SearchShort", 127, "00 1A 2B 3C 4D 5E C0 A8 01 32 5B 5A",
-                 [](TVartekReply& r) {
-                     TVartekSearch s;
-                     s.MacAddr = "keep";
-                     bool ok = r.AsSearch(s);
-                     EXPECT_EQ(s.MacAddr, "keep");
-                     return ok;
-                 }},
-        FailCase{"NullArray", 6, "01 01 07 01 18", [](TVartekReply& r) {
-                     int n = -1;
-                     bool ok = r.AsHolidays(nullptr, n);
-                     EXPECT_EQ(n, -1);
-                     return ok;
-                 }}));
+    ::testing::Values(FailCase{"StateElevenBytes", 1, "00 00 00 00 00 00 00 00 00 00 00",
+                               [](TVartekReply& r) {
+                                   TVartekState s;
+                                   s.CSW = 9;
+                                   bool ok = r.AsState(s);
+                                   EXPECT_EQ(s.CSW, 9);
+                                   return ok;
+                               }},
+                      FailCase{"AccessRequestShort", 3, "01 02 03 04 05",
+                               [](TVartekReply& r) {
+                                   TVartekAccessAck a;
+                                   return r.AsAccessAck(a);
+                               }},
+                      FailCase{"CellCutShort", 4, "01 00 00 01 78 56 34 12 01 02 18",
+                               [](TVartekReply& r) {
+                                   TVartekCellData c[4];
+                                   int first = -1, n = -1;
+                                   bool ok = r.AsCells(first, c, n, 4);
+                                   EXPECT_EQ(first, -1);
+                                   EXPECT_EQ(n, -1);
+                                   return ok;
+                               }},
+                      FailCase{"CellImpossibleDate", 4, "01 00 01 78 56 34 12 1F 02 18 1F 0C 19 39 30 01 02 03 04 05",
+                               [](TVartekReply& r) {
+                                   TVartekCellData c[4];
+                                   int first = -1, n = -1;
+                                   bool ok = r.AsCells(first, c, n, 4);
+                                   EXPECT_EQ(n, -1);
+                                   return ok;
+                               }},
+                      FailCase{"CellsWithoutFirstNumber", 4, "01",
+                               [](TVartekReply& r) {
+                                   TVartekCellData c[4];
+                                   int first = -1, n = -1;
+                                   return r.AsCells(first, c, n, 4);
+                               }},
+                      FailCase{"ConfigurationShort", 9, "39 30 04 01 0F 03 02 05 0A 01 0B 02 20 4E 10",
+                               [](TVartekReply& r) {
+                                   TVartekCfgData c;
+                                   return r.AsCfg(c);
+                               }},
+                      FailCase{"MemoryWithoutAddress", 11, "00 10 00",
+                               [](TVartekReply& r) {
+                                   long addr = 5;
+                                   uint8_t mem[4];
+                                   int size = -1;
+                                   bool ok = r.AsMem(addr, mem, size, 4);
+                                   EXPECT_EQ(addr, 5);
+                                   EXPECT_EQ(size, -1);
+                                   return ok;
+                               }},
+                      FailCase{"IPListSevenAndAHalf", 13,
+                               "01 02 03 04 01 02 03 04 01 02 03 04 01 02 03 04 "
+                               "01 02 03 04 01 02 03 04 01 02 03 04 01 02 03",
+                               [](TVartekReply& r) {
+                                   TVartekIpList l;
+                                   l.IP1 = "keep";
+                                   bool ok = r.AsIPList(l);
+                                   EXPECT_EQ(l.IP1, "keep");
+                                   return ok;
+                               }},
+                      FailCase{"LocationShort", 14, "20 4E",
+                               [](TVartekReply& r) {
+                                   int cell = -1, area = -1;
+                                   bool ok = r.AsLocat(cell, area);
+                                   EXPECT_EQ(cell, -1);
+                                   return ok;
+                               }},
+                      FailCase{"ErrorWithoutCode", 15, "",
+                               [](TVartekReply& r) {
+                                   int e = -7;
+                                   bool ok = r.AsError(e);
+                                   EXPECT_EQ(e, -7);
+                                   return ok;
+                               }},
+                      FailCase{"VersionOneByte", 17, "03",
+                               [](TVartekReply& r) {
+                                   long v = -1;
+                                   return r.AsVersion(v);
+                               }},
+                      FailCase{"SearchShort", 127, "00 1A 2B 3C 4D 5E C0 A8 01 32 5B 5A",
+                               [](TVartekReply& r) {
+                                   TVartekSearch s;
+                                   s.MacAddr = "keep";
+                                   bool ok = r.AsSearch(s);
+                                   EXPECT_EQ(s.MacAddr, "keep");
+                                   return ok;
+                               }},
+                      FailCase{"NullArray", 6, "01 01 07 01 18", [](TVartekReply& r) {
+                                   int n = -1;
+                                   bool ok = r.AsHolidays(nullptr, n);
+                                   EXPECT_EQ(n, -1);
+                                   return ok;
+                               }}));
 
 // ---- capacities ------------------------------------------------------------
 
@@ -758,7 +773,10 @@ struct CapacityCase {
     std::function<int(TVartekReply&, int cap, bool& tailWritten)> decode;
 };
 
-void PrintTo(const CapacityCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CapacityCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 template <class T, class Key, class Call>
 int Guarded(int cap, int defaultCap, Key key, Call call, bool& tailWritten)
@@ -795,7 +813,9 @@ INSTANTIATE_TEST_SUITE_P(
                      [](TVartekReply& r, int cap, bool& tail) {
                          return Guarded<TVartekEvent>(
                              cap, VartekCapacity::Events, [](const TVartekEvent& e) { return e.Sn; },
-                             [&](TVartekEvent* p, int& n, int k) { return k < 0 ? r.AsEvents(p, n) : r.AsEvents(p, n, k); },
+                             [&](TVartekEvent* p, int& n, int k) {
+                                 return k < 0 ? r.AsEvents(p, n) : r.AsEvents(p, n, k);
+                             },
                              tail);
                      }},
         CapacityCase{"EmptyCells", 4, Hex("01 00"), Hex("00"), VartekCapacity::Cells,
@@ -810,7 +830,11 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(first, 1);
                          return n;
                      }},
-        CapacityCase{"Holidays", 6, {}, Hex("07 07 07 07 07"), VartekCapacity::Holidays,
+        CapacityCase{"Holidays",
+                     6,
+                     {},
+                     Hex("07 07 07 07 07"),
+                     VartekCapacity::Holidays,
                      [](TVartekReply& r, int cap, bool& tail) {
                          return Guarded<TVartekHolidayData>(
                              cap, VartekCapacity::Holidays, [](const TVartekHolidayData& h) { return h.HNum; },
@@ -819,7 +843,11 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              tail);
                      }},
-        CapacityCase{"TimeZones", 7, {}, std::vector<uint8_t>(25, 7), VartekCapacity::TimeZones,
+        CapacityCase{"TimeZones",
+                     7,
+                     {},
+                     std::vector<uint8_t>(25, 7),
+                     VartekCapacity::TimeZones,
                      [](TVartekReply& r, int cap, bool& tail) {
                          return Guarded<TVartekTzData>(
                              cap, VartekCapacity::TimeZones, [](const TVartekTzData& t) { return t.TzNum; },
@@ -828,7 +856,11 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              tail);
                      }},
-        CapacityCase{"Readers", 8, {}, std::vector<uint8_t>(10, 7), VartekCapacity::Readers,
+        CapacityCase{"Readers",
+                     8,
+                     {},
+                     std::vector<uint8_t>(10, 7),
+                     VartekCapacity::Readers,
                      [](TVartekReply& r, int cap, bool& tail) {
                          return Guarded<TVartekRdrCfgData>(
                              cap, VartekCapacity::Readers, [](const TVartekRdrCfgData& d) { return d.RdrNum; },
@@ -837,18 +869,30 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              tail);
                      }},
-        CapacityCase{"Links", 10, {}, std::vector<uint8_t>(7, 7), VartekCapacity::Links,
+        CapacityCase{"Links",
+                     10,
+                     {},
+                     std::vector<uint8_t>(7, 7),
+                     VartekCapacity::Links,
                      [](TVartekReply& r, int cap, bool& tail) {
                          return Guarded<TVartekLinkData>(
                              cap, VartekCapacity::Links, [](const TVartekLinkData& l) { return l.LinkNum; },
-                             [&](TVartekLinkData* p, int& n, int k) { return k < 0 ? r.AsLinks(p, n) : r.AsLinks(p, n, k); },
+                             [&](TVartekLinkData* p, int& n, int k) {
+                                 return k < 0 ? r.AsLinks(p, n) : r.AsLinks(p, n, k);
+                             },
                              tail);
                      }},
-        CapacityCase{"Auths", 12, {}, std::vector<uint8_t>(12, 7), VartekCapacity::Auths,
+        CapacityCase{"Auths",
+                     12,
+                     {},
+                     std::vector<uint8_t>(12, 7),
+                     VartekCapacity::Auths,
                      [](TVartekReply& r, int cap, bool& tail) {
                          return Guarded<TVartekAuthData>(
                              cap, VartekCapacity::Auths, [](const TVartekAuthData& a) { return a.AuthNum; },
-                             [&](TVartekAuthData* p, int& n, int k) { return k < 0 ? r.AsAuth(p, n) : r.AsAuth(p, n, k); },
+                             [&](TVartekAuthData* p, int& n, int k) {
+                                 return k < 0 ? r.AsAuth(p, n) : r.AsAuth(p, n, k);
+                             },
                              tail);
                      }},
         CapacityCase{"Memory", 11, Hex("00 00 01 00"), Hex("07"), VartekCapacity::Mem,

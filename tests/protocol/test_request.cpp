@@ -42,7 +42,10 @@ struct BuilderCase {
     const char* own;
 };
 
-void PrintTo(const BuilderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BuilderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 TVartekData Collected(std::function<void(TVartekData&)> fill)
 {
@@ -172,8 +175,8 @@ TEST(Request, AuthorizationCodeLengths)
         std::string sent;
         bool terminated;
     };
-    for (const Case& c : {Case{"", "", true}, Case{"1234567", "1234567", true},
-                          Case{"12345678", "12345678", false}, Case{"123456789AB", "12345678", false}}) {
+    for (const Case& c : {Case{"", "", true}, Case{"1234567", "1234567", true}, Case{"12345678", "12345678", false},
+                          Case{"123456789AB", "12345678", false}}) {
         uint8_t block[10];
         for (int trial = 0; trial < 20; ++trial) {
             EncodeAuth(c.code, block, 0);
@@ -279,7 +282,10 @@ struct LimitCase {
     std::function<bool(TVartekData&)> add;
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CollectorLimits : public ::testing::TestWithParam<LimitCase> {};
 
@@ -298,9 +304,11 @@ INSTANTIATE_TEST_SUITE_P(
     Collector, CollectorLimits,
     ::testing::Values(
         LimitCase{"Holiday", 32, [](auto& d) { return d.AddHoliday(1, 1, 45000); }},
-        LimitCase{"TimeZone", 16, [](auto& d) {
-            const int v[24] = {};
-            return d.AddTimeZone(1, v); }},
+        LimitCase{"TimeZone", 16,
+                  [](auto& d) {
+                      const int v[24] = {};
+                      return d.AddTimeZone(1, v);
+                  }},
         LimitCase{"Reader", 4, [](auto& d) { return d.AddReader(0, 0, 0, 0, 0, 0, 0, 0, 0); }},
         LimitCase{"Config", 1, [](auto& d) { return d.AddConfig(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
         LimitCase{"Net", 1, [](auto& d) { return d.AddNet("1.2.3.4", "255.0.0.0", 1, 0, 0); }},

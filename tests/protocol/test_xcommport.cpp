@@ -36,9 +36,8 @@ void ConfigureLikePoller(TXCommPort& p)
     p.SetStopBits(stbOne);
     p.SetBinary(dcbTrue);
     for (auto set : {&TXCommPort::SetAbortOnError, &TXCommPort::SetFlowCts, &TXCommPort::SetFlowDsr,
-                     &TXCommPort::SetFlowOutXonXoff, &TXCommPort::SetFlowInXonXoff,
-                     &TXCommPort::SetErrorReplacement, &TXCommPort::SetDsrSensitivity,
-                     &TXCommPort::SetNullStrip})
+                     &TXCommPort::SetFlowOutXonXoff, &TXCommPort::SetFlowInXonXoff, &TXCommPort::SetErrorReplacement,
+                     &TXCommPort::SetDsrSensitivity, &TXCommPort::SetNullStrip})
         (p.*set)(dcbFalse);
     p.SetDtrControl(dtrDisable);
     p.SetRtsControl(rtsDisable);
@@ -89,10 +88,7 @@ struct Pty {
         tcsetattr(slave, TCSANOW, &t);
     }
 
-    void Send(const Bytes& data) const
-    {
-        ASSERT_EQ(write(master, data.data(), data.size()), ssize_t(data.size()));
-    }
+    void Send(const Bytes& data) const { ASSERT_EQ(write(master, data.data(), data.size()), ssize_t(data.size())); }
 
     // Up to n bytes from the master, waiting at most rounds * 10 ms.
     Bytes Receive(size_t n, int rounds = 200) const
@@ -361,11 +357,15 @@ TEST_F(PtyPort, FlagsMapOntoTermiosAndDefaultLeavesTheDriverAlone)
         Effect onTrue, onFalse;
     } cases[] = {
         {"ParityCheck", [](TXCommPort& p, TDcbFlag v) { p.SetParityCheck(v); }, &termios::c_iflag, INPCK, Set, Clear},
-        {"FlowOutXonXoff", [](TXCommPort& p, TDcbFlag v) { p.SetFlowOutXonXoff(v); }, &termios::c_iflag, IXON, Set, Clear},
-        {"FlowInXonXoff", [](TXCommPort& p, TDcbFlag v) { p.SetFlowInXonXoff(v); }, &termios::c_iflag, IXOFF, Set, Clear},
+        {"FlowOutXonXoff", [](TXCommPort& p, TDcbFlag v) { p.SetFlowOutXonXoff(v); }, &termios::c_iflag, IXON, Set,
+         Clear},
+        {"FlowInXonXoff", [](TXCommPort& p, TDcbFlag v) { p.SetFlowInXonXoff(v); }, &termios::c_iflag, IXOFF, Set,
+         Clear},
         {"FlowCts", [](TXCommPort& p, TDcbFlag v) { p.SetFlowCts(v); }, &termios::c_cflag, CRTSCTS, Set, Clear},
-        {"ErrorReplacement/IGNPAR", [](TXCommPort& p, TDcbFlag v) { p.SetErrorReplacement(v); }, &termios::c_iflag, IGNPAR, Clear, Keep},
-        {"ErrorReplacement/PARMRK", [](TXCommPort& p, TDcbFlag v) { p.SetErrorReplacement(v); }, &termios::c_iflag, PARMRK, Clear, Keep},
+        {"ErrorReplacement/IGNPAR", [](TXCommPort& p, TDcbFlag v) { p.SetErrorReplacement(v); }, &termios::c_iflag,
+         IGNPAR, Clear, Keep},
+        {"ErrorReplacement/PARMRK", [](TXCommPort& p, TDcbFlag v) { p.SetErrorReplacement(v); }, &termios::c_iflag,
+         PARMRK, Clear, Keep},
         {"Binary/ICRNL", [](TXCommPort& p, TDcbFlag v) { p.SetBinary(v); }, &termios::c_iflag, ICRNL, Clear, Keep},
         {"Binary/OPOST", [](TXCommPort& p, TDcbFlag v) { p.SetBinary(v); }, &termios::c_oflag, OPOST, Clear, Keep},
         {"Binary/ISIG", [](TXCommPort& p, TDcbFlag v) { p.SetBinary(v); }, &termios::c_lflag, ISIG, Clear, Keep},
@@ -403,14 +403,14 @@ TEST(XCommPortLine, FlowCtsAndRtsHandshakeShareCrtscts)
         TRtsFlow rts;
         Effect effect;
     } cases[] = {
-        {dcbDefault, rtsDefault, Keep},   {dcbTrue, rtsDefault, Set},
-        {dcbFalse, rtsDefault, Clear},    {dcbDefault, rtsHandshake, Set},
-        {dcbFalse, rtsHandshake, Set},    {dcbDefault, rtsEnable, Clear},
-        {dcbDefault, rtsToggle, Clear},   {dcbTrue, rtsDisable, Set},
+        {dcbDefault, rtsDefault, Keep},  {dcbTrue, rtsDefault, Set},    {dcbFalse, rtsDefault, Clear},
+        {dcbDefault, rtsHandshake, Set}, {dcbFalse, rtsHandshake, Set}, {dcbDefault, rtsEnable, Clear},
+        {dcbDefault, rtsToggle, Clear},  {dcbTrue, rtsDisable, Set},
     };
     for (const Case& c : cases) {
         for (bool before : {true, false}) {
-            SCOPED_TRACE(std::to_string(c.flowCts) + "/" + std::to_string(c.rts) + (before ? " was set" : " was clear"));
+            SCOPED_TRACE(std::to_string(c.flowCts) + "/" + std::to_string(c.rts) +
+                         (before ? " was set" : " was clear"));
             FakeCommSys sys(true);
             if (before)
                 sys.attr.c_cflag |= CRTSCTS;
@@ -698,8 +698,8 @@ TEST(XCommPortOpen, NewComponentDefaults)
     EXPECT_EQ(p.GetParity(), ptyNone);
     EXPECT_EQ(p.GetStopBits(), stbOne);
     for (TDcbFlag f : {p.GetAbortOnError(), p.GetBinary(), p.GetParityCheck(), p.GetFlowCts(), p.GetFlowDsr(),
-                       p.GetDsrSensitivity(), p.GetTXContinueOnXoff(), p.GetFlowOutXonXoff(),
-                       p.GetFlowInXonXoff(), p.GetErrorReplacement(), p.GetNullStrip()})
+                       p.GetDsrSensitivity(), p.GetTXContinueOnXoff(), p.GetFlowOutXonXoff(), p.GetFlowInXonXoff(),
+                       p.GetErrorReplacement(), p.GetNullStrip()})
         EXPECT_EQ(f, dcbDefault);
     EXPECT_EQ(p.GetDtrControl(), dtrDefault);
     EXPECT_EQ(p.GetRtsControl(), rtsDefault);
@@ -724,10 +724,9 @@ TEST(XCommPortOpen, SettersClamp)
     auto bto = [](TXCommPort& p, int v) { p.SetByteTimeOut(v); };
     auto btoGet = [](const TXCommPort& p) { return p.GetByteTimeOut(); };
     const Case cases[] = {
-        {port, portGet, 0, 1},      {port, portGet, -5, 1},    {port, portGet, 40, 32},
-        {port, portGet, 32, 32},    {port, portGet, 17, 17},   {size, sizeGet, 9, 8},
-        {size, sizeGet, 3, 4},      {size, sizeGet, 4, 4},     {size, sizeGet, 6, 6},
-        {bto, btoGet, -1, 0},       {bto, btoGet, 20000, 10000}, {bto, btoGet, 250, 250},
+        {port, portGet, 0, 1},   {port, portGet, -5, 1}, {port, portGet, 40, 32},     {port, portGet, 32, 32},
+        {port, portGet, 17, 17}, {size, sizeGet, 9, 8},  {size, sizeGet, 3, 4},       {size, sizeGet, 4, 4},
+        {size, sizeGet, 6, 6},   {bto, btoGet, -1, 0},   {bto, btoGet, 20000, 10000}, {bto, btoGet, 250, 250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
@@ -809,9 +808,9 @@ TEST(XCommPortFake, WriteGivesUpAfterItsTimeout)
         int written;
         int64_t maxElapsed;
     } cases[] = {
-        {-1, -1, 40, true, 40, 0},          // taken at once
-        {7, -1, 20, true, 20, 0},           // in pieces, no waiting needed
-        {0, -1, 50, false, 0, 10 + 2 * 50}, // device never takes a byte
+        {-1, -1, 40, true, 40, 0},           // taken at once
+        {7, -1, 20, true, 20, 0},            // in pieces, no waiting needed
+        {0, -1, 50, false, 0, 10 + 2 * 50},  // device never takes a byte
         {5, 12, 20, false, 12, 10 + 2 * 20},
     };
     for (const Case& c : cases) {

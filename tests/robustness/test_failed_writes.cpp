@@ -3,6 +3,8 @@
 // each saved while the disk fills up half-way, while nothing at all can be
 // written, and by a writer killed in the middle. A size limit stands in for
 // the full disk, since a read-only folder does not stop root.
+#include "Testappdata.h"
+#include "Testsys.h"
 #include "Comregistry.h"
 #include "Dmappdata.h"
 
@@ -30,48 +32,25 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Writes past `bytes` fail with EFBIG, for root too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = FOld;
-        lim.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &FOld);
-        ::signal(SIGXFSZ, FOldHandler);
-    }
+using FileSizeLimit = vtest::TFileSizeLimit;
 
-private:
-    rlimit FOld{};
-    sighandler_t FOldHandler = nullptr;
-};
-
-class FailedWriteTest : public ::testing::Test {
+class FailedWriteTest : public DataFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.filePath("config"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Dir.filePath("config"));
-        Data = std::make_unique<TAppData>(nullptr, Dir.path());
+        DataFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         Data->OnErrorMessage = [this](const QString&, const QString&) { ++Messages; };
         Data->NewConfig(1000, 1000);
         setenv("VARTEK_REGISTRY_DIR", QFile::encodeName(Dir.filePath("registry")).constData(), 1);
     }
     void TearDown() override
     {
-        Data.reset();
+        DataFixture::TearDown();
         unsetenv("VARTEK_REGISTRY_DIR");
     }
 
-    QTemporaryDir Dir;
-    std::unique_ptr<TAppData> Data;
     int Messages = 0;
 };
 
@@ -119,7 +98,9 @@ const TStore kStores[] = {
          return d.LoadCardholders(f, false) && d.cdsUsers.RecordCount() == 1 && d.GetCardholderName(1) == "Old holder";
      }},
     {"directory", "dat", "controllers.dat", [](TAppData& d, const QString& f) { return d.SaveControllers(f, false); },
-     [](TAppData& d) { d.cdsVartek.Append({1, "Old", 2, "127.0.0.1", 2048, "1234", {}}); },
+     [](TAppData& d) {
+         d.cdsVartek.Append({1, "Old", 2, "127.0.0.1", 2048, "1234", {}});
+     },
      [](TAppData& d) {
          for (int i = 2; i < 400; ++i)
              d.cdsVartek.Append({int16_t(i), QString("New %1").arg(i), 2, "127.0.0.1", 2048, "1", {}});
@@ -127,9 +108,8 @@ const TStore kStores[] = {
      [](TAppData& d, const QString& f) {
          return d.LoadControllers(f, false) && d.cdsVartek.RecordCount() == 1 && d.cdsVartek.At(0).NAME == "Old";
      }},
-    {"registry hive", "registry", "HKEY_CURRENT_USER.hive",
-     [](TAppData&, const QString&) { return SaveHiveValue(); }, [](TAppData&) { gHiveValue = "old"; },
-     [](TAppData&) { gHiveValue = std::string(200000, 'x'); },
+    {"registry hive", "registry", "HKEY_CURRENT_USER.hive", [](TAppData&, const QString&) { return SaveHiveValue(); },
+     [](TAppData&) { gHiveValue = "old"; }, [](TAppData&) { gHiveValue = std::string(200000, 'x'); },
      [](TAppData&, const QString&) {
          vcom::RegKey key;
          return key.Open(HKEY_CURRENT_USER, "Software\\Norvix\\Robustness") == ERROR_SUCCESS &&

@@ -95,9 +95,9 @@ std::map<LONG, LONG> StoredCells(Simulator& sim, const std::string& name)
 
 struct CellsCase {
     const char* Name;
-    int Drop, Corrupt;       // the simulator's fault switches
+    int Drop, Corrupt;  // the simulator's fault switches
     LONG MaxConnect, MaxError;
-    bool LinkLost;           // whether these limits must give up on the link
+    bool LinkLost;  // whether these limits must give up on the link
 };
 
 class CellsUnderFaults : public FaultTest, public ::testing::WithParamInterface<CellsCase> {};
@@ -198,14 +198,13 @@ TEST_P(CellsUnderFaults, EveryBatchEndsReportedAndMemoryMatches)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, CellsUnderFaults,
-    ::testing::Values(
-        // The case of the requirement: retries absorb every fault.
-        CellsCase{"Drop7Corrupt11", 7, 11, 3, 10, false},
-        // One lost reply ends the link: the rest of the queue is dropped, reported.
-        CellsCase{"Drop9Corrupt4OneChance", 9, 4, 1, 10, true}),
-    [](const ::testing::TestParamInfo<CellsCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Faults, CellsUnderFaults,
+                         ::testing::Values(
+                             // The case of the requirement: retries absorb every fault.
+                             CellsCase{"Drop7Corrupt11", 7, 11, 3, 10, false},
+                             // One lost reply ends the link: the rest of the queue is dropped, reported.
+                             CellsCase{"Drop9Corrupt4OneChance", 9, 4, 1, 10, true}),
+                         [](const ::testing::TestParamInfo<CellsCase>& info) { return std::string(info.param.Name); });
 
 // 100 controllers spread over 16 local ports; 30 never answer. The 70 stay
 // online and keep being served; the 30 are reported offline once and then

@@ -25,8 +25,7 @@ struct TTarget {
 
 const TTarget kTargets[] = {
 #ifdef VARTEK_REPLAY_PROTOCOL
-    {"reply", FuzzReply},
-    {"poller", FuzzPoller},
+    {"reply", FuzzReply},       {"poller", FuzzPoller},
 #endif
 #ifdef VARTEK_REPLAY_SIMULATOR
     {"simframe", FuzzSimFrame},

@@ -371,8 +371,8 @@ TEST(ControllerTables, NetworkSettingsCarryTheGatewayOnlyWhenTheVersionSaysSo)
         bool old;
         int dataLen;
     };
-    for (Case tc : {Case{0x080F, false, 16}, Case{0x0810, false, 16}, Case{0x080E, false, 12},
-                    Case{0x070F, false, 12}, Case{0x090F, true, 12}}) {
+    for (Case tc : {Case{0x080F, false, 16}, Case{0x0810, false, 16}, Case{0x080E, false, 12}, Case{0x070F, false, 12},
+                    Case{0x090F, true, 12}}) {
         Core core([&](TSimSettings& s) {
             s.Version = tc.version;
             s.OldKind = tc.old;
@@ -541,7 +541,7 @@ TEST_P(RestartTypes, ResetWhatTheirTypeSaysAndStaySilentMeanwhile)
     EXPECT_EQ(m.Net[8] != 0x22, tc.netReset);
     EXPECT_EQ(m.IpList[0] == 0, tc.netReset);
     EXPECT_EQ(core.c->MemAt(TSimMemory::FirmwareBase, 1)[0], 1);  // firmware stays
-    ASSERT_EQ(m.Journal.size(), 6u);                            // the journal stays
+    ASSERT_EQ(m.Journal.size(), 6u);                              // the journal stays
     EXPECT_EQ(m.Journal.back()[6], 38);
     EXPECT_EQ(m.Journal.back()[8], tc.type);
 }
@@ -871,10 +871,12 @@ TEST(SimOptions, AcceptALineOfControllersAndPerControllerKeys)
     TSimOptions o;
     std::string error;
     bool help = false;
-    ASSERT_TRUE(SimParseOptions({"-c", "udp=127.0.0.7:0,kind=old,cells=300,batch=30,drop=4,short-state,mem-flip=0xC0020005,no-restart,bad-holiday=5",
-                                 "-c", "pty=bus,name=door", "-c", "pty=bus,version=0x0712,auth=1234",
-                                 "--search-port", "off", "--control", "unix:/tmp/x.sock"},
-                                o, error, help))
+    ASSERT_TRUE(SimParseOptions(
+        {"-c",
+         "udp=127.0.0.7:0,kind=old,cells=300,batch=30,drop=4,short-state,mem-flip=0xC0020005,no-restart,bad-holiday=5",
+         "-c", "pty=bus,name=door", "-c", "pty=bus,version=0x0712,auth=1234", "--search-port", "off", "--control",
+         "unix:/tmp/x.sock"},
+        o, error, help))
         << error;
     ASSERT_EQ(o.Controllers.size(), 3u);
     const auto& a = o.Controllers[0];

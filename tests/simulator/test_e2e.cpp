@@ -3,155 +3,29 @@
 // it in real time over loopback UDP.
 #include "SimHarness.h"
 #include "Simjson.h"
+#include "Testsim.h"
+#include "Testsys.h"
 #include "Vartekdata.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
-
 namespace {
 
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+using vtest::NowMs;
 
-// One vartek-sim process with its output read through pipes.
-class TSimProcess {
+// vartek-sim of this build, up to its "ready" line.
+class TSimProcess : public vtest::TSimProcess {
 public:
-    ~TSimProcess()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0)
-            close(out);
-        if (err >= 0)
-            close(err);
-    }
-
-    // Starts it and reads its endpoint lines up to "ready" (or its exit).
-    bool Start(const std::vector<std::string>& args, int timeoutMs = 5000)
-    {
-        int o[2], e[2];
-        if (pipe(o) != 0 || pipe(e) != 0)
-            return false;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, o[1], 1);
-        posix_spawn_file_actions_adddup2(&fa, e[1], 2);
-        posix_spawn_file_actions_addclose(&fa, o[0]);
-        posix_spawn_file_actions_addclose(&fa, e[0]);
-        std::vector<std::string> all = {VARTEK_SIM_EXE};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int rc = posix_spawn(&pid, VARTEK_SIM_EXE, &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(o[1]);
-        close(e[1]);
-        out = o[0];
-        err = e[0];
-        if (rc != 0) {
-            pid = -1;
-            return false;
-        }
-        int64_t end = NowMs() + timeoutMs;
-        std::string buf;
-        while (NowMs() < end) {
-            pollfd p[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-            if (poll(p, 2, 50) <= 0)
-                continue;
-            char chunk[512];
-            if (p[1].revents) {
-                ssize_t n = read(err, chunk, sizeof chunk);
-                if (n > 0)
-                    errText.append(chunk, static_cast<size_t>(n));
-            }
-            if (p[0].revents) {
-                ssize_t n = read(out, chunk, sizeof chunk);
-                if (n <= 0)
-                    return false;  // exited before it was ready
-                buf.append(chunk, static_cast<size_t>(n));
-                size_t nl;
-                while ((nl = buf.find('\n')) != std::string::npos) {
-                    lines.push_back(buf.substr(0, nl));
-                    buf.erase(0, nl + 1);
-                    if (lines.back() == "ready")
-                        return true;
-                }
-            }
-        }
-        return false;
-    }
-
-    // Exit code, or -1 when it did not end within the time.
-    int Wait(int timeoutMs = 3000)
-    {
-        int64_t end = NowMs() + timeoutMs;
-        while (NowMs() < end) {
-            int status = 0;
-            pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                pid = -1;
-                ReadErr();
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            usleep(10000);
-        }
-        return -1;
-    }
-
-    void ReadErr()
-    {
-        char chunk[512];
-        for (int i = 0; i < 16; ++i) {
-            pollfd p{err, POLLIN, 0};
-            if (poll(&p, 1, 0) != 1)
-                return;
-            ssize_t n = read(err, chunk, sizeof chunk);
-            if (n <= 0)
-                return;
-            errText.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
-    // The value after "key=" on the line that starts with prefix.
-    std::string Field(const std::string& prefix, const std::string& key) const
-    {
-        for (const auto& l : lines) {
-            if (l.rfind(prefix, 0) != 0)
-                continue;
-            size_t at = l.find(key + "=");
-            if (at == std::string::npos)
-                continue;
-            size_t end = l.find(' ', at);
-            return l.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
-        }
-        return "";
-    }
-
-    void Signal(int sig) { kill(pid, sig); }
-
-    pid_t pid = -1;
-    int out = -1, err = -1;
-    std::vector<std::string> lines;
-    std::string errText;
+    bool Start(const std::vector<std::string>& args) { return vtest::TSimProcess::Start(VARTEK_SIM_EXE, args, 5000); }
 };
 
 int PortOf(const std::string& hostPort)
@@ -159,55 +33,9 @@ int PortOf(const std::string& hostPort)
     return std::atoi(hostPort.substr(hostPort.rfind(':') + 1).c_str());
 }
 
-// A line-oriented client of the control channel.
-class TControl {
+// The control channel, with answers that carry JSON.
+class TControl : public vtest::TControlLine {
 public:
-    ~TControl()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    bool ConnectTcp(int port)
-    {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    bool ConnectUnix(const std::string& path)
-    {
-        fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-        return connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    std::string Ask(const std::string& line, int timeoutMs = 3000)
-    {
-        std::string msg = line + "\n";
-        if (send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(msg.size()))
-            return "(send failed)";
-        int64_t end = NowMs() + timeoutMs;
-        while (NowMs() < end) {
-            size_t nl = buf.find('\n');
-            if (nl != std::string::npos) {
-                std::string answer = buf.substr(0, nl);
-                buf.erase(0, nl + 1);
-                return answer;
-            }
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) != 1)
-                continue;
-            char chunk[4096];
-            ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return "(closed)";
-            buf.append(chunk, static_cast<size_t>(n));
-        }
-        return "(timeout)";
-    }
     // The JSON after "ok ".
     TJson Json(const std::string& line)
     {
@@ -220,9 +48,6 @@ public:
         }
         return j;
     }
-
-    int fd = -1;
-    std::string buf;
 };
 
 // The host library on a real-time loop: tick, wait briefly for datagrams.
@@ -268,9 +93,9 @@ public:
 TEST(E2eSimulator, ControlChannelAndTheHostLibraryTogether)
 {
     TSimProcess sim;
-    ASSERT_TRUE(sim.Start({"-c", "udp=127.0.0.6:0,name=door,cells=50", "--search-port", "off", "--control",
-                           "tcp:127.0.0.1:0"}))
-        << sim.errText;
+    ASSERT_TRUE(
+        sim.Start({"-c", "udp=127.0.0.6:0,name=door,cells=50", "--search-port", "off", "--control", "tcp:127.0.0.1:0"}))
+        << sim.ErrText();
     std::string udp = sim.Field("controller door", "udp");
     ASSERT_EQ(udp.rfind("127.0.0.6:", 0), 0u) << udp;
     EXPECT_EQ(sim.Field("controller door", "addr"), "6");
@@ -323,7 +148,7 @@ TEST(E2eSimulator, ControlChannelAndTheHostLibraryTogether)
     EXPECT_EQ(faults.Get("no-restart").AsNumber(), 1);
 
     EXPECT_EQ(ctl.Ask("shutdown"), "ok");
-    EXPECT_EQ(sim.Wait(), 0) << sim.errText;
+    EXPECT_EQ(sim.Wait(), 0) << sim.ErrText();
 }
 
 TEST(E2eSimulator, MemoryFileOutlivesTheProcess)
@@ -333,11 +158,11 @@ TEST(E2eSimulator, MemoryFileOutlivesTheProcess)
     std::string dir = dirTemplate;
     std::string state = dir + "/door.json";
     std::string sock = dir + "/ctl.sock";
-    std::vector<std::string> args = {"-c", "udp=127.0.0.7:0,name=d,state=" + state + ",save", "--search-port", "off",
-                                     "--control", "unix:" + sock};
+    std::vector<std::string> args = {
+        "-c", "udp=127.0.0.7:0,name=d,state=" + state + ",save", "--search-port", "off", "--control", "unix:" + sock};
     {
         TSimProcess sim;
-        ASSERT_TRUE(sim.Start(args)) << sim.errText;
+        ASSERT_TRUE(sim.Start(args)) << sim.ErrText();
         std::string udp = sim.Field("controller d", "udp");
         TRealHost host("127.0.0.7", PortOf(udp), 7);
         TVartekData hol;
@@ -350,7 +175,7 @@ TEST(E2eSimulator, MemoryFileOutlivesTheProcess)
         ASSERT_TRUE(ctl.ConnectUnix(sock));
         EXPECT_EQ(ctl.Ask("journal d 65000 5 12"), "ok");
         EXPECT_EQ(ctl.Ask("shutdown"), "ok");
-        ASSERT_EQ(sim.Wait(), 0) << sim.errText;
+        ASSERT_EQ(sim.Wait(), 0) << sim.ErrText();
     }
     struct stat st;
     ASSERT_EQ(stat(state.c_str(), &st), 0);
@@ -358,7 +183,7 @@ TEST(E2eSimulator, MemoryFileOutlivesTheProcess)
     EXPECT_NE(stat(sock.c_str(), &st), 0);  // the socket is removed on exit
     {
         TSimProcess sim;
-        ASSERT_TRUE(sim.Start(args)) << sim.errText;
+        ASSERT_TRUE(sim.Start(args)) << sim.ErrText();
         TControl ctl;
         ASSERT_TRUE(ctl.ConnectUnix(sock));
         TJson hol = ctl.Json("get d holidays");
@@ -370,7 +195,7 @@ TEST(E2eSimulator, MemoryFileOutlivesTheProcess)
         EXPECT_EQ(ctl.Ask("event d 11 0 0"), "ok 65005");
         // A termination signal saves as well.
         sim.Signal(SIGTERM);
-        ASSERT_EQ(sim.Wait(), 0) << sim.errText;
+        ASSERT_EQ(sim.Wait(), 0) << sim.ErrText();
     }
     std::ifstream in(state);
     std::stringstream text;
@@ -398,7 +223,7 @@ TEST(E2eSimulator, RefusesAddressesOutsideLoopbackAndBadCommandLines)
         TSimProcess sim;
         EXPECT_FALSE(sim.Start(tc.args));
         EXPECT_EQ(sim.Wait(), 2);
-        EXPECT_NE(sim.errText.find(tc.message), std::string::npos) << sim.errText;
+        EXPECT_NE(sim.ErrText().find(tc.message), std::string::npos) << sim.ErrText();
     }
     TSimProcess help;
     EXPECT_FALSE(help.Start({"--help"}));

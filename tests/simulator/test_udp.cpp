@@ -342,8 +342,8 @@ TEST_F(UdpHost, JournalFrom65500To100In137Events)
     ASSERT_EQ(st.FirstEvent, 65500);
     ASSERT_EQ(st.LastEvent, 100);
     // As the journal dialog does: blocks of 85 from the oldest event.
-    int expected = st.LastEvent >= st.FirstEvent ? st.LastEvent - st.FirstEvent + 1
-                                                 : st.LastEvent + 65536 - st.FirstEvent + 1;
+    int expected =
+        st.LastEvent >= st.FirstEvent ? st.LastEvent - st.FirstEvent + 1 : st.LastEvent + 65536 - st.FirstEvent + 1;
     ASSERT_EQ(expected, 137);
     for (int i = 0; i < (expected + 84) / 85; ++i) {
         auto* r = Req(2);

@@ -1,5 +1,6 @@
 // Fixture: a data module whose settings and side files live in a fresh
-// temporary folder.
+// temporary folder. Inline: include it where the configurator's core is
+// available.
 #pragma once
 
 #include "Dmappdata.h"

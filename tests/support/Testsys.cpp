@@ -1,0 +1,89 @@
+#include "Testsys.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace vtest {
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int FreeUdpPort(const char* ip)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    socklen_t len = sizeof a;
+    int port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+int FreeUdpPorts(int count)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        int base = 20000 + int((getpid() * 7919 + attempt * 104729) % 30000);
+        bool free = true;
+        for (int i = 0; i < count && free; ++i) {
+            int fd = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(uint16_t(base + i));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            free = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            if (fd >= 0)
+                close(fd);
+        }
+        if (free)
+            return base;
+    }
+    return -1;
+}
+
+TTempRegistry::TTempRegistry(const std::string& prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()))
+        Dir = pattern;
+    setenv("VARTEK_REGISTRY_DIR", Dir.c_str(), 1);
+}
+
+TTempRegistry::~TTempRegistry()
+{
+    unsetenv("VARTEK_REGISTRY_DIR");
+    std::error_code ec;
+    if (!Dir.empty())
+        std::filesystem::remove_all(Dir, ec);
+}
+
+TFileSizeLimit::TFileSizeLimit(rlim_t bytes)
+{
+    ::getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = FOld;
+    lim.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+}
+
+TFileSizeLimit::~TFileSizeLimit()
+{
+    ::setrlimit(RLIMIT_FSIZE, &FOld);
+    ::signal(SIGXFSZ, FOldHandler);
+}
+
+}  // namespace vtest

@@ -1,0 +1,48 @@
+// Small pieces of the test environment: the clock in ms, free loopback UDP
+// ports, a registry folder of the test's own, a file-size limit.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+
+namespace vtest {
+
+// Monotonic milliseconds, for bounding waits.
+int64_t NowMs();
+
+// A UDP port nobody holds on ip right now (bound and released); -1 if none.
+int FreeUdpPort(const char* ip = "127.0.0.1");
+
+// count consecutive UDP ports on 127.0.0.1 that nobody holds right now,
+// starting at a port that depends on the process (tests run in parallel).
+int FreeUdpPorts(int count);
+
+// Points the registry (VARTEK_REGISTRY_DIR) at a fresh folder for the
+// object's life.
+class TTempRegistry {
+public:
+    explicit TTempRegistry(const std::string& prefix = "vartek-test-reg");
+    ~TTempRegistry();
+    TTempRegistry(const TTempRegistry&) = delete;
+    TTempRegistry& operator=(const TTempRegistry&) = delete;
+
+    std::string Dir;
+};
+
+// Writes past `bytes` fail with EFBIG (for root too) while the object lives.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes);
+    ~TFileSizeLimit();
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FOld{};
+    sighandler_t FOldHandler = nullptr;
+};
+
+}  // namespace vtest
