@@ -18,7 +18,7 @@ namespace {
 // Options that take a value; everything else starting with "--" is a flag.
 const QStringList ValueOptions = {
     "udp", "serial", "addr", "auth", "auth-file", "controller", "timeout", "local-port", "tick",
-    "broadcast", "output", "from", "to", "since", "card", "code", "csv", "reader", "count", "config",
+    "broadcast", "output", "from", "to", "since", "card", "code", "csv", "reader", "count", "config", "search-port",
 };
 const QStringList FlagOptions = {"json", "quiet", "help", "changes-only", "without-net", "no-restart"};
 

@@ -37,6 +37,13 @@ bool ParseCliTime(const QString& text, TDateTime& out)
 const std::vector<TCliCommand>& CliCommands()
 {
     static const std::vector<TCliCommand> commands = {
+        {"search", "search [--broadcast ADDR] [--search-port N]",
+         "Searches the network for VARTEK controllers for --timeout seconds (3 by\n"
+         "default) and prints each once: MAC address, IP address, UDP port. The\n"
+         "broadcast address and the search port are the configurator's settings\n"
+         "(255.255.255.255 and 23101) unless given. Exit code 4 when none answered.\n"
+         "Needs no controller option.",
+         CmdSearch},
         {"download", "download -o FILE.vrk",
          "Reads the whole configuration of the controller (parameters, readers,\n"
          "holidays, time zones, links, authorization, network settings, IP list and\n"

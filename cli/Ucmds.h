@@ -16,6 +16,7 @@ int CmdEvents(TCli& cli);
 int CmdEnrol(TCli& cli);
 int CmdDownload(TCli& cli);
 int CmdUpload(TCli& cli);
+int CmdSearch(TCli& cli);
 
 // "YYYY-MM-DD hh:mm:ss": the form every command prints and reads.
 QString FormatCliTime(TDateTime value);

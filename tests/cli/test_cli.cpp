@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QUdpSocket>
 
 namespace {
 constexpr int Ok = 0, BadInput = 2, ControllerError = 3, NoLink = 4, VerifyFailed = 5;
@@ -190,4 +191,41 @@ TEST_F(CliSim, ControllerChosenByNameFromTheDirectory)
     TCliResult missing = Run({"time", "get", "--controller", "Склад"});
     EXPECT_EQ(missing.code, BadInput);
     EXPECT_TRUE(missing.err.contains("no controller 'Склад'"));
+}
+
+TEST_F(CliSim, SearchListsEachControllerOnceOverTheLoopbackBroadcast)
+{
+    ASSERT_TRUE(Dir.isValid());
+    // Two controllers of their own on a free search port: one VARTEK, one of another make.
+    int searchPort = 0;
+    {
+        QUdpSocket u;
+        ASSERT_TRUE(u.bind(QHostAddress("127.0.0.1"), 0));
+        searchPort = u.localPort();
+    }
+    Ip = NextIp();
+    QString other = NextIp();
+    Sim.setProgram(VARTEK_SIM_EXE);
+    Sim.setArguments({"-c", QStringLiteral("udp=%1:0").arg(Ip), "-c", QStringLiteral("udp=%1:0,type=2").arg(other),
+                      "--search-port", QString::number(searchPort)});
+    Sim.start();
+    ASSERT_TRUE(Sim.waitForStarted(5000));
+    QString text;
+    for (int i = 0; i < 100 && !text.contains("ready"); ++i) {
+        Sim.waitForReadyRead(100);
+        text += QString::fromUtf8(Sim.readAllStandardOutput());
+    }
+    ASSERT_TRUE(text.contains("ready")) << text.toStdString();
+    TCliResult r = Run({"search", "--broadcast", "127.255.255.255", "--search-port", QString::number(searchPort),
+                        "--timeout", "1.5", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QJsonArray found = QJsonDocument::fromJson(r.out.toUtf8()).object()["controllers"].toArray();
+    ASSERT_EQ(found.size(), 1) << r.out.toStdString();
+    EXPECT_EQ(found[0].toObject()["ip"].toString(), Ip);
+
+    TCliResult none = Run({"search", "--broadcast", "127.0.0.1", "--search-port", QString::number(searchPort + 1),
+                           "--timeout", "0.5"});
+    EXPECT_EQ(none.code, NoLink);
+    TCliResult bad = Run({"search", "--broadcast", "everyone"});
+    EXPECT_EQ(bad.code, BadInput);
 }
