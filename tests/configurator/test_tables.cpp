@@ -281,3 +281,32 @@ TEST_F(ModelTest, UnusedRowsOfTheOtherGridsAreGrey)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModelTest, SerialDirectoryEntriesNameTheirDevice)
+{
+    TVartekRow serial;
+    serial.VARTEK_ID = 1;
+    serial.NAME = "Шлюз";
+    serial.CON_TYPE = 1;
+    serial.ADDR = "3";
+    serial.PORT = 4;
+    TVartekRow udp = serial;
+    udp.VARTEK_ID = 2;
+    udp.CON_TYPE = 2;
+    udp.ADDR = "127.0.0.2";
+    udp.PORT = 2048;
+    ASSERT_TRUE(Data->cdsVartek.Append(serial));
+    ASSERT_TRUE(Data->cdsVartek.Append(udp));
+    Data->SetPortDevice(4, "/dev/serial/by-id/usb-rs485-if00");
+    Data->ApplyPortMap();
+    TVartekModel v(*Data);
+    int port = v.FieldColumn("PORT");
+    EXPECT_EQ(v.data(v.index(0, port), Qt::ToolTipRole).toString(), "COM4: /dev/serial/by-id/usb-rs485-if00");
+    EXPECT_FALSE(v.data(v.index(1, port), Qt::ToolTipRole).isValid());
+    Data->SetPortDevice(4, QString());
+    Data->ApplyPortMap();
+}
+
+} // namespace

@@ -153,7 +153,12 @@ TVartekModel::TVartekModel(TAppData& data, QObject* parent)
             {QStringLiteral("ADDR"), QStringLiteral("Адрес"), 0, kLeft,
              [](const TVartekRow& r) { return QVariant(r.ADDR); }},
             {QStringLiteral("PORT"), QStringLiteral("Порт"), 0, kLeft,
-             [](const TVartekRow& r) { return QVariant(r.PORT); }},
+             [](const TVartekRow& r) { return QVariant(r.PORT); },
+             // A serial entry's port names the device it opens.
+             [](const TVartekRow& r) {
+                 return r.CON_TYPE == 1 ? QVariant(QStringLiteral("COM%1: %2").arg(r.PORT).arg(TAppData::PortDeviceName(r.PORT)))
+                                        : QVariant();
+             }},
         },
         {},
         parent)

@@ -27,6 +27,8 @@ struct TGridColumn {
     int Width = 0; // pixels; 0 = the view decides
     Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
     std::function<QVariant(const Row&)> Value;
+    // Optional: the tooltip of a cell.
+    std::function<QVariant(const Row&)> ToolTip = {};
 };
 
 template <class Row>
@@ -82,6 +84,8 @@ public:
             return col.Value(row);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(col.Align);
+        case Qt::ToolTipRole:
+            return col.ToolTip ? col.ToolTip(row) : QVariant();
         case Qt::BackgroundRole:
             return FStyle.Background ? FStyle.Background(row) : QVariant();
         case Qt::FontRole:
