@@ -3,6 +3,7 @@
 #include "Sysutils.h"
 #include "Vartekcp1251.h"
 #include "Vartekcontrol_atl.h"
+#include "Vartekcapture.h"
 #include "Vartekhooks.h"
 #include "Vartekint.h"
 #include "Varteklist.h"
@@ -12,6 +13,7 @@
 #include "Xcommport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -542,6 +544,10 @@ HRESULT TVartekEasyInterfaceImpl::CreatePollers()
         std::optional<std::string> localAddress;
         // COM1..COM16: the device each serial port number stands for.
         std::map<int, std::string> portMap;
+        // CaptureFile: pcapng capture of every frame; CaptureAuth 1 keeps
+        // the authorization bytes in it.
+        std::string captureFile;
+        bool captureAuth = false;
         vcom::RegKey key;
         if (key.Open(HKEY_LOCAL_MACHINE, RegistryKey, KEY_READ) == ERROR_SUCCESS) {
             if (auto v = key.GetDword("BasePort"))
@@ -554,6 +560,10 @@ HRESULT TVartekEasyInterfaceImpl::CreatePollers()
             for (int n = 1; n <= 16; ++n)
                 if (auto v = key.GetString("COM" + std::to_string(n)); v && !Trim(*v).empty())
                     portMap[n] = Trim(*v);
+            if (auto v = key.GetString("CaptureFile"))
+                captureFile = Trim(*v);
+            if (auto v = key.GetDword("CaptureAuth"))
+                captureAuth = *v != 0;
             key.Close();
         }
         TXCommPort::SetPortMap(portMap);
@@ -562,6 +572,16 @@ HRESULT TVartekEasyInterfaceImpl::CreatePollers()
         if (localAddress && !Trim(*localAddress).empty())
             VartekInt->SetLocalAddress(Trim(*localAddress));
         VartekInt->CreatePollers();
+        std::shared_ptr<TVartekCapture> capture;
+        if (!captureFile.empty()) {
+            capture = TVartekCapture::Open(captureFile, captureAuth, [](const std::string& error) {
+                std::fprintf(stderr, "vartek: %s\n", error.c_str());
+            });
+            // Traffic goes on without it; the log says why.
+            if (capture->GetFailed() && VartekInt->GetPollerCount() > 0)
+                VartekInt->GetPoller(0)->Log(capture->GetError());
+        }
+        VartekInt->SetCapture(capture);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "Ucli.h"
 
 #include "Dmappdata.h"
+#include "Vartekcapture.h"
 #include "Varteklistitem.h"
 #include "Xcommport.h"
 
@@ -19,8 +20,10 @@ namespace {
 const QStringList ValueOptions = {
     "udp", "serial", "addr", "auth", "auth-file", "controller", "timeout", "local-port", "tick",
     "broadcast", "output", "from", "to", "since", "card", "code", "csv", "reader", "count", "config", "search-port",
+    "capture",
 };
-const QStringList FlagOptions = {"json", "quiet", "help", "changes-only", "without-net", "no-restart"};
+const QStringList FlagOptions = {"json", "quiet", "help", "changes-only", "without-net", "no-restart",
+                                 "capture-auth"};
 
 QEventLoop* CurrentLoop = nullptr;
 QTimer* CurrentLimit = nullptr;
@@ -136,9 +139,19 @@ int TCli::Dispatch()
             Out(QStringLiteral("usage: vartek [controller options] %1\n\n%2").arg(c.Synopsis, c.Help));
             return CliExit::Ok;
         }
+        if (Values.contains("capture"))
+            Data();  // the settings first, then the capture over them
         return c.Run(*this);
     }
     return Fail(CliExit::BadInput, QStringLiteral("unknown command '%1'\nTry 'vartek --help'.").arg(Command));
+}
+
+// Every connection of every command picks it up; a file that cannot be
+// written is reported once and the command goes on.
+void TCli::ApplyCapture()
+{
+    if (Values.contains("capture"))
+        TVartekCapture::SetProcessDefault(QFile::encodeName(Values["capture"]).toStdString(), Has("capture-auth"));
 }
 
 TAppData& TCli::Data()
@@ -147,6 +160,7 @@ TAppData& TCli::Data()
         FData = std::make_unique<TAppData>(nullptr);
         FData->SaveOnDestroy = false;
         FData->OnErrorMessage = [this](const QString&, const QString& text) { Err("vartek: " + text); };
+        ApplyCapture();  // the command line wins over the configurator's setting
     }
     return *FData;
 }

@@ -47,6 +47,7 @@ public:
     QString Value(const QString& name, const QString& def = QString()) const { return Values.value(name, def); }
     // An integer option within lo..hi; false (with a message) otherwise.
     bool IntValue(const QString& name, int lo, int hi, int& out) const;
+    void ApplyCapture();
 
     // ---- The controller ----------------------------------------------------
     // The record from --udp, --serial/--addr or --controller, with the code

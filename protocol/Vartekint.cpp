@@ -75,6 +75,14 @@ void TVartekInt::Configure(TVartekPoller* poller)
     poller->LogDir = LogDir;
     poller->LocalAddress = LocalAddress;
     poller->TransportFactory = Factory;
+    poller->CaptureFile = Capture;
+}
+
+void TVartekInt::SetCapture(std::shared_ptr<TVartekCapture> capture)
+{
+    Capture = std::move(capture);
+    for (auto& p : Pollers)
+        p->CaptureFile = Capture;
 }
 
 bool TVartekInt::AddPoller(const std::string& sign)

@@ -66,6 +66,9 @@ public:
     void SetLocalAddress(const std::string& address);
     const std::string& GetLocalAddress() const { return LocalAddress; }
     void SetTransportFactory(TVartekTransportFactory factory);
+    // Packet capture of every poller's frames (null: none).
+    void SetCapture(std::shared_ptr<TVartekCapture> capture);
+    std::shared_ptr<TVartekCapture> GetCapture() const { return Capture; }
 
     // For a host loop: descriptors to watch, and delivery of what they hold
     // (datagrams otherwise arrive at the start of the next tick).
@@ -86,4 +89,5 @@ private:
     std::string LogDir;
     std::string LocalAddress = "0.0.0.0";
     TVartekTransportFactory Factory;
+    std::shared_ptr<TVartekCapture> Capture;
 };

@@ -338,10 +338,12 @@ bool TVartekPoller::JudgeReply(TVartekListItem* entry)
     if (Reply.GetValid()) {
         if (Reply.GetBuf(VartekFrame::AddrAt) == request->GetBuf(VartekFrame::AddrAt)) {
             Log(">> " + ReplyDump());
+            Capture(entry, 1, &Reply);
             MarkOnline(entry);
             Process(entry);
         } else {
             Log(">> " + ReplyDump() + "bad address");
+            Capture(entry, 3, &Reply);
             Error(entry);
         }
     } else if (Reply.GetIncomplete()) {
@@ -350,9 +352,11 @@ bool TVartekPoller::JudgeReply(TVartekListItem* entry)
             return false;  // the rest comes with a later tick
         }
         Log(">> " + ReplyDump() + "bad data len");
+        Capture(entry, 4, &Reply);
         Error(entry);
     } else {
         Log(">> " + ReplyDump() + "bad CRC");
+        Capture(entry, 2, &Reply);
         Error(entry);
     }
     return true;
@@ -374,8 +378,10 @@ void TVartekPoller::TimeOut(TVartekListItem* entry)
     if (Reply.GetLength() > 0) {
         Reply.SetPacked(false);
         Log(">> " + ReplyDump() + "not complete on " + std::to_string(TickCount) + " tick");
+        Capture(entry, 5, &Reply);
     } else {
         Log(">> not answer on " + std::to_string(TickCount) + " tick");
+        Capture(entry, 6, nullptr);
     }
     NoAnswer(entry);
 }
@@ -411,6 +417,7 @@ void TVartekPoller::Send(TVartekListItem* entry)
             Log("invalid UDP host");
     }
     Log("<< " + VartekMaskedRequestDump(*request));
+    Capture(entry, 0, request);
 }
 
 void TVartekPoller::Process(TVartekListItem* entry)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class TVartekCapture;
 class TVartekList;
 class TVartekListItem;
 class TVartekRequest;
@@ -77,6 +78,9 @@ public:
     // Writes one log line (when the log file exists).
     void Log(const std::string& message) const;
 
+    // Packet capture of the frames of this channel; null: none.
+    std::shared_ptr<TVartekCapture> CaptureFile;
+
 private:
     const TVartekEvents& Ev() const { return Shared ? *Shared : Events; }
 
@@ -96,6 +100,8 @@ private:
     void ReleaseAckFilter(TVartekListItem* entry, TVartekRequest* request);
     void OnDatagram(TVartekTransport* sender, const uint8_t* data, int count, const std::string& fromIp, int fromPort);
     std::string ReplyDump();
+    // verdict: a TVartekCaptureVerdict; the frame is the request or the reply.
+    void Capture(TVartekListItem* entry, int verdict, const TVartekBase* frame);
 
     bool Active = false;
     int MaxError = VartekPollLimits::MaxError;

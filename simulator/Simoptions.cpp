@@ -337,6 +337,16 @@ bool SimParseOptions(const std::vector<std::string>& args, TSimOptions& out, std
                 error = "--search-port takes 0..65535 or off";
                 return false;
             }
+        } else if (a == "--capture") {
+            if (!next(value))
+                return false;
+            if (value.empty()) {
+                error = "--capture needs a file name";
+                return false;
+            }
+            o.CaptureFile = value;
+        } else if (a == "--capture-auth") {
+            o.CaptureAuth = true;
         } else if (a == "--no-search-broadcast") {
             o.SearchBroadcast = false;
         } else if (a == "--control") {
@@ -431,6 +441,9 @@ Simulates VARTEK controllers on loopback UDP ports and pseudo-terminals.
   --no-search-broadcast  do not listen on 127.255.255.255 for searches
   --control tcp:IP:PORT  control channel on a loopback TCP port (0: any free port)
   --control unix:PATH    control channel on a UNIX socket
+  --capture FILE         append every frame received and sent to FILE (pcapng,
+                         for Wireshark; authorization bytes masked)
+  --capture-auth         keep the authorization bytes in the capture
   -h, --help             this text
 
 On start it prints one line per endpoint, then "ready".

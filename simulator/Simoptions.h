@@ -24,6 +24,8 @@ struct TSimOptions {
     std::string ControlTcpIp;     // control channel on a loopback TCP port...
     int ControlTcpPort = -1;
     std::string ControlUnix;  // ...or on a UNIX socket
+    std::string CaptureFile;  // pcapng capture of every frame (empty: none)
+    bool CaptureAuth = false;  // keep authorization bytes in the capture
 };
 
 // False with error for a wrong command line; help set for -h/--help.

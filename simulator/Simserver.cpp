@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -172,7 +173,32 @@ bool TSimServer::Configure(const TSimOptions& o, std::string& error)
         SetControlUnix(o.ControlUnix);
     else if (o.ControlTcpPort >= 0)
         SetControlTcp(o.ControlTcpIp, o.ControlTcpPort);
+    if (!o.CaptureFile.empty())
+        capture = TVartekCapture::Open(o.CaptureFile, o.CaptureAuth, [](const std::string& e) {
+            std::fprintf(stderr, "vartek-sim: %s\n", e.c_str());
+        });
     return true;
+}
+
+void TSimServer::CaptureFrame(int direction, TVartekCaptureVerdict verdict, const uint8_t* wire, int count,
+                              bool udp, int endpoint, const sockaddr_in& peer)
+{
+    if (!capture || count <= 0)
+        return;
+    TVartekCaptureChannel ch;
+    ch.ControllerSide = true;
+    ch.BusAddr = count > 1 ? wire[1] : 0;
+    if (udp && endpoint >= 0 && static_cast<size_t>(endpoint) < udps.size()) {
+        ch.Kind = 2;
+        ch.HostIp = IpText(peer);
+        ch.HostPort = ntohs(peer.sin_port);
+        ch.ControllerIp = udps[static_cast<size_t>(endpoint)].ip;
+        ch.ControllerPort = udps[static_cast<size_t>(endpoint)].port;
+    } else if (!udp && endpoint >= 0 && static_cast<size_t>(endpoint) < ptys.size()) {
+        ch.Kind = 1;
+        ch.Device = ptys[static_cast<size_t>(endpoint)].path;
+    }
+    capture->Write(ch, direction, verdict, wire, count);
 }
 
 bool TSimServer::OpenUdp(UdpEndpoint& ep, std::string& error)
@@ -562,6 +588,20 @@ void TSimServer::Dispatch(const uint8_t* frame, int count, std::vector<TSimContr
                           bool udp, int endpoint, const sockaddr_in& from)
 {
     bool intact = FrameIntact(frame, count);
+    if (capture) {
+        // The reader hands the frame unstuffed; the capture takes the wire form.
+        std::vector<uint8_t> wire;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && frame[i] >= 0xF1 && frame[i] <= 0xF3) {
+                wire.push_back(0xF3);
+                wire.push_back(static_cast<uint8_t>(~frame[i]));
+            } else {
+                wire.push_back(frame[i]);
+            }
+        }
+        CaptureFrame(0, intact ? TVartekCaptureVerdict::Received : TVartekCaptureVerdict::BadFcs, wire.data(),
+                     static_cast<int>(wire.size()), udp, endpoint, from);
+    }
     for (TSimController* c : ctls) {
         if (c->Addr() != frame[1])
             continue;
@@ -641,10 +681,14 @@ int TSimServer::FlushOutputs()
                 continue;  // never anything but loopback
             sendto(udps[static_cast<size_t>(o.endpoint)].fd, o.bytes.data(), o.bytes.size(), 0,
                    reinterpret_cast<const sockaddr*>(&o.to), sizeof o.to);
+            CaptureFrame(1, TVartekCaptureVerdict::Sent, o.bytes.data(), static_cast<int>(o.bytes.size()), true,
+                         o.endpoint, o.to);
         } else {
             if (o.endpoint < 0 || static_cast<size_t>(o.endpoint) >= ptys.size())
                 continue;
             PtyLine& line = ptys[static_cast<size_t>(o.endpoint)];
+            CaptureFrame(1, TVartekCaptureVerdict::Sent, o.bytes.data(), static_cast<int>(o.bytes.size()), false,
+                         o.endpoint, o.to);
             line.pendingWrite.insert(line.pendingWrite.end(), o.bytes.begin(), o.bytes.end());
             WritePty(line);
         }

@@ -7,6 +7,7 @@
 #include "Simcontroller.h"
 #include "Simframe.h"
 #include "Simoptions.h"
+#include "Vartekcapture.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,8 @@ public:
     void SetSearch(int port, bool broadcast);
     void SetControlTcp(const std::string& ip, int port);
     void SetControlUnix(const std::string& path);
+    // Every frame received and sent goes there too (null: none).
+    void SetCapture(std::shared_ptr<TVartekCapture> value) { capture = std::move(value); }
     // Everything from parsed options.
     bool Configure(const TSimOptions& options, std::string& error);
 
@@ -148,4 +151,7 @@ private:
     int controlPort = 0;
     bool started = false;
     bool stopRequested = false;
+    std::shared_ptr<TVartekCapture> capture;
+    void CaptureFrame(int direction, TVartekCaptureVerdict verdict, const uint8_t* wire, int count, bool udp,
+                      int endpoint, const sockaddr_in& peer);
 };

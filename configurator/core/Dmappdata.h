@@ -310,6 +310,11 @@ public:
     void SetControllersPath(const QString& value) { FControllersPath = value; }
     int LocalPort() const { return FLocalPort; }
     void SetLocalPort(int value);
+    // Packet capture of every controller link (empty: none), handed to the
+    // protocol library at once; authorization bytes kept only on request.
+    QString CaptureFile() const { return FCaptureFile; }
+    void SetCaptureFile(const QString& path, bool showAuth = false);
+    bool CaptureAuth() const { return FCaptureAuth; }
     int DefCellCount() const { return FDefCellCount; }
     void SetDefCellCount(int value);
     int DefEventCount() const { return FDefEventCount; }
@@ -397,6 +402,8 @@ private:
     QString FCardholdersPath;
     QString FControllersPath;
     int FLocalPort = 2018;
+    QString FCaptureFile;
+    bool FCaptureAuth = false;
     int FDefCellCount = VRK_MAX_CELLS;
     int FDefEventCount = VRK_MAX_EVENTS;
     std::array<QString, VRK_AUTHS> FDefaultAuthCodes;

@@ -3,6 +3,7 @@
 #include "Dmappdata.h"
 
 #include "Sysutils.h"
+#include "Vartekcapture.h"
 #include "Xcommport.h"
 
 #include <QFile>
@@ -26,6 +27,8 @@ const QString kInterval = QStringLiteral("Timer/Interval");
 const QString kCardholders = QStringLiteral("Data/Cardholders");
 const QString kControllers = QStringLiteral("Data/Controllers");
 const QString kLocalPort = QStringLiteral("Network/LocalPort");
+const QString kCaptureFile = QStringLiteral("Network/CaptureFile");
+const QString kCaptureAuth = QStringLiteral("Network/CaptureAuth");
 const QString kSlotCode = QStringLiteral("AuthDefaults/Slot%1");
 const QString kManualCode = QStringLiteral("AuthDefaults/ManualEntry");
 const QString kSearchCode = QStringLiteral("AuthDefaults/SearchEntry");
@@ -77,6 +80,8 @@ void TAppData::SetDefaults()
     FCardholdersPath.clear();
     FControllersPath.clear();
     FLocalPort = 2018;
+    FCaptureFile.clear();
+    FCaptureAuth = false;
     FDefCellCount = VRK_MAX_CELLS;
     FDefEventCount = VRK_MAX_EVENTS;
     FDefaultAuthCodes = kDefaultSlotCodes;
@@ -133,6 +138,13 @@ void TAppData::SetLocalPort(int value)
     FLocalPort = std::clamp(value, 1, 65535);
 }
 
+void TAppData::SetCaptureFile(const QString& path, bool showAuth)
+{
+    FCaptureFile = path.trimmed();
+    FCaptureAuth = showAuth;
+    TVartekCapture::SetProcessDefault(QFile::encodeName(FCaptureFile).toStdString(), FCaptureAuth);
+}
+
 void TAppData::SetDefCellCount(int value)
 {
     FDefCellCount = std::clamp(value, 1000, VRK_MAX_CELLS);
@@ -182,6 +194,7 @@ void TAppData::LoadSettings()
     FCardholdersPath = ReadString(s, kCardholders, FCardholdersPath);
     FControllersPath = ReadString(s, kControllers, FControllersPath);
     FLocalPort = ReadInteger(s, kLocalPort, FLocalPort);
+    SetCaptureFile(ReadString(s, kCaptureFile, FCaptureFile), ReadInteger(s, kCaptureAuth, FCaptureAuth) != 0);
     for (int i = 0; i < VRK_AUTHS; ++i)
         FDefaultAuthCodes[size_t(i)] = ReadString(s, kSlotCode.arg(i + 1), FDefaultAuthCodes[size_t(i)]);
     FManualEntryAuthCode = ReadString(s, kManualCode, FManualEntryAuthCode);
@@ -203,6 +216,8 @@ void TAppData::SaveSettings()
     s.setValue(kCardholders, FCardholdersPath);
     s.setValue(kControllers, FControllersPath);
     s.setValue(kLocalPort, FLocalPort);
+    s.setValue(kCaptureFile, FCaptureFile);
+    s.setValue(kCaptureAuth, FCaptureAuth ? 1 : 0);
     for (int i = 0; i < VRK_AUTHS; ++i)
         s.setValue(kSlotCode.arg(i + 1), FDefaultAuthCodes[size_t(i)]);
     s.setValue(kManualCode, FManualEntryAuthCode);

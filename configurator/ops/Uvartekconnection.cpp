@@ -1,6 +1,7 @@
 #include "Uvartekconnection.h"
 
 #include "Dmappdata.h"
+#include "Vartekcapture.h"
 #include "Varteklistitem.h"
 #include "Vartekrequest.h"
 #include "Xcommport.h"
@@ -59,6 +60,7 @@ bool TVartekConnection::Open()
     FInt.SetBasePort(FBasePort);
     FInt.SetLogDir(FLogDir);
     FInt.SetLocalAddress(FLocalAddress);
+    FInt.SetCapture(TVartekCapture::ProcessDefault());
     FInt.SetList(&FList);
     FInt.CreatePollers();
     FInt.SetActive(true);

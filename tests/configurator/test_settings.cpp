@@ -1,6 +1,8 @@
 // Program settings: defaults, clamping setters, persistence and reading.
 #include "Testappdata.h"
 
+#include "Vartekcapture.h"
+
 #include <QFile>
 #include <QSettings>
 
@@ -153,6 +155,33 @@ TEST_F(SettingsTest, SerialPortMapPersistsAndReachesTheProtocolLibrary)
     Data->SetPortDevice(3, QString());
     Recreate();
     EXPECT_EQ(TAppData::PortDeviceName(3), "/dev/ttyS2");
+}
+
+// The capture file is a stored setting that every controller link of the
+// process picks up at once; emptying it switches the capture off.
+TEST_F(SettingsTest, CaptureFileIsStoredAndHandedToTheProtocolLibrary)
+{
+    EXPECT_TRUE(Data->CaptureFile().isEmpty());
+    EXPECT_EQ(TVartekCapture::ProcessDefault(), nullptr);
+    const QString file = Dir.filePath("frames.pcapng");
+    Data->SetCaptureFile(file);
+    Data->SaveSettings();
+    Recreate();
+    EXPECT_EQ(Data->CaptureFile(), file);
+    EXPECT_FALSE(Data->CaptureAuth());
+    auto capture = TVartekCapture::ProcessDefault();
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->GetPath(), file.toStdString());
+    EXPECT_FALSE(capture->GetShowAuth());
+    EXPECT_TRUE(QFile::exists(file));
+    capture.reset();
+
+    Data->SetCaptureFile("  ");
+    EXPECT_EQ(TVartekCapture::ProcessDefault(), nullptr);
+    Data->SaveSettings();
+    Recreate();
+    EXPECT_TRUE(Data->CaptureFile().isEmpty());
+    EXPECT_EQ(TVartekCapture::ProcessDefault(), nullptr);
 }
 
 } // namespace

@@ -111,6 +111,7 @@ void TAppConfigForm::FormShow()
     ui->cbCardDisplayType->setCurrentIndex(FData.CardDisplayType());
     ui->edTimerInterval->setValue(FData.TimerInterval());
     ui->edLocalPort->setValue(FData.LocalPort());
+    ui->edCaptureFile->setText(FData.CaptureFile());
     ui->edCardholdersPath->setText(FData.CardholdersPath());
     ui->edControllersPath->setText(FData.ControllersPath());
     ui->edDefCellCount->setValue(FData.DefCellCount());
@@ -158,6 +159,7 @@ void TAppConfigForm::butOkClick()
     for (int n = 1; n <= FPortBoxes.size(); ++n)
         FData.SetPortDevice(n, FPortBoxes[n - 1]->currentText());
     FData.ApplyPortMap();
+    FData.SetCaptureFile(ui->edCaptureFile->text(), FData.CaptureAuth());
     accept();
 }
 
