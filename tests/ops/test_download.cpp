@@ -5,6 +5,7 @@
 #include "Uvartekdownloadop.h"
 
 #include "Vartekrequest.h"
+#include "Xcommport.h"
 
 #include <QSignalSpy>
 
@@ -225,5 +226,30 @@ TEST(Download, OverASerialLine)
     ASSERT_TRUE(run.Run(1500));
     EXPECT_EQ(run.done, 1);
     EXPECT_EQ(run.op.CellsReceived(), 60);
+    EXPECT_TRUE(SameImage(*ImageOfSim(*h.ctl), run.op.Image()));
+}
+
+TEST(Download, OverAPseudoTerminalMappedAsComThree)
+{
+    TOpsHarness h;
+    TSimControllerSpec spec;
+    spec.Settings.Name = "door";
+    spec.Udp = false;
+    spec.Line = "bus";
+    spec.Settings.Addr = 6;
+    spec.Settings.Cells = 30;
+    h.Start(spec);
+    FillSimMemory(*h.ctl);
+    // The port map wins over the environment, which points nowhere here.
+    setenv("VARTEK_COM3", "/nonexistent/ttyS2", 1);
+    TXCommPort::SetPortMap({{3, h.server.PtyPath(h.ctl)}});
+    h.serial = true;
+    DownloadRun run(h, TVartekRec{4, "door", VartekConType::Serial, "6", 3, ""});
+    bool ran = run.Run(1500);
+    TXCommPort::SetPortMap({});
+    unsetenv("VARTEK_COM3");
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(run.done, 1);
+    EXPECT_EQ(run.op.CellsReceived(), 30);
     EXPECT_TRUE(SameImage(*ImageOfSim(*h.ctl), run.op.Image()));
 }
