@@ -694,40 +694,34 @@ void TMainForm::actCommSendCfgExecute()
         ConfigSent();
 }
 
-void TMainForm::actCommRecvEventsExecute()
+template <class TDialog>
+void TMainForm::RunOperationDialog()
 {
     TVartekRec rec;
     if (!ChooseController(rec))
         return;
-    TVartekEventsForm dlg(FData, rec, this);
+    TDialog dlg(FData, rec, this);
     TModal::Exec(&dlg);
+}
+
+void TMainForm::actCommRecvEventsExecute()
+{
+    RunOperationDialog<TVartekEventsForm>();
 }
 
 void TMainForm::actCommSyncTimeExecute()
 {
-    TVartekRec rec;
-    if (!ChooseController(rec))
-        return;
-    TVartekTimeForm dlg(FData, rec, this);
-    TModal::Exec(&dlg);
+    RunOperationDialog<TVartekTimeForm>();
 }
 
 void TMainForm::actCommRdrModeExecute()
 {
-    TVartekRec rec;
-    if (!ChooseController(rec))
-        return;
-    TRdrModeForm dlg(FData, rec, this);
-    TModal::Exec(&dlg);
+    RunOperationDialog<TRdrModeForm>();
 }
 
 void TMainForm::actCommRestartExecute()
 {
-    TVartekRec rec;
-    if (!ChooseController(rec))
-        return;
-    TRestartForm dlg(FData, rec, this);
-    TModal::Exec(&dlg);
+    RunOperationDialog<TRestartForm>();
 }
 
 void TMainForm::actCommReadCardExecute()

@@ -60,6 +60,10 @@ public:
     bool ChooseController(TVartekRec& rec);
     // The firmware upgrade of the chosen controller (Ethernet only).
     void UpgradeController(const TVartekRec& rec);
+    // The controller commands whose dialog changes nothing of the
+    // configuration: choose the controller, then run the dialog.
+    template <class TDialog>
+    void RunOperationDialog();
 
     // After an operation dialog ended with ok.
     void ConfigReceived(TVrkConfig& config);
