@@ -2,7 +2,6 @@
 
 #include "ui_Fvartekdownload.h"
 
-#include "Dmappdata.h"
 #include "Utransferform.h"
 
 TVartekDownloadForm::TVartekDownloadForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
@@ -11,10 +10,7 @@ TVartekDownloadForm::TVartekDownloadForm(TAppData& data, const TVartekRec& rec, 
     ui->setupUi(this);
     ui->lblInfo->setVisible(false);
     ui->edController->setText(rec.Name);
-    FOp->Connection().SetBasePort(data.LocalPort());
-    FOp->Connection().SetTimerInterval(data.TimerInterval());
-    FOp->Connection().SetLogDir(data.SideDir().toStdString());
-    BindTransferOp(this, *FOp, ui->lblInfo, ui->lblProgress, ui->barProgress);
+    BindTransferOp(this, *FOp, data, ui->lblInfo, ui->lblProgress, ui->barProgress);
     connect(ui->butCancel, &QPushButton::clicked, this, &TVartekDownloadForm::reject);
 }
 
@@ -31,9 +27,6 @@ void TVartekDownloadForm::showEvent(QShowEvent* event)
 
 void TVartekDownloadForm::reject()
 {
-    // Cancelling ends the operation, whose end closes the dialog.
-    if (!FOp->Finished())
-        FOp->Cancel();
-    else
+    if (CancelTransfer(*FOp))
         QDialog::reject();
 }

@@ -2,7 +2,6 @@
 
 #include "ui_Fvartekupload.h"
 
-#include "Dmappdata.h"
 #include "Utransferform.h"
 
 TVartekUploadForm::TVartekUploadForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
@@ -11,10 +10,7 @@ TVartekUploadForm::TVartekUploadForm(TAppData& data, const TVartekRec& rec, QWid
     ui->setupUi(this);
     ui->lblInfo->setVisible(false);
     ui->edController->setText(rec.Name);
-    FOp->Connection().SetBasePort(data.LocalPort());
-    FOp->Connection().SetTimerInterval(data.TimerInterval());
-    FOp->Connection().SetLogDir(data.SideDir().toStdString());
-    BindTransferOp(this, *FOp, ui->lblInfo, ui->lblProgress, ui->barProgress);
+    BindTransferOp(this, *FOp, data, ui->lblInfo, ui->lblProgress, ui->barProgress);
     connect(ui->butCancel, &QPushButton::clicked, this, &TVartekUploadForm::reject);
 }
 
@@ -31,9 +27,6 @@ void TVartekUploadForm::showEvent(QShowEvent* event)
 
 void TVartekUploadForm::reject()
 {
-    // Cancelling ends the operation, whose end closes the dialog.
-    if (!FOp->Finished())
-        FOp->Cancel();
-    else
+    if (CancelTransfer(*FOp))
         QDialog::reject();
 }

@@ -1,13 +1,18 @@
 #include "Utransferform.h"
 
+#include "Dmappdata.h"
 #include "Umessagebox.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 
-void BindTransferOp(QDialog* dialog, TTransferOp& op, QLabel* lblInfo, QLabel* lblProgress, QProgressBar* barProgress)
+void BindTransferOp(QDialog* dialog, TTransferOp& op, const TAppData& data, QLabel* lblInfo, QLabel* lblProgress,
+                    QProgressBar* barProgress)
 {
+    op.Connection().SetBasePort(data.LocalPort());
+    op.Connection().SetTimerInterval(data.TimerInterval());
+    op.Connection().SetLogDir(data.SideDir().toStdString());
     QObject::connect(&op, &TTransferOp::StatusChanged, dialog, [lblInfo](const QString& text, bool visible) {
         lblInfo->setText(text);
         lblInfo->setVisible(visible);
@@ -29,4 +34,12 @@ void BindTransferOp(QDialog* dialog, TTransferOp& op, QLabel* lblInfo, QLabel* l
         else
             dialog->reject();
     });
+}
+
+bool CancelTransfer(TTransferOp& op)
+{
+    if (op.Finished())
+        return true;
+    op.Cancel();
+    return false;
 }

@@ -5,9 +5,15 @@
 #include "Utransferop.h"
 
 class QDialog;
+class TAppData;
 class QLabel;
 class QProgressBar;
 
-// Messages go through the message seam with the dialog's caption; the end
-// closes the dialog with ok or cancel.
-void BindTransferOp(QDialog* dialog, TTransferOp& op, QLabel* lblInfo, QLabel* lblProgress, QProgressBar* barProgress);
+// The link takes the program settings (LocalPort, TimerInterval, the log
+// folder); messages go through the message seam with the dialog's caption;
+// the end closes the dialog with ok or cancel.
+void BindTransferOp(QDialog* dialog, TTransferOp& op, const TAppData& data, QLabel* lblInfo, QLabel* lblProgress,
+                    QProgressBar* barProgress);
+// "Отмена" and Escape: a running operation is cancelled (its end closes the
+// dialog); true when it has ended and the dialog may close now.
+bool CancelTransfer(TTransferOp& op);
