@@ -72,7 +72,8 @@ void TVartekInt::Configure(TVartekPoller* poller)
     poller->SetMaxConnect(MaxConnect);
     poller->SetMaxTick(MaxTick);
     poller->Shared = &Events;
-    poller->LogDir = LogDir;
+    poller->SetLog(LogFile);
+    poller->SetWatched(Watched);
     poller->LocalAddress = LocalAddress;
     poller->TransportFactory = Factory;
     poller->CaptureFile = Capture;
@@ -145,6 +146,8 @@ void TVartekInt::TimerTick()
 {
     if (!Active)
         return;
+    // One look for the log file for all the pollers.
+    TVartekLogTick logTick(*LogFile);
     // Index loop: a handler may add pollers (never remove them) meanwhile.
     for (size_t i = 0; i < Pollers.size(); ++i)
         Pollers[i]->Tick();
@@ -168,8 +171,7 @@ TVartekPoller* TVartekInt::GetPoller(int index) const
 void TVartekInt::SetLogDir(const std::string& dir)
 {
     LogDir = dir;
-    for (auto& p : Pollers)
-        p->LogDir = dir;
+    LogFile->SetDir(dir);
 }
 
 void TVartekInt::SetLocalAddress(const std::string& address)
@@ -193,6 +195,13 @@ std::vector<int> TVartekInt::GetDescriptors() const
         if (p->Descriptor() >= 0)
             fds.push_back(p->Descriptor());
     return fds;
+}
+
+void TVartekInt::SetWatched(bool value)
+{
+    Watched = value;
+    for (auto& p : Pollers)
+        p->SetWatched(value);
 }
 
 void TVartekInt::DrainChannels()

@@ -63,6 +63,8 @@ public:
     // Host settings handed to the pollers.
     void SetLogDir(const std::string& dir);
     const std::string& GetLogDir() const { return LogDir; }
+    // The log all pollers write to (one look for the file per tick).
+    TVartekLog& GetLog() const { return *LogFile; }
     void SetLocalAddress(const std::string& address);
     const std::string& GetLocalAddress() const { return LocalAddress; }
     void SetTransportFactory(TVartekTransportFactory factory);
@@ -74,6 +76,11 @@ public:
     // (datagrams otherwise arrive at the start of the next tick).
     std::vector<int> GetDescriptors() const;
     void DrainChannels();
+    // A host that watches those descriptors and calls DrainChannels when one
+    // is readable says so: ticks then leave the sockets alone (except once
+    // before giving up on a reply). Off by default: ticks read them.
+    void SetWatched(bool value);
+    bool GetWatched() const { return Watched; }
 
 private:
     void Configure(TVartekPoller* poller);
@@ -87,6 +94,8 @@ private:
     TVartekList* Registry = nullptr;
     std::vector<std::unique_ptr<TVartekPoller>> Pollers;
     std::string LogDir;
+    std::shared_ptr<TVartekLog> LogFile = std::make_shared<TVartekLog>();
+    bool Watched = false;
     std::string LocalAddress = "0.0.0.0";
     TVartekTransportFactory Factory;
     std::shared_ptr<TVartekCapture> Capture;

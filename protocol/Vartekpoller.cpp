@@ -7,12 +7,6 @@
 #include "Vartekrequest.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/time.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -249,25 +243,14 @@ int TVartekPoller::Descriptor() const
 
 void TVartekPoller::Log(const std::string& message) const
 {
-    if (LogDir.empty())
-        return;
-    std::string path = LogDir + "/vartek.log";
-    // Never created by us: the operator switches logging on by creating it.
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    std::tm lt{};
-    time_t t = tv.tv_sec;
-    localtime_r(&t, &lt);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d:%03d: ", lt.tm_hour, lt.tm_min, lt.tm_sec,
-                  int(tv.tv_usec / 1000));
-    std::string line = stamp + GetSign() + " - " + message + "\r\n";
-    ssize_t ignored = ::write(fd, line.data(), line.size());
-    (void)ignored;
-    ::close(fd);
+    if (LogFile->Enabled())
+        LogFile->Write(GetSign(), message);
+}
+
+void TVartekPoller::SetLog(std::shared_ptr<TVartekLog> log)
+{
+    if (log)
+        LogFile = std::move(log);
 }
 
 std::string TVartekPoller::ReplyDump()
@@ -279,7 +262,9 @@ void TVartekPoller::Tick()
 {
     if (!Active || Group->GetCount() == 0)
         return;
-    DrainChannel();
+    TVartekLogTick logTick(*LogFile);
+    if (!Watched)
+        DrainChannel();
     TVartekListItem* entry = Group->Current();
     if (!entry)
         return;
@@ -294,6 +279,11 @@ void TVartekPoller::Tick()
     }
 
     int n = ReadReply();
+    if (n == 0 && Watched && TickCount + 1 >= MaxTick) {
+        // The host may not have drained yet: look once before giving up.
+        DrainChannel();
+        n = ReadReply();
+    }
     if (n < 0)
         return;  // still transmitting; not counted
     if (n > 0) {
@@ -337,12 +327,14 @@ bool TVartekPoller::JudgeReply(TVartekListItem* entry)
     TVartekRequest* request = entry->Current();
     if (Reply.GetValid()) {
         if (Reply.GetBuf(VartekFrame::AddrAt) == request->GetBuf(VartekFrame::AddrAt)) {
-            Log(">> " + ReplyDump());
+            if (Logging())
+                Log(">> " + ReplyDump());
             Capture(entry, 1, &Reply);
             MarkOnline(entry);
             Process(entry);
         } else {
-            Log(">> " + ReplyDump() + "bad address");
+            if (Logging())
+                Log(">> " + ReplyDump() + "bad address");
             Capture(entry, 3, &Reply);
             Error(entry);
         }
@@ -351,11 +343,13 @@ bool TVartekPoller::JudgeReply(TVartekListItem* entry)
             Reply.SetPacked(true);
             return false;  // the rest comes with a later tick
         }
-        Log(">> " + ReplyDump() + "bad data len");
+        if (Logging())
+            Log(">> " + ReplyDump() + "bad data len");
         Capture(entry, 4, &Reply);
         Error(entry);
     } else {
-        Log(">> " + ReplyDump() + "bad CRC");
+        if (Logging())
+            Log(">> " + ReplyDump() + "bad CRC");
         Capture(entry, 2, &Reply);
         Error(entry);
     }
@@ -377,10 +371,12 @@ void TVartekPoller::TimeOut(TVartekListItem* entry)
 {
     if (Reply.GetLength() > 0) {
         Reply.SetPacked(false);
-        Log(">> " + ReplyDump() + "not complete on " + std::to_string(TickCount) + " tick");
+        if (Logging())
+            Log(">> " + ReplyDump() + "not complete on " + std::to_string(TickCount) + " tick");
         Capture(entry, 5, &Reply);
     } else {
-        Log(">> not answer on " + std::to_string(TickCount) + " tick");
+        if (Logging())
+            Log(">> not answer on " + std::to_string(TickCount) + " tick");
         Capture(entry, 6, nullptr);
     }
     NoAnswer(entry);
@@ -416,7 +412,8 @@ void TVartekPoller::Send(TVartekListItem* entry)
         if (invalidHost)
             Log("invalid UDP host");
     }
-    Log("<< " + VartekMaskedRequestDump(*request));
+    if (Logging())
+        Log("<< " + VartekMaskedRequestDump(*request));
     Capture(entry, 0, request);
 }
 
@@ -558,7 +555,8 @@ void TVartekPoller::Error(TVartekListItem* entry)
     ++entry->ErrorCount;
     if (entry->ErrorCount <= MaxError || entry->Online == 0)
         return;
-    Log("************* DISCONNECT BY MAX ERROR " + std::to_string(entry->ErrorCount) + " ************");
+    if (Logging())
+        Log("************* DISCONNECT BY MAX ERROR " + std::to_string(entry->ErrorCount) + " ************");
     entry->Reset();
     entry->Online = 0;
     if (Ev().OnComm)
@@ -574,7 +572,8 @@ void TVartekPoller::NoAnswer(TVartekListItem* entry)
         entry->NoAnswerCount = MaxConnect;
         return;
     }
-    Log("************* DISCONNECT BY MAX CONNECT " + std::to_string(entry->NoAnswerCount) + " ************");
+    if (Logging())
+        Log("************* DISCONNECT BY MAX CONNECT " + std::to_string(entry->NoAnswerCount) + " ************");
     entry->Reset();
     entry->Online = 0;
     entry->NoAnswerCount = MaxConnect;

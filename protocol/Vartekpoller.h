@@ -4,6 +4,7 @@
 
 #include "Vartekevents.h"
 #include "Vartekgroup.h"
+#include "Varteklog.h"
 #include "Vartekreply.h"
 #include "Vartektransport.h"
 
@@ -64,8 +65,11 @@ public:
     TVartekEvents Events;
     const TVartekEvents* Shared = nullptr;
 
-    // Directory of "vartek.log"; empty: no log.
-    std::string LogDir;
+    // The log, shared with the interface component that made the poller
+    // (one lookup of the file per tick for all its pollers).
+    void SetLogDir(const std::string& dir) { LogFile->SetDir(dir); }
+    void SetLog(std::shared_ptr<TVartekLog> log);
+    TVartekLog& GetLog() const { return *LogFile; }
     // Address the UDP socket binds (tests bind loopback only).
     std::string LocalAddress = "0.0.0.0";
     // Channel maker; default the system's serial port and UDP socket.
@@ -74,9 +78,15 @@ public:
     // UDP: deliver waiting datagrams now (a host loop watching Descriptor()).
     void DrainChannel();
     int Descriptor() const;
+    // Set by a host that watches Descriptor() and drains when it is readable:
+    // a tick then reads the socket only before it gives up on a reply.
+    void SetWatched(bool value) { Watched = value; }
+    bool GetWatched() const { return Watched; }
 
     // Writes one log line (when the log file exists).
     void Log(const std::string& message) const;
+    // Whether lines go anywhere now (build costly ones only then).
+    bool Logging() const { return LogFile->Enabled(); }
 
     // Packet capture of the frames of this channel; null: none.
     std::shared_ptr<TVartekCapture> CaptureFile;
@@ -114,6 +124,8 @@ private:
     TVartekReply Reply;
     int Received = 0;
     int TickCount = 0;
+    bool Watched = false;
+    std::shared_ptr<TVartekLog> LogFile = std::make_shared<TVartekLog>();
 };
 
 // Accepted reply codes of a command.

@@ -47,6 +47,7 @@ public:
     }
     void Drain() override
     {
+        ++drains;
         while (!datagrams.empty()) {
             auto d = datagrams.front();
             datagrams.pop_front();
@@ -75,4 +76,5 @@ public:
     std::deque<Datagram> datagrams;
     std::vector<Sent> sent;
     std::function<void(const Sent&)> respond;
+    int drains = 0;  // reads of the socket (UDP)
 };

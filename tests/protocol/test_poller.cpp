@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -683,3 +684,127 @@ INSTANTIATE_TEST_SUITE_P(
                   "net 3 2048 127.0.0.5 0"},
         TypedCase{"Version", [](auto& r) { r.GetVersion(); }, 17, {0x0F, 0x08}, "version 3 2063"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The log file is looked up once per tick of the component, whatever the
+// number of pollers and lines; a line never opens it again, and a tick
+// without the file writes nothing and creates nothing.
+TEST_F(PollerTest, LogFileOpenedOncePerTickForAllPollers)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("vartek-log-once-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path file = dir / "vartek.log";
+    fs::remove(file);
+    vi.SetLogDir(dir.string());
+    std::vector<std::string> opened;
+    vi.GetLog().OpenFile = [&](const std::string& path) {
+        opened.push_back(path);
+        return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    };
+    // Three channels, each sending and judging every tick: many lines a tick.
+    Add(1, 7, 1, 1);
+    Add(2, 8, 1, 2);
+    Add(3, 3, 2, 2048, "127.0.0.3");
+    Start();
+    ASSERT_EQ(vi.GetPollerCount(), 3);
+    for (auto* c : channels)
+        c->respond = [c](const Sent& s) {
+            // Every request answered at once, read at the next tick.
+            c->Answer(s.Code() == VartekCmd::GetTime ? ReplyFrame(s.Addr(), 5, TimeData())
+                                                     : ReplyFrame(s.Addr(), 1, StateData()),
+                      s.host);
+        };
+    auto lines = [&] {
+        std::ifstream in(file);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            ++n;
+        return n;
+    };
+    struct Step {
+        const char* what;
+        bool fileBefore;  // the file exists when the tick starts
+        int ticks;
+    };
+    int sentBefore = 0;
+    for (const Step& step : {Step{"absent", false, 4}, Step{"created", true, 3}, Step{"removed", false, 2}}) {
+        SCOPED_TRACE(step.what);
+        if (step.fileBefore && !fs::exists(file))
+            std::ofstream(file).close();
+        if (!step.fileBefore)
+            fs::remove(file);
+        opened.clear();
+        int before = step.fileBefore ? lines() : 0;
+        Tick(step.ticks);
+        EXPECT_EQ(int(opened.size()), step.ticks);  // one per tick, not per poller or line
+        for (const auto& p : opened)
+            EXPECT_EQ(p, file.string());
+        int sent = 0;
+        for (auto* c : channels)
+            sent += int(c->sent.size());
+        EXPECT_GT(sent - sentBefore, step.ticks * 3 / 2) << "the pollers were busy";
+        if (step.fileBefore)
+            EXPECT_EQ(lines() - before, 2 * (sent - sentBefore)) << "a sent line and a reply line per exchange";
+        else
+            EXPECT_FALSE(fs::exists(file)) << "never created by the library";
+        sentBefore = sent;
+    }
+    // A poller ticked on its own looks once per tick too.
+    std::ofstream(file).close();
+    opened.clear();
+    vi.GetPoller(0)->Tick();
+    vi.GetPoller(0)->Tick();
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_GT(lines(), 0);
+    fs::remove_all(dir);
+}
+
+// A host that watches the descriptors drains them itself: the ticks leave the
+// sockets alone, except once on the tick that would give up on a reply.
+TEST_F(PollerTest, WatchedHostSparesTheIdleReads)
+{
+    struct Case {
+        const char* name;
+        bool watched;
+        bool hostDrains;  // the host delivers the datagram before the tick
+    };
+    for (const Case& c : {Case{"timer reads", false, false}, Case{"host drains", true, true},
+                          Case{"host late", true, false}}) {
+        SCOPED_TRACE(c.name);
+        TVartekList reg;
+        TVartekInt host;
+        std::vector<FakeChannel*> chans;
+        host.SetTransportFactory([&](const TVartekChannelParams& p, std::string&) {
+            auto ch = std::make_unique<FakeChannel>(p.channelType);
+            chans.push_back(ch.get());
+            return ch;
+        });
+        int times = 0;
+        host.Events.OnTime = [&](TVartekPoller*, int, TDateTime) { ++times; };
+        host.SetWatched(c.watched);  // before the pollers exist: they take it
+        host.SetMaxTick(5);
+        ASSERT_TRUE(reg.Add(new TVartekListItem(1, 4, 2048, VartekConType::Udp, "127.0.0.4")));
+        host.SetList(&reg);
+        ASSERT_TRUE(host.CreatePollers());
+        host.SetActive(true);
+        ASSERT_EQ(chans.size(), 1u);
+        FakeChannel& ch = *chans[0];
+        EXPECT_EQ(host.GetPoller(0)->GetWatched(), c.watched);
+
+        host.TimerTick();  // sends GetTime
+        ASSERT_EQ(ch.sent.size(), 1u);
+        for (int i = 0; i < 4; ++i)
+            host.TimerTick();  // waiting, below MaxTick
+        EXPECT_EQ(ch.drains, c.watched ? 0 : 5) << "a read per tick unless the host watches";
+        ch.Answer(ReplyFrame(4, 5, TimeData()), "127.0.0.4");
+        if (c.hostDrains)
+            host.DrainChannels();
+        int drainsBefore = ch.drains;
+        host.TimerTick();  // the fifth tick without an answer so far: the last one
+        EXPECT_EQ(times, 1) << "the reply counts, no timeout";
+        EXPECT_EQ(reg.Find(1)->NoAnswerCount, 0);
+        EXPECT_EQ(ch.drains - drainsBefore, c.hostDrains ? 0 : 1);
+        EXPECT_EQ(ch.sent.size(), 2u);  // the next request went out
+        host.SetActive(false);
+    }
+}
