@@ -1,12 +1,14 @@
 #include "Udpsocket.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -82,19 +84,39 @@ bool TUdpSocket::Send(const uint8_t* data, int count)
 
 int TUdpSocket::Drain(int maxDatagrams)
 {
+    // Several datagrams per call, and a call that returns fewer than it
+    // could take ends the drain: the usual tick with one reply (or none)
+    // costs one system call, not a second one that finds the queue empty.
+    constexpr int Batch = 8;
+    constexpr int Size = 8192;  // larger than any frame; longer datagrams come cut
+    static_assert(Batch * Size <= 65536, "stack");
+    uint8_t bufs[Batch][Size];
+    sockaddr_in from[Batch];
+    iovec iov[Batch];
+    mmsghdr msgs[Batch];
     int delivered = 0;
-    uint8_t buf[65536];
     while (fd >= 0 && delivered < maxDatagrams) {
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-        if (n < 0)
+        int want = std::min(Batch, maxDatagrams - delivered);
+        for (int i = 0; i < want; ++i) {
+            iov[i] = {bufs[i], Size};
+            msgs[i] = {};
+            msgs[i].msg_hdr.msg_name = &from[i];
+            msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        int got = ::recvmmsg(fd, msgs, static_cast<unsigned>(want), MSG_DONTWAIT, nullptr);
+        if (got <= 0)
             break;  // EAGAIN: nothing more; other errors (ICMP refusals) too
-        char ip[INET_ADDRSTRLEN] = {0};
-        inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
-        ++delivered;
-        if (OnDataReceived)
-            OnDataReceived(this, buf, static_cast<int>(n), ip, ntohs(from.sin_port));
+        for (int i = 0; i < got; ++i) {
+            char ip[INET_ADDRSTRLEN] = {0};
+            inet_ntop(AF_INET, &from[i].sin_addr, ip, sizeof ip);
+            ++delivered;
+            if (OnDataReceived)
+                OnDataReceived(this, bufs[i], static_cast<int>(msgs[i].msg_len), ip, ntohs(from[i].sin_port));
+        }
+        if (got < want)
+            break;
     }
     return delivered;
 }
