@@ -249,6 +249,10 @@ bool SimParseControllerSpec(const std::string& text, int index, TSimControllerSp
             if (!number(0, 1))
                 return false;
             f.ShortState = n == 1;
+        } else if (key == "baud") {
+            if (!number(0, 1000000))
+                return false;
+            spec.Baud = static_cast<int>(n);
         } else if (key == "chunk") {
             if (!number(0, 2048))
                 return false;
@@ -278,6 +282,10 @@ bool SimParseControllerSpec(const std::string& text, int index, TSimControllerSp
     }
     if (!haveTransport) {
         error = where + ": udp=IP:PORT or pty=LINE is required";
+        return false;
+    }
+    if (spec.Udp && spec.Baud > 0) {
+        error = where + ": baud is for pty lines";
         return false;
     }
     if (spec.SaveFile == "\x01") {
@@ -432,6 +440,8 @@ Simulates VARTEK controllers on loopback UDP ports and pseudo-terminals.
         corrupt=N            fault: every Nth reply has a wrong FCS
         from=N               fault: replies carry bus address N
         short-state[=0|1]    fault: state replies with 11 data bytes
+        baud=N               pty: bytes cross the line at N baud, 8E1 (11 bits a byte;
+                             a request holds the line as long as its bytes take)
         chunk=N              replies leave in pieces of N bytes...
         chunk-gap=MS         ...MS apart
         mem-flip=ADDR        fault: memory reads return the byte at ADDR inverted

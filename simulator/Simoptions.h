@@ -13,6 +13,7 @@ struct TSimControllerSpec {
     std::string Ip;         // UDP: loopback address to bind
     int Port = 0;           // UDP: port, 0 any free one
     std::string Line;       // pseudo-terminal: controllers with the same line share it
+    int Baud = 0;           // pseudo-terminal: bytes paced at this rate, 8E1 (0: as fast as the pty takes them)
     std::string StateFile;  // memory preloaded from this file
     std::string SaveFile;   // memory saved here on exit (empty: not saved)
 };

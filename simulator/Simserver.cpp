@@ -372,6 +372,8 @@ bool TSimServer::Start(std::string& error)
                 found = static_cast<int>(ptys.size()) - 1;
             }
             ptys[static_cast<size_t>(found)].ctls.push_back(node.ctl.get());
+            if (node.spec.Baud > 0)
+                ptys[static_cast<size_t>(found)].baud = node.spec.Baud;
             node.endpoint = found;
         }
     }
@@ -495,6 +497,10 @@ int TSimServer::RunOnce(int timeoutMs)
     int wait = std::max(timeoutMs, 0);
     for (const auto& o : outputs)
         wait = static_cast<int>(std::min<int64_t>(wait, std::max<int64_t>(o.due - now, 0)));
+    for (const auto& line : ptys)
+        if (!line.paced.empty())
+            wait = static_cast<int>(
+                std::min<int64_t>(wait, std::max<int64_t>((line.paced.front().first + 999'999) / 1'000'000 - now, 0)));
 
     enum Kind { kUdp, kPty, kSearch, kListen, kClient };
     std::vector<pollfd> fds;
@@ -576,6 +582,9 @@ int TSimServer::ReadPty(int index)
         if (got <= 0)
             break;
         ++handled;
+        // The request holds the line while its bytes cross it.
+        if (line.baud > 0)
+            line.freeNs = std::max(line.freeNs, clock.MonoMs() * 1'000'000) + got * line.ByteNs();
         TSimPeer peer{false, ""};
         sockaddr_in none{};
         line.reader.Feed(buf, static_cast<int>(got),
@@ -665,11 +674,27 @@ void TSimServer::Queue(std::vector<TSimOutput> pieces, bool udp, int endpoint, c
     }
 }
 
+bool TSimServer::PacePty(PtyLine& line, int64_t now)
+{
+    bool moved = false;
+    while (!line.paced.empty() && line.paced.front().first <= now * 1'000'000) {
+        line.pendingWrite.push_back(line.paced.front().second);
+        line.paced.pop_front();
+        moved = true;
+    }
+    if (moved)
+        WritePty(line);
+    return moved;
+}
+
 int TSimServer::FlushOutputs()
 {
-    if (outputs.empty())
-        return 0;
     int64_t now = clock.MonoMs();
+    int paced = 0;
+    for (auto& line : ptys)
+        paced += PacePty(line, now) ? 1 : 0;
+    if (outputs.empty())
+        return paced;
     std::stable_sort(outputs.begin(), outputs.end(),
                      [](const Output& a, const Output& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
     int sent = 0;
@@ -689,14 +714,22 @@ int TSimServer::FlushOutputs()
             PtyLine& line = ptys[static_cast<size_t>(o.endpoint)];
             CaptureFrame(1, TVartekCaptureVerdict::Sent, o.bytes.data(), static_cast<int>(o.bytes.size()), false,
                          o.endpoint, o.to);
-            line.pendingWrite.insert(line.pendingWrite.end(), o.bytes.begin(), o.bytes.end());
-            WritePty(line);
+            if (line.baud > 0) {
+                int64_t t = std::max(line.freeNs, now * 1'000'000);
+                for (uint8_t b : o.bytes)
+                    line.paced.emplace_back(t += line.ByteNs(), b);
+                line.freeNs = t;
+                PacePty(line, now);
+            } else {
+                line.pendingWrite.insert(line.pendingWrite.end(), o.bytes.begin(), o.bytes.end());
+                WritePty(line);
+            }
         }
         ++sent;
         ++sentTotal;
     }
     outputs.erase(outputs.begin(), outputs.begin() + static_cast<long>(i));
-    return sent;
+    return sent + paced;
 }
 
 void TSimServer::WritePty(PtyLine& line)

@@ -10,6 +10,7 @@
 #include "Vartekcapture.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
@@ -95,6 +96,11 @@ private:
         TSimFrameReader reader;
         std::vector<TSimController*> ctls;
         std::vector<uint8_t> pendingWrite;
+        // baud > 0: each byte leaves when the line would have carried it.
+        int baud = 0;
+        int64_t freeNs = 0;  // when the line is next idle
+        std::deque<std::pair<int64_t, uint8_t>> paced;
+        int64_t ByteNs() const { return 11'000'000'000LL / baud; }
     };
     struct SearchSocket {
         std::string ip;
@@ -131,6 +137,8 @@ private:
     void Queue(std::vector<TSimOutput> pieces, bool udp, int endpoint, const sockaddr_in& to);
     int FlushOutputs();
     void WritePty(PtyLine& line);
+    // Moves the paced bytes that are due into the line; true when any moved.
+    bool PacePty(PtyLine& line, int64_t now);
 
     TSimClock& clock;
     std::vector<Node> nodes;

@@ -842,6 +842,8 @@ TEST(SimOptions, RefuseEveryAddressOutsideLoopback)
              {{"-c", "pty=l,save"}, "needs state=FILE"},
              {{"-c", "pty=l", "-c", "pty=l,addr=1"}, "two controllers answer"},
              {{"-c", "pty=l,name=a", "-c", "pty=m,name=a"}, "named"},
+             {{"-c", "udp=127.0.0.2:0,baud=9600"}, "baud is for pty lines"},
+             {{"-c", "pty=l,baud=fast"}, "baud takes a number"},
              {{}, "no controller"},
          }) {
         TSimOptions o;
@@ -874,7 +876,7 @@ TEST(SimOptions, AcceptALineOfControllersAndPerControllerKeys)
     ASSERT_TRUE(SimParseOptions(
         {"-c",
          "udp=127.0.0.7:0,kind=old,cells=300,batch=30,drop=4,short-state,mem-flip=0xC0020005,no-restart,bad-holiday=5",
-         "-c", "pty=bus,name=door", "-c", "pty=bus,version=0x0712,auth=1234", "--search-port", "off", "--control",
+         "-c", "pty=bus,name=door,baud=9600", "-c", "pty=bus,version=0x0712,auth=1234", "--search-port", "off", "--control",
          "unix:/tmp/x.sock"},
         o, error, help))
         << error;
@@ -893,6 +895,8 @@ TEST(SimOptions, AcceptALineOfControllersAndPerControllerKeys)
     EXPECT_EQ(o.Controllers[1].Settings.Faults.MemFlip, -1);
     EXPECT_EQ(o.Controllers[1].Settings.Name, "door");
     EXPECT_EQ(o.Controllers[1].Settings.Addr, 1);
+    EXPECT_EQ(o.Controllers[1].Baud, 9600);
+    EXPECT_EQ(o.Controllers[2].Baud, 0);
     EXPECT_EQ(o.Controllers[2].Settings.Addr, 2);
     EXPECT_EQ(o.Controllers[2].Settings.Version, 0x0712);
     EXPECT_EQ(o.SearchPort, -1);

@@ -6,6 +6,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -137,4 +142,69 @@ TEST(SerialLine, RawBytesOnTheMasterSideAreAnsweredStuffed)
     ASSERT_TRUE(reply.AsCfg(cfg));
     EXPECT_EQ(cfg.FacilityCode, 0xF2);
     EXPECT_EQ(got.size(), 7u + 16 + 1);  // one byte stuffed
+}
+
+// With a baud rate the line carries one byte per 11 bit times (8E1): the
+// request holds the line first, then the reply leaves byte by byte.
+TEST(SerialLine, BaudRatePacesTheRequestAndEveryReplyByte)
+{
+    for (int baud : {9600, 2400}) {
+        SCOPED_TRACE(baud);
+        TManualClock clock;
+        TSimServer server(clock);
+        TSimControllerSpec spec = PtySpec("one", "paced", 3);
+        spec.Baud = baud;
+        std::string error;
+        TSimController* c = server.Add(spec, error);
+        ASSERT_NE(c, nullptr) << error;
+        ASSERT_TRUE(server.Start(error)) << error;
+        int fd = open(server.PtyPath(c).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        termios t{};
+        ASSERT_EQ(tcgetattr(fd, &t), 0);
+        cfmakeraw(&t);
+        ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+
+        std::unique_ptr<TVartekRequest> r(Req(3));
+        r->GetTime();
+        r->SetPacked(true);
+        const int requestLen = r->GetLength();
+        ASSERT_EQ(write(fd, r->GetPtr(), size_t(requestLen)), requestLen);
+        const double byteMs = 11 * 1000.0 / baud;
+
+        std::vector<uint8_t> got;
+        auto collect = [&] {
+            server.RunOnce(0);
+            uint8_t buf[256];
+            for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+                got.insert(got.end(), buf, buf + n);
+        };
+        // The request arrives (the clock stands still): nothing may leave yet.
+        for (int i = 0; i < 50 && c->Replies() == 0; ++i) {
+            pollfd p{fd, 0, 0};
+            poll(&p, 1, 2);
+            server.RunOnce(2);
+        }
+        ASSERT_EQ(c->Replies(), 1);
+        collect();
+        EXPECT_TRUE(got.empty());
+        // The same exchange without a line: the bytes that must come.
+        std::vector<uint8_t> packed(r->GetPtr(), r->GetPtr() + requestLen);
+        const std::vector<uint8_t> reply = c->ExchangePacked(packed);
+        const int replyLen = int(reply.size());
+        ASSERT_GT(replyLen, 8);
+
+        // Every millisecond, exactly the bytes whose last bit has crossed.
+        int ms = 0;
+        while (ms < 2000 && int(got.size()) < replyLen) {
+            clock.Advance(1);
+            ++ms;
+            collect();
+            int expected = std::clamp(int(std::floor(ms / byteMs + 1e-9)) - requestLen, 0, replyLen);
+            ASSERT_EQ(int(got.size()), expected) << "at " << ms << " ms";
+        }
+        EXPECT_EQ(got, reply);
+        EXPECT_EQ(ms, int(std::ceil((requestLen + replyLen) * byteMs - 1e-9)));
+        close(fd);
+    }
 }
