@@ -1,6 +1,7 @@
 // Real channels on this machine: UDP over loopback addresses.
 #include "FakeChannel.h"
 #include "Testsys.h"
+#include "Udpsocket.h"
 #include "Vartekint.h"
 #include "Varteklist.h"
 #include "Varteklistitem.h"
@@ -171,4 +172,49 @@ TEST(Loopback, SerialExchangeOverAPseudoTerminal)
     unsetenv("VARTEK_COM7");
     close(slave);
     close(master);
+}
+
+// A drain hands over every waiting datagram, in order, with its sender, in
+// batches of the system call, and stops at its bound.
+TEST(Loopback, UdpDrainDeliversEveryWaitingDatagramUpToItsBound)
+{
+    TUdpSocket rx;
+    int rxPort = FreeUdpPort("127.0.0.1");
+    ASSERT_TRUE(rx.Open("127.0.0.1", rxPort)) << rx.LastError();
+    TUdpSocket tx;
+    int txPort = FreeUdpPort("127.0.0.2");
+    ASSERT_TRUE(tx.Open("127.0.0.2", txPort)) << tx.LastError();
+    tx.RemoteHost = "127.0.0.1";
+    tx.RemotePort = rxPort;
+    std::vector<std::vector<uint8_t>> got;
+    rx.OnDataReceived = [&](TUdpSocket*, const uint8_t* data, int count, const std::string& ip, int port) {
+        EXPECT_EQ(ip, "127.0.0.2");
+        EXPECT_EQ(port, txPort);
+        got.emplace_back(data, data + count);
+    };
+    auto send = [&](int n) {
+        std::vector<std::vector<uint8_t>> sent;
+        for (int i = 0; i < n; ++i) {
+            // Sizes around a frame's, one far larger than any.
+            std::vector<uint8_t> d(size_t(i == 3 ? 4000 : 1 + i * 7 % 300), uint8_t(i));
+            EXPECT_TRUE(tx.Send(d.data(), int(d.size())));
+            sent.push_back(d);
+        }
+        return sent;
+    };
+    // More than one batch, then a bound in the middle of a batch.
+    for (auto [count, bound] : {std::pair{21, 64}, std::pair{20, 5}, std::pair{8, 8}}) {
+        SCOPED_TRACE(count);
+        got.clear();
+        auto sent = send(count);
+        // Loopback queues a datagram before its send returns.
+        pollfd p{rx.Descriptor(), POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 1000), 1);
+        int first = rx.Drain(bound);
+        EXPECT_EQ(first, std::min(count, bound));
+        int rest = rx.Drain();
+        EXPECT_EQ(first + rest, count);
+        EXPECT_EQ(got, sent);
+        EXPECT_EQ(rx.Drain(), 0);  // nothing left
+    }
 }
