@@ -153,6 +153,16 @@ void TVartekInt::TimerTick()
         Pollers[i]->Tick();
 }
 
+bool TVartekInt::DataTick()
+{
+    if (!Active)
+        return false;
+    bool took = false;
+    for (size_t i = 0; i < Pollers.size(); ++i)
+        took = Pollers[i]->Tick(false) || took;
+    return took;
+}
+
 TVartekPoller* TVartekInt::FindBySign(const std::string& sign) const
 {
     for (auto& p : Pollers)
@@ -202,6 +212,15 @@ void TVartekInt::SetWatched(bool value)
     Watched = value;
     for (auto& p : Pollers)
         p->SetWatched(value);
+}
+
+std::vector<int> TVartekInt::GetWatchDescriptors() const
+{
+    std::vector<int> fds;
+    for (auto& p : Pollers)
+        if (p->WatchDescriptor() >= 0)
+            fds.push_back(p->WatchDescriptor());
+    return fds;
 }
 
 void TVartekInt::DrainChannels()

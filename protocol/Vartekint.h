@@ -53,6 +53,10 @@ public:
     void Clear();
     void Reload();
     void TimerTick();
+    // A step of every poller run because data arrived (not by the timer):
+    // it never counts toward a timeout. True when a poller took bytes in or
+    // sent a request.
+    bool DataTick();
     TVartekPoller* FindBySign(const std::string& sign) const;
     int GetPollerCount() const { return static_cast<int>(Pollers.size()); }
     TVartekPoller* GetPoller(int index) const;
@@ -81,6 +85,9 @@ public:
     // before giving up on a reply). Off by default: ticks read them.
     void SetWatched(bool value);
     bool GetWatched() const { return Watched; }
+    // Descriptors that become readable when a controller answers (UDP
+    // sockets and serial lines alike), for a host that then runs DataTick.
+    std::vector<int> GetWatchDescriptors() const;
 
 private:
     void Configure(TVartekPoller* poller);

@@ -241,6 +241,11 @@ int TVartekPoller::Descriptor() const
     return Transport ? Transport->Descriptor() : -1;
 }
 
+int TVartekPoller::WatchDescriptor() const
+{
+    return Transport ? Transport->WatchDescriptor() : -1;
+}
+
 void TVartekPoller::Log(const std::string& message) const
 {
     if (LogFile->Enabled())
@@ -258,44 +263,46 @@ std::string TVartekPoller::ReplyDump()
     return MaskedReplyDump(Reply);
 }
 
-void TVartekPoller::Tick()
+bool TVartekPoller::Tick(bool counted)
 {
     if (!Active || Group->GetCount() == 0)
-        return;
+        return false;
     TVartekLogTick logTick(*LogFile);
-    if (!Watched)
+    // A step run by arriving data takes it in itself.
+    if (!Watched || !counted)
         DrainChannel();
     TVartekListItem* entry = Group->Current();
     if (!entry)
-        return;
+        return false;
     if (!entry->Current()) {
         TickCount = 0;
         Reply.Clear();
         entry->NextRequest();
         if (!entry->Current())
-            return;
+            return false;
         Send(entry);
-        return;
+        return true;
     }
 
     int n = ReadReply();
-    if (n == 0 && Watched && TickCount + 1 >= MaxTick) {
+    if (n == 0 && counted && Watched && TickCount + 1 >= MaxTick) {
         // The host may not have drained yet: look once before giving up.
         DrainChannel();
         n = ReadReply();
     }
     if (n < 0)
-        return;  // still transmitting; not counted
+        return false;  // still transmitting; not counted
     if (n > 0) {
         TickCount = 0;
         if (JudgeReply(entry))
             NextController();
-        return;
+        return true;
     }
-    if (++TickCount < MaxTick)
-        return;
+    if (!counted || ++TickCount < MaxTick)
+        return false;
     TimeOut(entry);
     NextController();
+    return true;
 }
 
 int TVartekPoller::ReadReply()

@@ -38,8 +38,11 @@ public:
     TVartekPoller& operator=(const TVartekPoller&) = delete;
     virtual ~TVartekPoller();
 
-    // One polling step: at most one read, one check and one send.
-    void Tick();
+    // One polling step: at most one read, one check and one send. A step
+    // that is not counted (run because data arrived, not by the timer)
+    // never advances the count of ticks without an answer. True when the
+    // step took a reply's bytes in or sent a request.
+    bool Tick(bool counted = true);
 
     bool GetActive() const { return Active; }
     void SetActive(bool value);
@@ -82,6 +85,8 @@ public:
     // a tick then reads the socket only before it gives up on a reply.
     void SetWatched(bool value) { Watched = value; }
     bool GetWatched() const { return Watched; }
+    // Readable when the controller answers: the UDP socket or the serial line.
+    int WatchDescriptor() const;
 
     // Writes one log line (when the log file exists).
     void Log(const std::string& message) const;

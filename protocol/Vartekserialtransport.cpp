@@ -42,6 +42,7 @@ public:
         return port.Write(data, count);
     }
     int Descriptor() const override { return -1; }
+    int WatchDescriptor() const override { return port.GetHandle(); }
 
 private:
     TXCommPort port;

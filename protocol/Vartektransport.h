@@ -32,6 +32,9 @@ public:
     virtual void Drain() {}
     // Descriptor a host loop may watch, -1 when none.
     virtual int Descriptor() const { return -1; }
+    // Descriptor that becomes readable when a controller answers (a serial
+    // line too, whose bytes are read by the next tick, not by Drain).
+    virtual int WatchDescriptor() const { return Descriptor(); }
 
     DatagramHandler OnDatagram;
 };

@@ -164,6 +164,8 @@ public:
     bool WriteWithMark(const void* buffer, int count, int index);
 
     bool GetGood() const { return fd >= 0; }
+    // The open device's descriptor (-1 when closed), for a host watching it.
+    int GetHandle() const { return fd; }
 
     // Read: the bytes waiting in the input queue, up to the first zero byte.
     // Write: sends the text's bytes.
