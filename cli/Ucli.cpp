@@ -23,7 +23,7 @@ const QStringList ValueOptions = {
     "capture",
 };
 const QStringList FlagOptions = {"json", "quiet", "help", "changes-only", "without-net", "no-restart",
-                                 "capture-auth"};
+                                 "capture-auth", "timer-paced"};
 
 QEventLoop* CurrentLoop = nullptr;
 QTimer* CurrentLimit = nullptr;
@@ -177,6 +177,11 @@ int TCli::TimerInterval()
     int ms = Data().TimerInterval();
     IntValue("tick", 1, 1100, ms);
     return ms;
+}
+
+bool TCli::ReplyPaced()
+{
+    return !Has("timer-paced") && Data().ReplyPaced();
 }
 
 bool TCli::ResolveController(TVartekRec& rec)

@@ -57,6 +57,9 @@ public:
     TAppData& Data();
     int LocalPort();
     int TimerInterval();
+    // Bulk transfers paced by replies (the configurator's setting; off with
+    // --timer-paced).
+    bool ReplyPaced();
 
     // ---- Output ------------------------------------------------------------
     void Out(const QString& line) const;

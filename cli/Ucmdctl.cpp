@@ -12,7 +12,6 @@
 #include "Vartekrequest.h"
 
 #include <QJsonArray>
-#include <QSocketNotifier>
 
 #include <array>
 #include <memory>
@@ -208,6 +207,7 @@ int CmdFirmware(TCli& cli)
     if (rec.ConType != VartekConType::Udp)
         return cli.Fail(CliExit::BadInput, "firmware is written over Ethernet only (--udp or an Ethernet entry)");
     TVartekUpgradeOp op(rec, cli.LocalPort(), cli.TimerInterval());
+    op.Conn().SetReplyPaced(cli.ReplyPaced());
     QString error, result;
     bool transferStarted = false;
     QObject::connect(&op, &TCtlOperation::Message, &op, [&](const QString& text, TOpIcon) { result = text; });
@@ -224,25 +224,17 @@ int CmdFirmware(TCli& cli)
     QObject::connect(&op, &TVartekUpgradeOp::Progress, &op, [&](int percent) {
         cli.Progress(percent, TVartekUpgradeOp::StateText(op.CurrentState()));
     });
-    // Replies, not the timer, pace the transfer.
-    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
     QObject::connect(&op, &TVartekUpgradeOp::StateChanged, &op, [&](int state) {
         cli.Touch();
         if (state == TVartekUpgradeOp::Connected && !transferStarted) {
             transferStarted = true;
             op.BeginTransfer();
         }
-        if (notifiers.empty() && op.Conn().IsOpen())
-            for (int fd : op.Conn().Int().GetDescriptors()) {
-                notifiers.push_back(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read));
-                QObject::connect(notifiers.back().get(), &QSocketNotifier::activated, &op, [&op] { op.DataReady(); });
-            }
     });
     if (!op.LoadImage(cli.Args[0]))
         return cli.Fail(CliExit::BadInput, QStringLiteral("%1 (%2)").arg(result, cli.Args[0]));
     op.Start();
     int code = cli.Wait();
-    notifiers.clear();
     op.Close();
     if (code == CliExit::Ok)
         cli.Out(result);

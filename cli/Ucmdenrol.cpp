@@ -24,6 +24,7 @@ int CmdEnrol(TCli& cli)
         return CliExit::BadInput;
 
     TReadCardsOp op(data, rec, cli.LocalPort(), cli.TimerInterval());
+    op.Conn().SetReplyPaced(cli.ReplyPaced());
     QString error;
     int code = CliExit::Ok;
     QJsonArray enrolled;

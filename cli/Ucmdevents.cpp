@@ -64,6 +64,7 @@ int CmdEvents(TCli& cli)
     TVartekEventsOp op(rec);
     op.Connection().SetBasePort(cli.LocalPort());
     op.Connection().SetTimerInterval(cli.TimerInterval());
+    op.Connection().SetReplyPaced(cli.ReplyPaced());
     op.Events().SetCardDisplayType(data.CardDisplayType());
     QHash<int32_t, QString> users;
     for (int i = 0; i < data.cdsUsers.RecordCount(); ++i)

@@ -120,6 +120,8 @@ QString CliUsage()
         "  --quiet, -q              no progress bar\n"
         "  --local-port N           first local UDP port (the configurator's setting)\n"
         "  --tick MS                polling period (the configurator's setting, 55)\n"
+        "  --timer-paced            transfers wait for the polling period between\n"
+        "                           exchanges instead of going on at each reply\n"
         "  --capture FILE           append every frame to FILE (pcapng, for Wireshark;\n"
         "                           see tools/wireshark); authorization bytes masked\n"
         "  --capture-auth           keep the authorization bytes in the capture\n"

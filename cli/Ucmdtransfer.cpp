@@ -36,6 +36,7 @@ int CmdDownload(TCli& cli)
     TVartekDownloadOp op(rec);
     op.Connection().SetBasePort(cli.LocalPort());
     op.Connection().SetTimerInterval(cli.TimerInterval());
+    op.Connection().SetReplyPaced(cli.ReplyPaced());
     QString message;
     int failure = CliExit::ControllerError;
     Bind(cli, op, message, failure);
@@ -79,6 +80,7 @@ int CmdUpload(TCli& cli)
     TVartekUploadOp op(rec);
     op.Connection().SetBasePort(cli.LocalPort());
     op.Connection().SetTimerInterval(cli.TimerInterval());
+    op.Connection().SetReplyPaced(cli.ReplyPaced());
     try {
         data.TablesToConfig(op.Image());
     } catch (const std::exception& e) {

@@ -310,6 +310,9 @@ public:
     void SetControllersPath(const QString& value) { FControllersPath = value; }
     int LocalPort() const { return FLocalPort; }
     void SetLocalPort(int value);
+    // Bulk transfers paced by the controller's replies, not by the timer.
+    bool ReplyPaced() const { return FReplyPaced; }
+    void SetReplyPaced(bool on) { FReplyPaced = on; }
     // Packet capture of every controller link (empty: none), handed to the
     // protocol library at once; authorization bytes kept only on request.
     QString CaptureFile() const { return FCaptureFile; }
@@ -402,6 +405,7 @@ private:
     QString FCardholdersPath;
     QString FControllersPath;
     int FLocalPort = 2018;
+    bool FReplyPaced = true;
     QString FCaptureFile;
     bool FCaptureAuth = false;
     int FDefCellCount = VRK_MAX_CELLS;

@@ -27,6 +27,7 @@ const QString kInterval = QStringLiteral("Timer/Interval");
 const QString kCardholders = QStringLiteral("Data/Cardholders");
 const QString kControllers = QStringLiteral("Data/Controllers");
 const QString kLocalPort = QStringLiteral("Network/LocalPort");
+const QString kReplyPaced = QStringLiteral("Network/ReplyPaced");
 const QString kCaptureFile = QStringLiteral("Network/CaptureFile");
 const QString kCaptureAuth = QStringLiteral("Network/CaptureAuth");
 const QString kSlotCode = QStringLiteral("AuthDefaults/Slot%1");
@@ -80,6 +81,7 @@ void TAppData::SetDefaults()
     FCardholdersPath.clear();
     FControllersPath.clear();
     FLocalPort = 2018;
+    FReplyPaced = true;
     FCaptureFile.clear();
     FCaptureAuth = false;
     FDefCellCount = VRK_MAX_CELLS;
@@ -194,6 +196,7 @@ void TAppData::LoadSettings()
     FCardholdersPath = ReadString(s, kCardholders, FCardholdersPath);
     FControllersPath = ReadString(s, kControllers, FControllersPath);
     FLocalPort = ReadInteger(s, kLocalPort, FLocalPort);
+    FReplyPaced = ReadInteger(s, kReplyPaced, FReplyPaced ? 1 : 0) != 0;
     SetCaptureFile(ReadString(s, kCaptureFile, FCaptureFile), ReadInteger(s, kCaptureAuth, FCaptureAuth) != 0);
     for (int i = 0; i < VRK_AUTHS; ++i)
         FDefaultAuthCodes[size_t(i)] = ReadString(s, kSlotCode.arg(i + 1), FDefaultAuthCodes[size_t(i)]);
@@ -216,6 +219,7 @@ void TAppData::SaveSettings()
     s.setValue(kCardholders, FCardholdersPath);
     s.setValue(kControllers, FControllersPath);
     s.setValue(kLocalPort, FLocalPort);
+    s.setValue(kReplyPaced, FReplyPaced ? 1 : 0);
     s.setValue(kCaptureFile, FCaptureFile);
     s.setValue(kCaptureAuth, FCaptureAuth ? 1 : 0);
     for (int i = 0; i < VRK_AUTHS; ++i)

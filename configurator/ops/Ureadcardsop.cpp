@@ -100,6 +100,7 @@ void TReadCardsOp::OnState(const TVartekState& state)
         return;
     if (FState == StatusRequested) {
         FLastSeen = state.LastEvent;
+        FJournalEnd = state.LastEvent;
         const std::array<int, 4> modes{state.RdrMode1, state.RdrMode2, state.RdrMode3, state.RdrMode4};
         for (int m : modes)
             if (m == CardReadMode) {
@@ -115,6 +116,8 @@ void TReadCardsOp::OnState(const TVartekState& state)
         emit ReaderQuestion();
         return;
     }
+    if (FState == Reading)
+        FJournalEnd = state.LastEvent;
     if (FState == Reading && state.LastEvent != FLastSeen) {
         int next = FLastSeen + 1;
         if (next > 65535)
@@ -123,6 +126,7 @@ void TReadCardsOp::OnState(const TVartekState& state)
         if (request && request->GetEvents(next, 1))
             FConn.AddRequest(std::move(request));
     }
+    UpdateBulk();
 }
 
 void TReadCardsOp::AnswerReader(int reader)
@@ -148,6 +152,7 @@ void TReadCardsOp::OnEvent(const TVartekEvent& event)
     if (Closing() || FState != Reading)
         return;
     FLastSeen = static_cast<uint16_t>(event.Sn);
+    UpdateBulk();
     if (event.EvCode == 40) {
         FOptions.CardNum = static_cast<int>(event.EvData);
         int result = FData.EnrolCard(FOptions);
@@ -173,11 +178,15 @@ bool TReadCardsOp::CloseQuery()
     QueueModes(FSaved);
     FPromptLeft = 0;
     FCloseLeft = TicksFor(CloseDelayMs, FPeriod);
+    UpdateBulk();
     return false;
 }
 
-void TReadCardsOp::OnTicked()
+void TReadCardsOp::OnTicked(bool timerTick)
 {
+    // Delays count the timer's ticks, not the steps replies run.
+    if (!timerTick)
+        return;
     if (FCloseLeft > 0 && --FCloseLeft == 0) {
         FSaved = {0, 0, 0, 0};
         SetState(Stopped);
@@ -200,9 +209,15 @@ void TReadCardsOp::QueueModes(const std::array<int, 4>& modes)
         FConn.AddRequest(std::move(request));
 }
 
+void TReadCardsOp::UpdateBulk()
+{
+    FConn.SetBulk(FState == Reading && !Closing() && FLastSeen != FJournalEnd);
+}
+
 void TReadCardsOp::SetState(State state)
 {
     FState = state;
+    UpdateBulk();
     if (state == Stopped)
         emit Status(QString(), false);
 }

@@ -60,7 +60,9 @@ signals:
 private:
     void SetState(State state);
     void RestartPrompt();
-    void OnTicked();
+    void OnTicked(bool timerTick);
+    // Replies pace the reading while the journal is behind the controller's.
+    void UpdateBulk();
     void OnState(const TVartekState& state);
     void OnEvent(const TVartekEvent& event);
     void QueueModes(const std::array<int, 4>& modes);
@@ -69,6 +71,7 @@ private:
     TCardOptions FOptions;
     State FState = Stopped;
     uint16_t FLastSeen = 0;
+    uint16_t FJournalEnd = 0;  // last event the controller announced
     std::array<int, 4> FSaved{};
     int FPromptLeft = 0;  // ticks until the prompt shows (0: not running)
     int FCloseLeft = 0;   // ticks until the run ends after the restoration

@@ -62,6 +62,7 @@ void TTransferOp::SetState(int state)
         FStatusVisible = true;
         emit StatusChanged(FStatus, true);
     }
+    FConn.SetBulk(BulkState(state));
     if (FState != state) {
         FState = state;
         emit StateChanged(state);

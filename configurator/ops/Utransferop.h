@@ -68,6 +68,8 @@ protected:
     virtual void Begin() = 0;
     // A request left for the controller.
     virtual void RequestSent(int /*code*/) {}
+    // States whose exchanges replies pace (see TVartekConnection::SetBulk).
+    virtual bool BulkState(int /*state*/) const { return false; }
 
     // State 0 is idle in every operation: status hidden, bar disabled.
     void SetState(int state);

@@ -6,6 +6,10 @@
 #include "Vartekrequest.h"
 #include "Xcommport.h"
 
+#include <QSocketNotifier>
+
+#include <poll.h>
+
 #include <exception>
 
 TVartekConnection::TVartekConnection(const TVartekRec& rec, QObject* parent)
@@ -69,12 +73,15 @@ bool TVartekConnection::Open()
         FTimer.setInterval(FInterval);
         FTimer.start();
     }
+    UpdateWatch();
     return true;
 }
 
 void TVartekConnection::Close()
 {
     FTimer.stop();
+    // The notifiers go before the descriptors they watch are closed.
+    ClearWatch();
     if (!FOpen)
         return;
     FOpen = false;
@@ -102,7 +109,75 @@ void TVartekConnection::Tick()
     FInTick = false;
     if (wasRunning && FOpen)
         FTimer.start();
-    emit Ticked();
+    FMuted = false;
+    UpdateWatch();
+    emit Ticked(true);
+}
+
+void TVartekConnection::SetReplyPaced(bool on)
+{
+    FReplyPaced = on;
+    UpdateWatch();
+}
+
+void TVartekConnection::SetBulk(bool on)
+{
+    FBulk = on;
+    UpdateWatch();
+}
+
+void TVartekConnection::DataStep(int fd)
+{
+    // A notifier during a tick does nothing: the data waits in the
+    // descriptor, which is still readable after the tick.
+    if (!FOpen || FInTick || FNotifiers.empty())
+        return;
+    FInTick = true;
+    bool took = false;
+    try {
+        took = FInt.DataTick();
+    } catch (...) {
+        // As with the timer's tick.
+    }
+    ++FDataSteps;
+    FInTick = false;
+    if (!took) {
+        // Nothing was taken in: a descriptor that stays readable would call
+        // again at once (a serial line still transmitting, bytes for nobody).
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0)
+            FMuted = true;
+    }
+    UpdateWatch();
+    emit Ticked(false);
+}
+
+void TVartekConnection::UpdateWatch()
+{
+    std::vector<int> fds;
+    if (FOpen && FReplyPaced && FBulk && !FMuted)
+        fds = FInt.GetWatchDescriptors();
+    if (fds == FWatched && fds.size() == FNotifiers.size())
+        return;
+    ClearWatch();
+    for (int fd : fds) {
+        auto* n = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(n, &QSocketNotifier::activated, this, [this, fd] { DataStep(fd); });
+        FNotifiers.push_back(n);
+    }
+    FWatched = fds;
+}
+
+void TVartekConnection::ClearWatch()
+{
+    // Called from a notifier's own activation too: disabled now, deleted
+    // once the event loop is back.
+    for (QSocketNotifier* n : FNotifiers) {
+        n->setEnabled(false);
+        n->deleteLater();
+    }
+    FNotifiers.clear();
+    FWatched.clear();
 }
 
 bool TVartekConnection::AddRequest(TVartekRequest* request)
@@ -140,7 +215,6 @@ void TVartekConnection::InstallFilters()
             Events.Name(sender, id, std::forward<decltype(args)>(args)...);     \
     }
     VARTEK_FORWARD(OnRequest);
-    VARTEK_FORWARD(OnComm);
     VARTEK_FORWARD(OnState);
     VARTEK_FORWARD(OnEvent);
     VARTEK_FORWARD(OnAccessAck);
@@ -160,6 +234,17 @@ void TVartekConnection::InstallFilters()
     VARTEK_FORWARD(OnError);
     VARTEK_FORWARD(OnVersion);
 #undef VARTEK_FORWARD
+    // A lost link empties the entry's queue: the bulk phase is over (an
+    // operation left in it would have replies pace nothing but polls) until
+    // the operation enters it again.
+    ev.OnComm = [this](TVartekPoller* sender, int id, int online) {
+        if (id != FRec.Id)
+            return;
+        if (online == 0)
+            SetBulk(false);
+        if (Events.OnComm)
+            Events.OnComm(sender, id, online);
+    };
     // OnReply's flag is passed by reference.
     ev.OnReply = [this](TVartekPoller* sender, int id, TVartekReply* reply, bool& processed) {
         if (id == FRec.Id && Events.OnReply)

@@ -14,7 +14,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+class QSocketNotifier;
 class TVartekListItem;
 class TVartekRequest;
 
@@ -45,11 +47,29 @@ public:
     QString ErrorText() const { return FError; }
 
     // One step of the protocol: timer off, component tick (exceptions
-    // swallowed), timer on again. Emits Ticked afterwards.
+    // swallowed), timer on again. Emits Ticked(true) afterwards.
     void Tick();
+    // Timer ticks (Tick calls), not the steps run by arriving replies.
     int TickCount() const { return FTicks; }
     // True while the component's tick runs (its events come from there).
     bool InTick() const { return FInTick; }
+
+    // Reply pacing (the program's setting, on by default): while it is on
+    // and the operation is in a bulk phase, a reply from the controller runs
+    // a step at once (the poller's descriptors are watched) instead of
+    // waiting for the timer. Such a step never counts toward a timeout and
+    // emits Ticked(false). Outside bulk phases only the timer ticks, so an
+    // idle controller is polled at the timer's pace.
+    void SetReplyPaced(bool on);
+    bool ReplyPaced() const { return FReplyPaced; }
+    // Set by the operation on entering its bulk phase, cleared on leaving;
+    // the loss of the link clears it too.
+    void SetBulk(bool on);
+    bool Bulk() const { return FBulk; }
+    // True while arriving replies run steps.
+    bool Watching() const { return !FNotifiers.empty(); }
+    // Steps run by arriving replies.
+    int DataSteps() const { return FDataSteps; }
 
     // Queues a request for the controller; the connection owns it afterwards
     // (a request that cannot be queued is destroyed). False when not queued.
@@ -69,10 +89,15 @@ public:
     TVartekEvents Events;
 
 signals:
-    void Ticked();
+    // After every step: timerTick is false for a step run by a reply.
+    void Ticked(bool timerTick);
 
 private:
     void InstallFilters();
+    // Watches the current descriptors while pacing applies, else none.
+    void UpdateWatch();
+    void ClearWatch();
+    void DataStep(int fd);
 
     TVartekRec FRec;
     TVartekList FList;
@@ -85,5 +110,13 @@ private:
     bool FOpen = false;
     bool FInTick = false;
     int FTicks = 0;
+    bool FReplyPaced = true;
+    bool FBulk = false;
+    // Set when a reply step took nothing from a descriptor that stays
+    // readable (a serial line still sending): watching waits for the timer.
+    bool FMuted = false;
+    int FDataSteps = 0;
+    std::vector<QSocketNotifier*> FNotifiers;
+    std::vector<int> FWatched;
     QString FError;
 };

@@ -33,6 +33,7 @@ public:
 
 protected:
     void Begin() override;
+    bool BulkState(int state) const override { return state == Reading; }
 
 private:
     void InstallHandlers();

@@ -121,6 +121,7 @@ void TVartekEventsOp::SetState(TState state)
     if (FState == state)
         return;
     FState = state;
+    FConn.SetBulk(state == Fetching);
     emit StateChanged(int(state));
 }
 

@@ -62,12 +62,6 @@ void TVartekUpgradeOp::Start()
     FConn.Events.OnError = [this](TVartekPoller*, int, int error, TVartekRequest*) {
         Fail(TAppData::ErrorText(error));
     };
-    FConn.Events.OnDataReceived = [this](TVartekPoller*) {
-        if ((FState == Loading || FState == Verifying) && !FConn.InTick()) {
-            ++FDataTicks;
-            FConn.Tick();
-        }
-    };
     if (!OpenLink())
         return;
     SetState(Connecting);
@@ -143,15 +137,10 @@ void TVartekUpgradeOp::OnMem(long address, const uint8_t* data, int size)
     SetState(Restarting);
 }
 
-void TVartekUpgradeOp::DataReady()
-{
-    if (FConn.IsOpen() && !FConn.InTick())
-        FConn.Int().DrainChannels();
-}
-
 void TVartekUpgradeOp::SetState(State state)
 {
     FState = state;
+    FConn.SetBulk(state == Loading || state == Verifying);
     emit StateChanged(state);
     emit Status(StateText(state), state != Idle);
 }

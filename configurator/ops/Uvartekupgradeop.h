@@ -24,17 +24,11 @@ public:
     bool LoadImage(const QString& path);
     // After the operator's yes: every block written, then read back.
     bool BeginTransfer();
-    // The host saw a datagram arrive (its socket became readable): the
-    // datagram is taken in and, during the transfer, the next tick runs at
-    // once, so that replies and not the timer pace the transfer.
-    void DataReady();
 
     State CurrentState() const { return FState; }
     const QByteArray& Image() const { return FImage; }
     int BlockCount() const { return FBlocks; }
     int BlocksDone() const { return FDone; }
-    // Ticks run because a datagram arrived (not by the timer).
-    int DataTicks() const { return FDataTicks; }
 
     static QString StateText(int state);
 
@@ -52,5 +46,4 @@ private:
     QByteArray FImage;
     int FBlocks = 0;
     int FDone = 0;
-    int FDataTicks = 0;
 };

@@ -59,6 +59,7 @@ public:
 protected:
     void Begin() override;
     void RequestSent(int code) override;
+    bool BulkState(int state) const override { return state == Transferring || state == Verifying; }
 
 private:
     using TBatch = std::vector<std::unique_ptr<TVartekRequest>>;

@@ -19,6 +19,7 @@ TEST_F(SettingsTest, Defaults)
     EXPECT_TRUE(Data->CardholdersPath().isEmpty());
     EXPECT_TRUE(Data->ControllersPath().isEmpty());
     EXPECT_EQ(Data->LocalPort(), 2018);
+    EXPECT_TRUE(Data->ReplyPaced());
     EXPECT_EQ(Data->DefCellCount(), 20000);
     EXPECT_EQ(Data->DefEventCount(), 30000);
     const int lengths[4] = {4, 5, 6, 4};
@@ -72,6 +73,7 @@ TEST_F(SettingsTest, PersistInTheNativeFileUnderTheirSections)
     Data->SetCardholdersPath(holders);
     Data->SetControllersPath(controllers);
     Data->SetLocalPort(65535);
+    Data->SetReplyPaced(false);
     Data->SetDefCellCount(5000); // not stored
     Data->SetDefaultAuthCode(2, "777777");
     Data->SetSearchEntryAuthCode("246810");
@@ -86,6 +88,7 @@ TEST_F(SettingsTest, PersistInTheNativeFileUnderTheirSections)
         EXPECT_EQ(raw.value("Data/Cardholders").toString(), holders);
         EXPECT_EQ(raw.value("Data/Controllers").toString(), controllers);
         EXPECT_EQ(raw.value("Network/LocalPort").toInt(), 65535);
+        EXPECT_EQ(raw.value("Network/ReplyPaced").toInt(), 0);
         EXPECT_EQ(raw.value("Network/SearchAddress").toString(), "127.255.255.255");
         EXPECT_EQ(raw.value("Network/SearchPort").toInt(), 40000);
         EXPECT_EQ(raw.allKeys().filter("DefCellCount").size(), 0);
@@ -100,6 +103,7 @@ TEST_F(SettingsTest, PersistInTheNativeFileUnderTheirSections)
     EXPECT_EQ(Data->CardholdersPath(), holders);
     EXPECT_EQ(Data->ControllersPath(), controllers);
     EXPECT_EQ(Data->LocalPort(), 65535);
+    EXPECT_FALSE(Data->ReplyPaced());
     EXPECT_EQ(Data->DefCellCount(), 20000);
     EXPECT_EQ(Data->DefaultAuthCode(2), "777777");
     EXPECT_EQ(Data->SearchEntryAuthCode(), "246810");

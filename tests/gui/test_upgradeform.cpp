@@ -174,7 +174,7 @@ TEST_F(UpgradeForm, SocketWatchPacesTheTransferInTheEventLoop)
     int ticksBefore = conn.TickCount();
     W<QPushButton>("butUpgrade")->click();
     ASSERT_TRUE(runUntil([&] { return dlg->Op()->CurrentState() == 5; }));
-    int timerTicks = conn.TickCount() - ticksBefore - dlg->Op()->DataTicks();
+    int timerTicks = conn.TickCount() - ticksBefore;
     int64_t exchanges = Count(h.ctl, VartekCmd::SetMem) + Count(h.ctl, VartekCmd::GetMem);
     EXPECT_EQ(exchanges, 400);
     EXPECT_LT(timerTicks * 20, exchanges) << timerTicks;

@@ -6,6 +6,8 @@
 #include "Uvartekconnection.h"
 #include "Varteklistitem.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -28,6 +30,21 @@ inline int OpsFreeUdpPort(const char* ip = "127.0.0.1")
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     close(s);
     return ntohs(a.sin_port);
+}
+
+// How Prepare paces the operations' links: VARTEK_OPS_PACING=reply lets
+// replies pace the bulk phases (ctest runs the suite both ways), anything
+// else leaves only the timer's ticks.
+inline bool OpsReplyPaced()
+{
+    const char* v = std::getenv("VARTEK_OPS_PACING");
+    return v && std::string(v) == "reply";
+}
+
+// A predicate that is never true: Step serves every reply.
+inline bool OpsNever()
+{
+    return false;
 }
 
 class TOpsHarness {
@@ -87,32 +104,42 @@ public:
                           auth};
     }
 
-    // A connection prepared for manual ticks on a free local port.
+    // A connection prepared for manual ticks on a free local port, paced as
+    // the run asks (OpsReplyPaced).
     void Prepare(TVartekConnection& conn) const
     {
         conn.SetTimerInterval(0);
         conn.SetBasePort(OpsFreeUdpPort());
         conn.SetLocalAddress("127.0.0.1");
+        conn.SetReplyPaced(OpsReplyPaced());
     }
 
-    // One tick of the connection, then the simulator serves what came in.
-    void Step(TVartekConnection& conn)
+    // Replies served within one timer period, at most.
+    static constexpr int MaxRepliesPerStep = 200000;
+
+    // One timer tick of the connection, then the simulator serves what came
+    // in. While the link watches its channel (a bulk phase, paced by
+    // replies), every reply runs a step through the event loop, and the
+    // simulator answers again, until nothing more comes or done() holds.
+    template <class Done>
+    void Step(TVartekConnection& conn, Done done)
     {
-        // Loopback datagrams are queued by the time sendto returns, so the
-        // simulator answers within this step without waiting.
         int64_t out = server.SentCount();
         conn.Tick();
-        server.RunOnce(0);
-        if (serial && ctl) {
-            for (int i = 0; i < 5 && server.SentCount() == out && server.RunOnce(20) > 0; ++i) {
-            }
-            if (server.SentCount() > out)
-                server.WaitPtyReadable(ctl, 200);
+        Serve(out);
+        for (int i = 0; i < MaxRepliesPerStep && conn.Watching() && !done(); ++i) {
+            int before = conn.DataSteps();
+            out = server.SentCount();
+            QCoreApplication::processEvents();
+            if (conn.DataSteps() == before)
+                break;
+            Serve(out);
         }
-        if (conn.IsOpen())
+        if (conn.IsOpen() && !conn.Watching())
             conn.Int().DrainChannels();
         clock.Advance(TickMs);
     }
+    void Step(TVartekConnection& conn) { Step(conn, OpsNever); }
 
     template <class Done>
     bool RunUntil(TVartekConnection& conn, Done done, int maxSteps = 400)
@@ -120,8 +147,25 @@ public:
         for (int i = 0; i < maxSteps; ++i) {
             if (done())
                 return true;
-            Step(conn);
+            Step(conn, done);
         }
         return done();
     }
+
+private:
+    // The simulator answers what was sent since it had sent out frames.
+    void Serve(int64_t out)
+    {
+        // Loopback datagrams are queued by the time sendto returns, so the
+        // simulator answers without waiting.
+        server.RunOnce(0);
+        if (serial && ctl) {
+            for (int i = 0; i < 5 && server.SentCount() == out && server.RunOnce(20) > 0; ++i) {
+            }
+            if (server.SentCount() > out)
+                server.WaitPtyReadable(ctl, 200);
+        }
+    }
+
+public:
 };

@@ -71,7 +71,12 @@ TEST(Download, FullControllerOf20000CellsEqualsItsMemory)
     EXPECT_TRUE(run.op.Extended());
     EXPECT_EQ(run.SentCount(VartekCmd::GetTimeZone), 4);
     EXPECT_EQ(run.op.CellsReceived(), 20000);
-    EXPECT_GT(run.op.Connection().TickCount(), 2 * 20000 / 56);
+    // A batch of 56 cells after each status poll: two timer ticks a batch,
+    // or a few ticks in all when replies pace the reading.
+    if (OpsReplyPaced())
+        EXPECT_LT(run.op.Connection().TickCount(), 20);
+    else
+        EXPECT_GT(run.op.Connection().TickCount(), 2 * 20000 / 56);
     EXPECT_EQ(run.CellStarts().size(), 358u);
     EXPECT_EQ(run.op.Progress(), 100);
     EXPECT_TRUE(SameImage(*ImageOfSim(*h.ctl), run.op.Image()));

@@ -251,3 +251,41 @@ INSTANTIATE_TEST_SUITE_P(
                       UsbCase{"карта", 16, 0, 0, 0, 16, TUsbCard::ReadError, 0},
                       UsbCase{"12,99999", 16, 0, 0, 0, 16, TUsbCard::ReadError, 0},
                       UsbCase{"-5", 0, 0, 0, 40, 32, TUsbCard::Ok, -1}));
+
+// Replies pace only the following of the journal: a reader waiting for a
+// card is polled once a tick; a presented card is fetched without waiting
+// for the timer, and the waiting goes on at the timer's pace.
+TEST_F(ReadCards, RepliesPaceOnlyTheJournalFollowing)
+{
+    answer = 0;
+    Open({1, 1, 1, 1});
+    TVartekConnection& conn = op->Conn();
+    conn.SetReplyPaced(true);
+    ASSERT_TRUE(Reading());
+    // Whatever the switch of the reader logged is followed first.
+    for (int i = 0; i < 5; ++i)
+        h.Step(conn);
+    const int before = conn.DataSteps();
+    for (int i = 0; i < 20; ++i)
+        h.Step(conn);
+    EXPECT_FALSE(conn.Bulk());
+    EXPECT_EQ(conn.DataSteps(), before);
+    const int ticks = conn.TickCount();
+    EXPECT_EQ(h.server.Command("card sim 1 1234"), "ok");
+    EXPECT_EQ(h.server.Command("card sim 1 4321"), "ok");
+    ASSERT_TRUE(Run([&] { return HasCard(4321) && !conn.Bulk(); }, 20));
+    EXPECT_TRUE(HasCard(1234));
+    EXPECT_GT(conn.DataSteps(), before);
+    // The status that announced the cards waits for a tick; what follows,
+    // up to the status that shows the journal caught up, does not.
+    EXPECT_LE(conn.TickCount() - ticks, 3);
+    // Events the controller adds meanwhile are followed as well; once all
+    // are seen, nothing steps between ticks.
+    for (int i = 0; i < 5; ++i)
+        h.Step(conn);
+    EXPECT_FALSE(conn.Bulk());
+    const int steps = conn.DataSteps();
+    for (int i = 0; i < 20; ++i)
+        h.Step(conn);
+    EXPECT_EQ(conn.DataSteps(), steps);
+}

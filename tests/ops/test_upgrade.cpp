@@ -223,31 +223,21 @@ TEST(Upgrade, MemoryRepliesOutsideTheImageAreVerificationErrors)
 TEST(Upgrade, RepliesNotTheTimerPaceTheTransfer)
 {
     Upgrade u;
+    TVartekConnection& conn = u.op->Conn();
+    conn.SetReplyPaced(true);
     ASSERT_TRUE(u.Connect());
     ASSERT_TRUE(u.op->LoadImage(WriteFirmware(u.dir, 256 * 1024)));
     ASSERT_EQ(u.op->Image().size(), 256 * 1024);
     ASSERT_TRUE(u.op->BeginTransfer());
     u.h.ctl->ResetCounts();
-    TVartekConnection& conn = u.op->Conn();
-    int timerTicks = 0;
-    // The host's loop: a timer period, then every datagram notified at once.
-    for (int period = 0; period < 2000 && u.op->CurrentState() != 5 && u.op->CurrentState() != 0; ++period) {
-        conn.Tick();
-        ++timerTicks;
-        for (int i = 0; i < 10000; ++i) {
-            u.h.server.RunOnce(0);
-            int before = u.op->DataTicks();
-            u.op->DataReady();
-            if (u.op->DataTicks() == before)
-                break;
-        }
-        u.h.clock.Advance(TOpsHarness::TickMs);
-    }
+    int ticksBefore = conn.TickCount();
+    ASSERT_TRUE(u.h.RunUntil(conn, [&] { return u.op->CurrentState() == 5 || u.op->CurrentState() == 0; }, 2000));
     ASSERT_EQ(u.op->CurrentState(), 5);
+    int timerTicks = conn.TickCount() - ticksBefore;
     int64_t exchanges = Count(u.h.ctl, VartekCmd::SetMem) + Count(u.h.ctl, VartekCmd::GetMem);
     EXPECT_EQ(exchanges, 2 * 2048);
     EXPECT_LT(timerTicks * 100, exchanges) << timerTicks << " timer periods";
-    EXPECT_GE(u.op->DataTicks(), 4000);
+    EXPECT_GE(conn.DataSteps(), 4000);
     RecordProperty("TimerPeriods", timerTicks);
     const uint8_t* mem = u.h.ctl->MemAt(Base, 256 * 1024);
     EXPECT_EQ(std::memcmp(mem, u.op->Image().constData(), 256 * 1024), 0);

@@ -111,6 +111,7 @@ void TAppConfigForm::FormShow()
     ui->cbCardDisplayType->setCurrentIndex(FData.CardDisplayType());
     ui->edTimerInterval->setValue(FData.TimerInterval());
     ui->edLocalPort->setValue(FData.LocalPort());
+    ui->cbReplyPaced->setChecked(FData.ReplyPaced());
     ui->edCaptureFile->setText(FData.CaptureFile());
     ui->edCardholdersPath->setText(FData.CardholdersPath());
     ui->edControllersPath->setText(FData.ControllersPath());
@@ -156,6 +157,7 @@ void TAppConfigForm::butOkClick()
     FData.ChangeCardholdersPath(ui->edCardholdersPath->text());
     FData.ChangeControllersPath(ui->edControllersPath->text());
     FData.SetLocalPort(ui->edLocalPort->value());
+    FData.SetReplyPaced(ui->cbReplyPaced->isChecked());
     for (int n = 1; n <= FPortBoxes.size(); ++n)
         FData.SetPortDevice(n, FPortBoxes[n - 1]->currentText());
     FData.ApplyPortMap();

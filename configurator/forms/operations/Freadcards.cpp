@@ -11,6 +11,7 @@ TReadCardsForm::TReadCardsForm(TAppData& data, const TVartekRec& rec, QWidget* p
       FOp(std::make_unique<TReadCardsOp>(data, rec, data.LocalPort(), data.TimerInterval()))
 {
     ui->setupUi(this);
+    FOp->Conn().SetReplyPaced(data.ReplyPaced());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui->lblInfo->hide();
     ui->edController->setText(rec.Name);

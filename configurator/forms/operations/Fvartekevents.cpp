@@ -18,6 +18,7 @@ TVartekEventsForm::TVartekEventsForm(TAppData& data, const TVartekRec& rec, QWid
     setObjectName(QStringLiteral("VartekEventsForm"));
     FOp->Connection().SetBasePort(data.LocalPort());
     FOp->Connection().SetTimerInterval(data.TimerInterval());
+    FOp->Connection().SetReplyPaced(data.ReplyPaced());
     FOp->Events().SetCardDisplayType(data.CardDisplayType());
 
     FModel = new TEventsModel(FOp->Events(), this);

@@ -4,13 +4,12 @@
 #include "Uopdialog.h"
 #include "ui_Fvartekupgrade.h"
 
-#include <QSocketNotifier>
-
 TVartekUpgradeForm::TVartekUpgradeForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::VartekUpgradeForm>()),
       FOp(std::make_unique<TVartekUpgradeOp>(rec, data.LocalPort(), data.TimerInterval()))
 {
     ui->setupUi(this);
+    FOp->Conn().SetReplyPaced(data.ReplyPaced());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui->edController->setText(rec.Name);
     ApplyState(TVartekUpgradeOp::Idle);
@@ -28,10 +27,7 @@ TVartekUpgradeForm::TVartekUpgradeForm(TAppData& data, const TVartekRec& rec, QW
     connect(ui->butCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TVartekUpgradeForm::~TVartekUpgradeForm()
-{
-    WatchSockets(false);
-}
+TVartekUpgradeForm::~TVartekUpgradeForm() = default;
 
 void TVartekUpgradeForm::showEvent(QShowEvent* event)
 {
@@ -53,28 +49,6 @@ void TVartekUpgradeForm::ApplyState(int state)
     ui->lblProgress->setEnabled(loading);
     ui->barProgress->setEnabled(loading);
     ui->lblInfo->setVisible(state != TVartekUpgradeOp::Idle);
-    // Only the transfer is paced by arriving replies; otherwise datagrams
-    // wait for the next timer tick.
-    WatchSockets(state == TVartekUpgradeOp::Loading || state == TVartekUpgradeOp::Verifying);
-}
-
-void TVartekUpgradeForm::WatchSockets(bool on)
-{
-    if (!on) {
-        for (QSocketNotifier* n : FNotifiers) {
-            n->setEnabled(false);
-            n->deleteLater();
-        }
-        FNotifiers.clear();
-        return;
-    }
-    if (!FNotifiers.empty() || !FOp->Conn().IsOpen())
-        return;
-    for (int fd : FOp->Conn().Int().GetDescriptors()) {
-        auto* n = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(n, &QSocketNotifier::activated, this, [this] { FOp->DataReady(); });
-        FNotifiers.push_back(n);
-    }
 }
 
 void TVartekUpgradeForm::ChooseFile()
@@ -100,7 +74,6 @@ void TVartekUpgradeForm::Upgrade()
 
 void TVartekUpgradeForm::done(int result)
 {
-    WatchSockets(false);
     FOp->CloseLink();
     QDialog::done(result);
 }

@@ -7,9 +7,7 @@
 #include <QDialog>
 
 #include <memory>
-#include <vector>
 
-class QSocketNotifier;
 class TAppData;
 namespace Ui {
 class VartekUpgradeForm;
@@ -31,10 +29,8 @@ private:
     void ApplyState(int state);
     void ChooseFile();
     void Upgrade();
-    void WatchSockets(bool on);
 
     std::unique_ptr<Ui::VartekUpgradeForm> ui;
     std::unique_ptr<TVartekUpgradeOp> FOp;
-    std::vector<QSocketNotifier*> FNotifiers;
     bool FStarted = false;
 };

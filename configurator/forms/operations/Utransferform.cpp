@@ -12,6 +12,7 @@ void BindTransferOp(QDialog* dialog, TTransferOp& op, const TAppData& data, QLab
 {
     op.Connection().SetBasePort(data.LocalPort());
     op.Connection().SetTimerInterval(data.TimerInterval());
+    op.Connection().SetReplyPaced(data.ReplyPaced());
     op.Connection().SetLogDir(data.SideDir().toStdString());
     QObject::connect(&op, &TTransferOp::StatusChanged, dialog, [lblInfo](const QString& text, bool visible) {
         lblInfo->setText(text);

@@ -1,0 +1,261 @@
+// Replies pacing the bulk phases: the same exchanges in far fewer timer
+// ticks, no extra steps outside the bulk phases, and timeouts that still
+// count the timer's ticks only.
+#include "TransferUtil.h"
+
+#include "Uvartekdownloadop.h"
+#include "Uvartekeventsop.h"
+#include "Uvartekupgradeop.h"
+#include "Uvartekuploadop.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace {
+
+int64_t Exchanges(TSimController* c)
+{
+    int64_t n = 0;
+    for (const auto& [command, count] : c->Counts())
+        n += count;
+    return n;
+}
+
+// Timer ticks and exchanges of one run of an operation.
+struct TRunCount {
+    int Ticks = 0;
+    int DataSteps = 0;
+    int64_t Exchanges = 0;
+    bool Ok = false;
+};
+
+// One operation from start to end against a fresh simulator, paced as asked.
+using TOpRun = std::function<TRunCount(bool replyPaced)>;
+
+template <class Op>
+TRunCount RunTransfer(TOpsHarness& h, Op& op, bool replyPaced, int maxSteps)
+{
+    h.Prepare(op.Connection());
+    op.Connection().SetReplyPaced(replyPaced);
+    int done = -1;
+    QObject::connect(&op, &TTransferOp::Done, [&](bool ok) { done = ok ? 1 : 0; });
+    EXPECT_TRUE(op.Start());
+    bool ended = h.RunUntil(op.Connection(), [&] { return done >= 0; }, maxSteps);
+    return TRunCount{op.Connection().TickCount(), op.Connection().DataSteps(), Exchanges(h.ctl), ended && done == 1};
+}
+
+TRunCount DownloadRun(bool replyPaced)
+{
+    TOpsHarness h;
+    h.Start(TransferSpec(3000));
+    FillSimMemory(*h.ctl);
+    TVartekDownloadOp op(h.UdpRec());
+    return RunTransfer(h, op, replyPaced, 2000);
+}
+
+TRunCount UploadRun(bool replyPaced)
+{
+    TOpsHarness h;
+    h.Start(TransferSpec(3000));
+    TVartekUploadOp op(h.UdpRec());
+    // The controller's own contents with every cell marked: all written,
+    // all read back.
+    auto image = ImageOfSim(*h.ctl);
+    for (int i = 0; i < image->CellCount; ++i)
+        image->Cells[size_t(i)].Changed = true;
+    op.Image() = *image;
+    op.SetFull(true);
+    return RunTransfer(h, op, replyPaced, 2000);
+}
+
+TRunCount EventsRun(bool replyPaced)
+{
+    TOpsHarness h;
+    TSimControllerSpec spec = TransferSpec(1000, false, 56, "127.0.0.4");
+    spec.Settings.Events = 10000;
+    h.Start(spec);
+    h.ctl->FillJournal(1, 9000, 26);
+    TVartekEventsOp op(h.UdpRec(3));
+    h.Prepare(op.Connection());
+    op.Connection().SetReplyPaced(replyPaced);
+    EXPECT_TRUE(op.Start());
+    bool ended = h.RunUntil(
+        op.Connection(), [&] { return op.State() == TVartekEventsOp::Idle && op.Events().RecordCount() > 0; }, 2000);
+    return TRunCount{op.Connection().TickCount(), op.Connection().DataSteps(), Exchanges(h.ctl),
+                     ended && op.Events().RecordCount() == 9000};
+}
+
+TRunCount FirmwareRun(bool replyPaced)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.9");
+    TVartekUpgradeOp op(h.UdpRec(), 0, 0);
+    h.Prepare(op.Conn());
+    op.Conn().SetReplyPaced(replyPaced);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("fw.bin"));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(128 * 150, '\x5A'));
+    f.close();
+    op.Start();
+    EXPECT_TRUE(h.RunUntil(op.Conn(), [&] { return op.CurrentState() == TVartekUpgradeOp::Connected; }, 50));
+    EXPECT_TRUE(op.LoadImage(f.fileName()));
+    EXPECT_TRUE(op.BeginTransfer());
+    bool ended = h.RunUntil(
+        op.Conn(), [&] { return op.CurrentState() != TVartekUpgradeOp::Loading && op.CurrentState() != TVartekUpgradeOp::Verifying; },
+        2000);
+    return TRunCount{op.Conn().TickCount(), op.Conn().DataSteps(), Exchanges(h.ctl),
+                     ended && op.CurrentState() == TVartekUpgradeOp::Restarting};
+}
+
+} // namespace
+
+TEST(Pacing, RepliesCarryTheSameExchangesInAFractionOfTheTimerTicks)
+{
+    struct Case {
+        const char* name;
+        TOpRun run;
+    };
+    const Case cases[] = {
+        {"download", DownloadRun},
+        {"upload", UploadRun},
+        {"events", EventsRun},
+        {"firmware", FirmwareRun},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRunCount timer = c.run(false);
+        TRunCount reply = c.run(true);
+        ASSERT_TRUE(timer.Ok);
+        ASSERT_TRUE(reply.Ok);
+        EXPECT_EQ(timer.DataSteps, 0);
+        EXPECT_EQ(reply.Exchanges, timer.Exchanges);
+        EXPECT_GT(timer.Exchanges, 100);
+        // Timer-paced: at least one tick an exchange.
+        EXPECT_GE(timer.Ticks, timer.Exchanges);
+        // Reply-paced: only the phases around the bulk one wait for ticks.
+        EXPECT_LT(reply.Ticks * 10, timer.Ticks) << reply.Ticks << " vs " << timer.Ticks;
+        EXPECT_GE(reply.DataSteps, reply.Exchanges - reply.Ticks);
+    }
+}
+
+// Outside a bulk phase the link is polled at the timer's pace even with
+// pacing on: a journal read to its end leaves an idle controller polled once
+// a tick, no step between ticks.
+TEST(Pacing, AnIdleControllerIsPolledOnlyByTheTimer)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.4");
+    h.ctl->FillJournal(1, 300, 26);
+    TVartekEventsOp op(h.UdpRec(3));
+    h.Prepare(op.Connection());
+    op.Connection().SetReplyPaced(true);
+    ASSERT_TRUE(op.Start());
+    ASSERT_TRUE(h.RunUntil(
+        op.Connection(), [&] { return op.State() == TVartekEventsOp::Idle && op.Events().RecordCount() == 300; },
+        200));
+    EXPECT_FALSE(op.Connection().Bulk());
+    EXPECT_FALSE(op.Connection().Watching());
+    const int steps = op.Connection().DataSteps();
+    const int64_t before = Exchanges(h.ctl);
+    const int ticks = 40;
+    for (int i = 0; i < ticks; ++i) {
+        h.Step(op.Connection());
+        // Whatever the event loop holds runs too: nothing may step the link.
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(op.Connection().DataSteps(), steps);
+    const int64_t polled = Exchanges(h.ctl) - before;
+    EXPECT_LE(polled, ticks);
+    EXPECT_GE(polled, ticks / 2);
+}
+
+// A silent controller goes offline after the same number of timer ticks
+// with pacing on, even while datagrams of another host keep waking the link.
+TEST(Pacing, TimeoutsCountTimerTicksOnly)
+{
+    auto ticksToOffline = [](bool replyPaced, bool strays) {
+        TOpsHarness h;
+        h.StartUdp("127.0.0.1");
+        TVartekConnection conn(h.UdpRec());
+        h.Prepare(conn);
+        conn.SetReplyPaced(replyPaced);
+        int online = -1;
+        conn.Events.OnComm = [&](TVartekPoller*, int, int on) { online = on; };
+        EXPECT_TRUE(conn.Open());
+        EXPECT_TRUE(h.RunUntil(conn, [&] { return online == 1; }, 20));
+        conn.SetBulk(true);
+        EXPECT_EQ(conn.Watching(), replyPaced);
+        h.ctl->Faults().DropEvery = 1;
+        int stray = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.99", &from.sin_addr);
+        EXPECT_EQ(bind(stray, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        to.sin_port = htons(static_cast<uint16_t>(conn.Int().GetPoller(0)->GetPortNum()));
+        const uint8_t junk[] = {0xF2, 0x01, 0x00, 0x00};
+        int ticks = 0;
+        for (; ticks < 200 && online != 0; ++ticks) {
+            conn.Tick();
+            h.server.RunOnce(0);
+            for (int i = 0; strays && i < 3; ++i) {
+                sendto(stray, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                QCoreApplication::processEvents();
+            }
+            QCoreApplication::processEvents();
+            h.clock.Advance(TOpsHarness::TickMs);
+        }
+        close(stray);
+        EXPECT_EQ(online, 0);
+        return std::pair<int, int>{ticks, conn.DataSteps()};
+    };
+    auto timer = ticksToOffline(false, true);
+    auto quiet = ticksToOffline(true, false);
+    auto woken = ticksToOffline(true, true);
+    EXPECT_EQ(timer.second, 0);
+    EXPECT_EQ(quiet.second, 0);
+    EXPECT_GT(woken.second, 0);
+    EXPECT_EQ(quiet.first, timer.first);
+    EXPECT_EQ(woken.first, timer.first);
+    // MaxConnect unanswered requests of MaxTick ticks each.
+    EXPECT_GE(timer.first, 3 * 10);
+}
+
+// A lost link ends the bulk phase: an operation left in it (nothing queued
+// any more) must not have the returning controller polled at reply speed.
+TEST(Pacing, ALostLinkEndsTheBulkPhase)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.1");
+    TVartekConnection conn(h.UdpRec());
+    h.Prepare(conn);
+    conn.SetReplyPaced(true);
+    int online = -1;
+    conn.Events.OnComm = [&](TVartekPoller*, int, int on) { online = on; };
+    ASSERT_TRUE(conn.Open());
+    ASSERT_TRUE(h.RunUntil(conn, [&] { return online == 1; }, 20));
+    conn.SetBulk(true);
+    EXPECT_TRUE(conn.Watching());
+    h.ctl->Faults().DropEvery = 1;
+    ASSERT_TRUE(h.RunUntil(conn, [&] { return online == 0; }, 100));
+    EXPECT_FALSE(conn.Bulk());
+    EXPECT_FALSE(conn.Watching());
+    h.ctl->Faults().DropEvery = 0;
+    ASSERT_TRUE(h.RunUntil(conn, [&] { return online == 1; }, 100));
+    const int steps = conn.DataSteps();
+    const int64_t before = Exchanges(h.ctl);
+    for (int i = 0; i < 20; ++i)
+        h.Step(conn);
+    EXPECT_EQ(conn.DataSteps(), steps);
+    EXPECT_LE(Exchanges(h.ctl) - before, 20);
+}
