@@ -6,7 +6,8 @@
 // bytes give the same reply whatever the split; a reply collected the way the
 // poller does it (unpacked for a look between arrivals, packed again) ends as
 // the frame that was sent; decoders never report more records than the
-// capacity they were given, and accept exactly the replies of their code.
+// capacity they were given, accept exactly the replies of their code, and
+// give for short data what the layout table says.
 #include "Fuzzentries.h"
 #include "Fuzzinput.h"
 #include "Testframes.h"
@@ -55,35 +56,40 @@ std::vector<std::pair<size_t, size_t>> Splits(TFuzzInput& in, size_t total)
 void DecodeAll(TVartekReply& r, TFuzzInput& in, int code, bool intact)
 {
     const int len = intact ? r.GetDataLen() : -1;
-    auto expect = [&](bool ok, int ownCode, int needLen) {
+    // Whole data decode; short data give what the layout table says.
+    auto expect = [&](bool ok, int ownCode) {
+        const TVartekReplyLayout* layout = VartekReplyLayout(ownCode);
+        FUZZ_CHECK(layout != nullptr);
         if (!intact || code != ownCode)
             FUZZ_CHECK(!ok);
-        else if (len >= needLen)
+        else if (len >= layout->Head)
             FUZZ_CHECK(ok);
+        else
+            FUZZ_CHECK(ok == (layout->Short != TVartekShortData::Fail));
     };
     auto capacity = [&](int cap) { return in.Below(cap + 3) - 1; };  // -1 .. cap + 1
 
     TVartekState state;
-    expect(r.AsState(state), VartekReplyCode::State, 12);
+    expect(r.AsState(state), VartekReplyCode::State);
     TVartekAccessAck ack;
-    expect(r.AsAccessAck(ack), VartekReplyCode::AccessAck, 6);
+    expect(r.AsAccessAck(ack), VartekReplyCode::AccessAck);
     TDateTime t = 0;
-    expect(r.AsTime(t), VartekReplyCode::Time, 0);
+    expect(r.AsTime(t), VartekReplyCode::Time);
     TVartekCfgData cfg;
-    expect(r.AsCfg(cfg), VartekReplyCode::Cfg, 16);
+    expect(r.AsCfg(cfg), VartekReplyCode::Cfg);
     int cell = 0, area = 0;
-    expect(r.AsLocat(cell, area), VartekReplyCode::Locat, 3);
+    expect(r.AsLocat(cell, area), VartekReplyCode::Locat);
     TVartekIpList ips;
-    expect(r.AsIPList(ips), VartekReplyCode::IPList, 32);
+    expect(r.AsIPList(ips), VartekReplyCode::IPList);
     TVartekNetData net;
-    expect(r.AsNetCfg(net), VartekReplyCode::NetCfg, 0);
+    expect(r.AsNetCfg(net), VartekReplyCode::NetCfg);
     int error = 0;
-    expect(r.AsError(error), VartekReplyCode::Error, 1);
+    expect(r.AsError(error), VartekReplyCode::Error);
     long version = 0;
-    expect(r.AsVersion(version), VartekReplyCode::Version, 2);
+    expect(r.AsVersion(version), VartekReplyCode::Version);
 #ifdef VARTEK_CONFIGURATOR
     TVartekSearch search;
-    expect(r.AsSearch(search), VartekReplyCode::Search, 13);
+    expect(r.AsSearch(search), VartekReplyCode::Search);
 #endif
 
     int count = -7;
@@ -91,7 +97,7 @@ void DecodeAll(TVartekReply& r, TFuzzInput& in, int code, bool intact)
         static TVartekEvent items[VartekCapacity::Events + 2];
         int cap = capacity(VartekCapacity::Events);
         bool ok = r.AsEvents(items, count, cap);
-        expect(ok, VartekReplyCode::Events, 0);
+        expect(ok, VartekReplyCode::Events);
         if (ok)
             FUZZ_CHECK(count >= 0 && count <= std::max(cap, 0));
     }
@@ -109,7 +115,7 @@ void DecodeAll(TVartekReply& r, TFuzzInput& in, int code, bool intact)
         static TVartekHolidayData items[VartekCapacity::Holidays + 2];
         int cap = capacity(VartekCapacity::Holidays);
         bool ok = r.AsHolidays(items, count, cap);
-        expect(ok, VartekReplyCode::Holidays, 0);
+        expect(ok, VartekReplyCode::Holidays);
         if (ok)
             FUZZ_CHECK(count >= 0 && count <= std::max(cap, 0));
     }
@@ -117,7 +123,7 @@ void DecodeAll(TVartekReply& r, TFuzzInput& in, int code, bool intact)
         static TVartekTzData items[VartekCapacity::TimeZones + 2];
         int cap = capacity(VartekCapacity::TimeZones);
         bool ok = r.AsTimeZones(items, count, cap);
-        expect(ok, VartekReplyCode::TimeZones, 0);
+        expect(ok, VartekReplyCode::TimeZones);
         if (ok)
             FUZZ_CHECK(count >= 0 && count <= std::max(cap, 0));
     }
@@ -125,7 +131,7 @@ void DecodeAll(TVartekReply& r, TFuzzInput& in, int code, bool intact)
         static TVartekRdrCfgData items[VartekCapacity::Readers + 2];
         int cap = capacity(VartekCapacity::Readers);
         bool ok = r.AsRdrCfg(items, count, cap);
-        expect(ok, VartekReplyCode::RdrCfg, 0);
+        expect(ok, VartekReplyCode::RdrCfg);
         if (ok)
             FUZZ_CHECK(count >= 0 && count <= std::max(cap, 0));
     }
@@ -133,7 +139,7 @@ void DecodeAll(TVartekReply& r, TFuzzInput& in, int code, bool intact)
         static TVartekLinkData items[VartekCapacity::Links + 2];
         int cap = capacity(VartekCapacity::Links);
         bool ok = r.AsLinks(items, count, cap);
-        expect(ok, VartekReplyCode::Links, 0);
+        expect(ok, VartekReplyCode::Links);
         if (ok)
             FUZZ_CHECK(count >= 0 && count <= std::max(cap, 0));
     }
@@ -141,7 +147,7 @@ void DecodeAll(TVartekReply& r, TFuzzInput& in, int code, bool intact)
         static TVartekAuthData items[VartekCapacity::Auths + 2];
         int cap = capacity(VartekCapacity::Auths);
         bool ok = r.AsAuth(items, count, cap);
-        expect(ok, VartekReplyCode::Auth, 0);
+        expect(ok, VartekReplyCode::Auth);
         if (ok)
             FUZZ_CHECK(count >= 0 && count <= std::max(cap, 0));
     }
@@ -151,7 +157,7 @@ void DecodeAll(TVartekReply& r, TFuzzInput& in, int code, bool intact)
         long addr = 0;
         int size = -7;
         bool ok = r.AsMem(addr, bytes, size, cap);
-        expect(ok, VartekReplyCode::Mem, 4);
+        expect(ok, VartekReplyCode::Mem);
         if (ok)
             FUZZ_CHECK(size >= 0 && size <= std::max(cap, 0) && size <= len - 4);
     }

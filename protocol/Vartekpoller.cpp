@@ -460,7 +460,8 @@ void TVartekPoller::Dispatch(TVartekListItem* entry, TVartekRequest* request)
             ev.OnOk(this, id, request);
         break;
     case VartekReplyCode::State: {
-        if (Reply.GetDataLen() != 12) {
+        // Any other length: the device speaks another protocol.
+        if (Reply.GetDataLen() != VartekReplyLayout(VartekReplyCode::State)->Head) {
             if (ev.OnError)
                 ev.OnError(this, id, -1, request);
             ok = false;

@@ -18,6 +18,23 @@ int Clamp0(int capacity)
     return capacity < 0 ? 0 : capacity;
 }
 
+constexpr const TVartekReplyLayout& Layout(int code)
+{
+    return *VartekReplyLayout(code);
+}
+
+// Binds each decoder's handling of short data to what the table says.
+constexpr bool ShortIs(int code, TVartekShortData what)
+{
+    return Layout(code).Short == what;
+}
+
+// A reply of records that gives none when short and skips a cut record.
+constexpr bool RecordsOnly(int code)
+{
+    return Layout(code).Record > 0 && ShortIs(code, TVartekShortData::NoRecords) && !Layout(code).CutFails;
+}
+
 }  // namespace
 
 TVartekReply::TVartekReply()
@@ -82,10 +99,32 @@ uint8_t TVartekReply::GetData(int index)
     return D(index);
 }
 
-bool TVartekReply::Prepare(int code)
+TVartekReply::TFit TVartekReply::Prepare(int code)
 {
     SetPacked(false);
-    return GetValid() && GetBuf(VartekFrame::CodeAt) == code;
+    if (!GetValid() || GetBuf(VartekFrame::CodeAt) != code)
+        return TFit::Wrong;
+    return GetDataLen() < Layout(code).Head ? TFit::Short : TFit::Whole;
+}
+
+int TVartekReply::WholeRecords(int code, int capacity) const
+{
+    const TVartekReplyLayout& l = Layout(code);
+    return std::min((GetDataLen() - l.Head) / l.Record, Clamp0(capacity));
+}
+
+template <class T, class Read>
+bool TVartekReply::Records(int code, T* items, int& count, int capacity, Read read)
+{
+    const TFit fit = Prepare(code);
+    if (fit == TFit::Wrong || items == nullptr)
+        return false;
+    const TVartekReplyLayout& l = Layout(code);
+    const int total = fit == TFit::Short ? 0 : WholeRecords(code, capacity);
+    for (int i = 0; i < total; ++i)
+        items[i] = read(l.Head + l.Record * i, i);
+    count = total;
+    return true;
 }
 
 uint8_t TVartekReply::D(int index) const
@@ -109,165 +148,153 @@ uint32_t TVartekReply::D32(int index) const
     return v;
 }
 
-TDateTime TVartekReply::DateAt(int index) const
+std::string TVartekReply::IpAt(int index) const
 {
-    uint8_t day = D(index), month = D(index + 1), year = D(index + 2);
-    return BytesToDate(day, month, year);
+    return BytesToIpStr(D(index), D(index + 1), D(index + 2), D(index + 3));
 }
 
-TDateTime TVartekReply::TimeAt(int index) const
+bool TVartekReply::DateAt(int index, TDateTime& value) const
 {
-    uint8_t hour = D(index), minute = D(index + 1), second = D(index + 2);
-    return BytesToTime(hour, minute, second);
+    const uint8_t day = D(index), month = D(index + 1), year = D(index + 2);
+    try {
+        value = BytesToDate(day, month, year);
+        return true;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
+bool TVartekReply::DateTimeAt(int index, TDateTime& value) const
+{
+    const uint8_t hour = D(index + 3), minute = D(index + 4), second = D(index + 5);
+    TDateTime date = 0;
+    if (!DateAt(index, date))
+        return false;
+    try {
+        value = date + BytesToTime(hour, minute, second);
+        return true;
+    } catch (const EConvertError&) {
+        return false;
+    }
 }
 
 bool TVartekReply::AsState(TVartekState& out)
 {
-    if (!Prepare(VartekReplyCode::State))
+    static_assert(ShortIs(VartekReplyCode::State, TVartekShortData::Fail));
+    if (Prepare(VartekReplyCode::State) != TFit::Whole)
         return false;
-    try {
-        TVartekState s;
-        s.CSW = D(0);
-        s.IOStat = D16(1);
-        s.IOStatEx = D(3);
-        s.RdrMode1 = D(4);
-        s.RdrMode2 = D(5);
-        s.RdrMode3 = D(6);
-        s.RdrMode4 = D(7);
-        s.FirstEvent = D16(8);
-        s.LastEvent = D16(10);
-        out = s;
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    TVartekState s;
+    s.CSW = D(0);
+    s.IOStat = D16(1);
+    s.IOStatEx = D(3);
+    s.RdrMode1 = D(4);
+    s.RdrMode2 = D(5);
+    s.RdrMode3 = D(6);
+    s.RdrMode4 = D(7);
+    s.FirstEvent = D16(8);
+    s.LastEvent = D16(10);
+    out = s;
+    return true;
 }
 
 bool TVartekReply::AsEvents(TVartekEvent* items, int& count, int capacity)
 {
-    if (!Prepare(VartekReplyCode::Events) || items == nullptr)
-        return false;
-    int n = 0;
-    try {
-        int first = D16(0);
-        int total = std::min((GetDataLen() - 2) / 12, Clamp0(capacity));
-        for (int i = 0; i < total; ++i) {
-            int o = 2 + 12 * i;
-            TVartekEvent e;
-            e.Sn = (first + i) % 65536;
-            try {
-                e.EvDateTime = DateAt(o) + TimeAt(o + 3);
-            } catch (const Exception&) {
-                // The journal entry itself is kept; only its stamp is lost.
-                e.EvDateTime = gClock();
-            }
-            e.EvCode = D(o + 6);
-            e.Device = D(o + 7);
-            e.EvData = D32(o + 8);
-            items[n++] = e;
-        }
-    } catch (const Exception&) {
-        // Events decoded so far are delivered.
-    }
-    count = n;
-    return true;
+    static_assert(RecordsOnly(VartekReplyCode::Events));
+    return Records(VartekReplyCode::Events, items, count, capacity, [&](int o, int i) {
+        TVartekEvent e;
+        e.Sn = (D16(0) + i) % 65536;
+        // The journal entry itself is kept; only its stamp is lost.
+        if (!DateTimeAt(o, e.EvDateTime))
+            e.EvDateTime = gClock();
+        e.EvCode = D(o + 6);
+        e.Device = D(o + 7);
+        e.EvData = D32(o + 8);
+        return e;
+    });
 }
 
 bool TVartekReply::AsAccessAck(TVartekAccessAck& out)
 {
-    if (!Prepare(VartekReplyCode::AccessAck))
+    static_assert(ShortIs(VartekReplyCode::AccessAck, TVartekShortData::Fail));
+    if (Prepare(VartekReplyCode::AccessAck) != TFit::Whole)
         return false;
-    try {
-        TVartekAccessAck a;
-        a.CardNum = D32(0);
-        a.RdrNum = D(4);
-        a.EvCode = D(5);
-        out = a;
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    TVartekAccessAck a;
+    a.CardNum = D32(0);
+    a.RdrNum = D(4);
+    a.EvCode = D(5);
+    out = a;
+    return true;
 }
 
 bool TVartekReply::AsCells(int& CellNum, TVartekCellData* items, int& count, int capacity)
 {
-    if (!Prepare(VartekReplyCode::Cells) || items == nullptr)
+    static_assert(ShortIs(VartekReplyCode::Cells, TVartekShortData::Fail) && Layout(VartekReplyCode::Cells).CutFails);
+    if (Prepare(VartekReplyCode::Cells) != TFit::Whole || items == nullptr)
         return false;
-    try {
-        int first = D16(0);
-        int len = GetDataLen();
-        int cap = Clamp0(capacity);
-        int pos = 2;
-        int n = 0;
-        while (pos < len && n < cap) {
-            TVartekCellData c;
-            uint8_t flags = D(pos);
-            if ((flags & 1) == 0) {
-                c.TzRdr1 = c.TzRdr2 = c.TzRdr3 = c.TzRdr4 = 0xFF;
-                c.UseLimit = 0xFF;
-                pos += 1;
-            } else {
-                c.Flags = flags;
-                c.CardNum = D32(pos + 1);
-                bool noStart = D(pos + 5) == 0 && D(pos + 6) == 0 && D(pos + 7) == 0;
-                c.Activate = noStart ? 0 : DateAt(pos + 5);
-                bool noEnd = D(pos + 8) == 0xFF && D(pos + 9) == 0xFF && D(pos + 10) == 0xFF;
-                c.Deactivate = noEnd ? 0 : DateAt(pos + 8);
-                c.PIN = D16(pos + 11);
-                c.TzRdr1 = D(pos + 13);
-                c.TzRdr2 = D(pos + 14);
-                c.TzRdr3 = D(pos + 15);
-                c.TzRdr4 = D(pos + 16);
-                c.UseLimit = D(pos + 17);
-                pos += 18;
-            }
-            items[n++] = c;
-        }
-        CellNum = first;
-        count = n;
-        return true;
-    } catch (const Exception&) {
-        return false;
+    const TVartekReplyLayout& l = Layout(VartekReplyCode::Cells);
+    const int len = GetDataLen();
+    // Walk the records first: one cut short fails the reply.
+    int total = 0;
+    for (int pos = l.Head; pos < len && total < Clamp0(capacity); ++total) {
+        pos += (D(pos) & 1) ? l.Record : l.Empty;
+        if (pos > len)
+            return false;
     }
+    int pos = l.Head;
+    for (int i = 0; i < total; ++i) {
+        TVartekCellData c;
+        const uint8_t flags = D(pos);
+        if ((flags & 1) == 0) {
+            c.TzRdr1 = c.TzRdr2 = c.TzRdr3 = c.TzRdr4 = 0xFF;
+            c.UseLimit = 0xFF;
+            pos += l.Empty;
+        } else {
+            c.Flags = flags;
+            c.CardNum = D32(pos + 1);
+            const bool noStart = D(pos + 5) == 0 && D(pos + 6) == 0 && D(pos + 7) == 0;
+            if (!noStart && !DateAt(pos + 5, c.Activate))
+                return false;
+            const bool noEnd = D(pos + 8) == 0xFF && D(pos + 9) == 0xFF && D(pos + 10) == 0xFF;
+            if (!noEnd && !DateAt(pos + 8, c.Deactivate))
+                return false;
+            c.PIN = D16(pos + 11);
+            c.TzRdr1 = D(pos + 13);
+            c.TzRdr2 = D(pos + 14);
+            c.TzRdr3 = D(pos + 15);
+            c.TzRdr4 = D(pos + 16);
+            c.UseLimit = D(pos + 17);
+            pos += l.Record;
+        }
+        items[i] = c;
+    }
+    CellNum = D16(0);
+    count = total;
+    return true;
 }
 
 bool TVartekReply::AsTime(TDateTime& value)
 {
-    if (!Prepare(VartekReplyCode::Time))
+    static_assert(ShortIs(VartekReplyCode::Time, TVartekShortData::Zero));
+    const TFit fit = Prepare(VartekReplyCode::Time);
+    if (fit == TFit::Wrong)
         return false;
-    try {
-        value = DateAt(0) + TimeAt(3);
-    } catch (const Exception&) {
+    if (fit == TFit::Short || !DateTimeAt(0, value))
         value = 0;
-    }
     return true;
 }
 
 bool TVartekReply::AsHolidays(TVartekHolidayData* items, int& count, int capacity)
 {
-    if (!Prepare(VartekReplyCode::Holidays) || items == nullptr)
-        return false;
-    int n = 0;
-    try {
-        int total = std::min(GetDataLen() / 5, Clamp0(capacity));
-        for (int i = 0; i < total; ++i) {
-            int o = 5 * i;
-            TVartekHolidayData h;
-            h.HNum = D(o);
-            h.Flags = D(o + 1);
-            if (h.Flags & 1) {
-                try {
-                    h.HDate = DateAt(o + 2);
-                } catch (const Exception&) {
-                    h.HDate = 0;  // a day that does not exist is no holiday
-                }
-            }
-            items[n++] = h;
-        }
-    } catch (const Exception&) {
-    }
-    count = n;
-    return true;
+    static_assert(RecordsOnly(VartekReplyCode::Holidays));
+    return Records(VartekReplyCode::Holidays, items, count, capacity, [&](int o, int) {
+        TVartekHolidayData h;
+        h.HNum = D(o);
+        h.Flags = D(o + 1);
+        // A day that does not exist is no holiday: HDate stays 0.
+        if (h.Flags & 1)
+            DateAt(o + 2, h.HDate);
+        return h;
+    });
 }
 
 bool TVartekReply::AsTimeZones(TVartekTzData* items, int& count, int capacity)
@@ -280,241 +307,182 @@ bool TVartekReply::AsTimeZones(TVartekTzData* items, int& count, int capacity)
         &TVartekTzData::EM3, &TVartekTzData::WM3, &TVartekTzData::HM3, &TVartekTzData::SH4, &TVartekTzData::SM4,
         &TVartekTzData::EH4, &TVartekTzData::EM4, &TVartekTzData::WM4, &TVartekTzData::HM4,
     };
-    if (!Prepare(VartekReplyCode::TimeZones) || items == nullptr)
-        return false;
-    try {
-        int total = std::min(GetDataLen() / 25, Clamp0(capacity));
-        for (int i = 0; i < total; ++i) {
-            int o = 25 * i;
-            TVartekTzData t;
-            t.TzNum = D(o);
-            for (int k = 0; k < 24; ++k)
-                t.*fields[k] = D(o + 1 + k);
-            items[i] = t;
-        }
-        count = total;
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    static_assert(RecordsOnly(VartekReplyCode::TimeZones));
+    return Records(VartekReplyCode::TimeZones, items, count, capacity, [&](int o, int) {
+        TVartekTzData t;
+        t.TzNum = D(o);
+        for (int k = 0; k < 24; ++k)
+            t.*fields[k] = D(o + 1 + k);
+        return t;
+    });
 }
 
 bool TVartekReply::AsRdrCfg(TVartekRdrCfgData* items, int& count, int capacity)
 {
-    if (!Prepare(VartekReplyCode::RdrCfg) || items == nullptr)
-        return false;
-    try {
-        int total = std::min(GetDataLen() / 10, Clamp0(capacity));
-        for (int i = 0; i < total; ++i) {
-            int o = 10 * i;
-            TVartekRdrCfgData r;
-            r.RdrNum = D(o);
-            r.Type = D(o + 1);
-            r.Prog = D(o + 2);
-            r.Flags = D16(o + 3);
-            r.HOTime = D(o + 5);
-            r.LockerTime = D(o + 6);
-            r.LockerDelay = D(o + 7);
-            r.AreaEnter = D(o + 8);
-            r.AreaExit = D(o + 9);
-            items[i] = r;
-        }
-        count = total;
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    static_assert(RecordsOnly(VartekReplyCode::RdrCfg));
+    return Records(VartekReplyCode::RdrCfg, items, count, capacity, [&](int o, int) {
+        TVartekRdrCfgData r;
+        r.RdrNum = D(o);
+        r.Type = D(o + 1);
+        r.Prog = D(o + 2);
+        r.Flags = D16(o + 3);
+        r.HOTime = D(o + 5);
+        r.LockerTime = D(o + 6);
+        r.LockerDelay = D(o + 7);
+        r.AreaEnter = D(o + 8);
+        r.AreaExit = D(o + 9);
+        return r;
+    });
 }
 
 bool TVartekReply::AsCfg(TVartekCfgData& out)
 {
-    if (!Prepare(VartekReplyCode::Cfg))
+    static_assert(ShortIs(VartekReplyCode::Cfg, TVartekShortData::Fail));
+    if (Prepare(VartekReplyCode::Cfg) != TFit::Whole)
         return false;
-    try {
-        TVartekCfgData c;
-        c.FacilityCode = D16(0);
-        c.PinDigits = D(2);
-        c.DuressOffs = D(3);
-        c.ReaderPres = D(4);
-        c.InputPres = D(5);
-        c.InputTypes = D(6);
-        c.BroadcastRepeatCount = D(7);
-        c.FCFirst = D(8);
-        c.FCCount = D(9);
-        c.CNFirst = D(10);
-        c.CNCount = D(11);
-        c.TotalCards = D16(12);
-        c.TotalEvents = D16(14);
-        out = c;
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    TVartekCfgData c;
+    c.FacilityCode = D16(0);
+    c.PinDigits = D(2);
+    c.DuressOffs = D(3);
+    c.ReaderPres = D(4);
+    c.InputPres = D(5);
+    c.InputTypes = D(6);
+    c.BroadcastRepeatCount = D(7);
+    c.FCFirst = D(8);
+    c.FCCount = D(9);
+    c.CNFirst = D(10);
+    c.CNCount = D(11);
+    c.TotalCards = D16(12);
+    c.TotalEvents = D16(14);
+    out = c;
+    return true;
 }
 
 bool TVartekReply::AsLinks(TVartekLinkData* items, int& count, int capacity)
 {
-    if (!Prepare(VartekReplyCode::Links) || items == nullptr)
-        return false;
-    try {
-        int total = std::min(GetDataLen() / 7, Clamp0(capacity));
-        for (int i = 0; i < total; ++i) {
-            int o = 7 * i;
-            TVartekLinkData l;
-            l.LinkNum = D(o);
-            l.EvCode = D(o + 1);
-            l.EvSource = D(o + 2);
-            l.Action = D(o + 3);
-            l.Object = D(o + 4);
-            l.Data = D(o + 5);
-            l.Filter = D(o + 6);
-            items[i] = l;
-        }
-        count = total;
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    static_assert(RecordsOnly(VartekReplyCode::Links));
+    return Records(VartekReplyCode::Links, items, count, capacity, [&](int o, int) {
+        TVartekLinkData l;
+        l.LinkNum = D(o);
+        l.EvCode = D(o + 1);
+        l.EvSource = D(o + 2);
+        l.Action = D(o + 3);
+        l.Object = D(o + 4);
+        l.Data = D(o + 5);
+        l.Filter = D(o + 6);
+        return l;
+    });
 }
 
 bool TVartekReply::AsMem(long& memaddr, uint8_t* data, int& size, int capacity)
 {
-    if (!Prepare(VartekReplyCode::Mem) || data == nullptr)
+    static_assert(ShortIs(VartekReplyCode::Mem, TVartekShortData::Fail));
+    if (Prepare(VartekReplyCode::Mem) != TFit::Whole || data == nullptr)
         return false;
-    try {
-        // Same value as the int address a GetMem request was built from.
-        long addr = static_cast<int32_t>(D32(0));
-        int total = std::min(GetDataLen() - 4, Clamp0(capacity));
-        for (int i = 0; i < total; ++i)
-            data[i] = D(4 + i);
-        memaddr = addr;
-        size = total;
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    const int head = Layout(VartekReplyCode::Mem).Head;
+    const int total = WholeRecords(VartekReplyCode::Mem, capacity);
+    for (int i = 0; i < total; ++i)
+        data[i] = D(head + i);
+    // Same value as the int address a GetMem request was built from.
+    memaddr = static_cast<int32_t>(D32(0));
+    size = total;
+    return true;
 }
 
 bool TVartekReply::AsLocat(int& CellNum, int& AreaNum)
 {
-    if (!Prepare(VartekReplyCode::Locat))
+    static_assert(ShortIs(VartekReplyCode::Locat, TVartekShortData::Fail));
+    if (Prepare(VartekReplyCode::Locat) != TFit::Whole)
         return false;
-    try {
-        int cell = D16(0);
-        int area = D(2);
-        CellNum = cell;
-        AreaNum = area;
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    CellNum = D16(0);
+    AreaNum = D(2);
+    return true;
 }
 
 bool TVartekReply::AsAuth(TVartekAuthData* items, int& count, int capacity)
 {
-    if (!Prepare(VartekReplyCode::Auth) || items == nullptr)
-        return false;
-    try {
-        int total = std::min(GetDataLen() / 12, Clamp0(capacity));
-        for (int i = 0; i < total; ++i) {
-            int o = 12 * i;
-            TVartekAuthData a;
-            a.AuthNum = D(o);
-            a.Level = D(o + 1);
-            uint8_t block[10];
-            for (int k = 0; k < 10; ++k)
-                block[k] = D(o + 2 + k);
-            a.AuthStr = DecodeAuth(block, 0);
-            items[i] = a;
-        }
-        count = total;
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    static_assert(RecordsOnly(VartekReplyCode::Auth));
+    return Records(VartekReplyCode::Auth, items, count, capacity, [&](int o, int) {
+        TVartekAuthData a;
+        a.AuthNum = D(o);
+        a.Level = D(o + 1);
+        uint8_t block[10];
+        for (int k = 0; k < 10; ++k)
+            block[k] = D(o + 2 + k);
+        a.AuthStr = DecodeAuth(block, 0);
+        return a;
+    });
 }
 
 bool TVartekReply::AsIPList(TVartekIpList& out)
 {
-    if (!Prepare(VartekReplyCode::IPList))
+    static_assert(ShortIs(VartekReplyCode::IPList, TVartekShortData::Fail));
+    if (Prepare(VartekReplyCode::IPList) != TFit::Whole)
         return false;
-    try {
-        std::string* ips[8] = {&out.IP1, &out.IP2, &out.IP3, &out.IP4, &out.IP5, &out.IP6, &out.IP7, &out.IP8};
-        std::string texts[8];
-        for (int n = 0; n < 8; ++n) {
-            int o = 4 * n;
-            texts[n] = BytesToIpStr(D(o), D(o + 1), D(o + 2), D(o + 3));
-        }
-        for (int n = 0; n < 8; ++n)
-            *ips[n] = texts[n];
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    std::string* ips[8] = {&out.IP1, &out.IP2, &out.IP3, &out.IP4, &out.IP5, &out.IP6, &out.IP7, &out.IP8};
+    for (int n = 0; n < 8; ++n)
+        *ips[n] = IpAt(4 * n);
+    return true;
 }
 
 bool TVartekReply::AsNetCfg(TVartekNetData& out)
 {
-    if (!Prepare(VartekReplyCode::NetCfg))
+    static_assert(ShortIs(VartekReplyCode::NetCfg, TVartekShortData::KeepRead));
+    if (Prepare(VartekReplyCode::NetCfg) == TFit::Wrong)
         return false;
     // A short reply keeps what was read and leaves the rest as it was.
-    try {
-        out.IPAddr = BytesToIpStr(D(0), D(1), D(2), D(3));
-        out.SubNet = BytesToIpStr(D(4), D(5), D(6), D(7));
+    if (Fits(0, 4))
+        out.IPAddr = IpAt(0);
+    if (Fits(4, 4))
+        out.SubNet = IpAt(4);
+    if (Fits(8, 2))
         out.IPPort = D16(8);
+    if (Fits(10, 1))
         out.Reserved = D(10);
-        out.Flags = D(11);
+    if (!Fits(11, 1))
+        return true;
+    out.Flags = D(11);
 #ifdef VARTEK_CONFIGURATOR
-        out.Gateway = GetDataLen() >= 16 ? BytesToIpStr(D(12), D(13), D(14), D(15)) : "0.0.0.0";
+    const TVartekReplyLayout& l = Layout(VartekReplyCode::NetCfg);
+    out.Gateway = Fits(l.Head, l.Optional) ? IpAt(l.Head) : "0.0.0.0";
 #endif
-    } catch (const Exception&) {
-    }
     return true;
 }
 
 bool TVartekReply::AsError(int& error)
 {
-    if (!Prepare(VartekReplyCode::Error))
+    static_assert(ShortIs(VartekReplyCode::Error, TVartekShortData::Fail));
+    if (Prepare(VartekReplyCode::Error) != TFit::Whole)
         return false;
-    try {
-        error = D(0);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    error = D(0);
+    return true;
 }
 
 bool TVartekReply::AsVersion(long& version)
 {
-    if (!Prepare(VartekReplyCode::Version))
+    static_assert(ShortIs(VartekReplyCode::Version, TVartekShortData::Fail));
+    if (Prepare(VartekReplyCode::Version) != TFit::Whole)
         return false;
-    try {
-        version = D16(0);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    version = D16(0);
+    return true;
 }
 
 #ifdef VARTEK_CONFIGURATOR
 bool TVartekReply::AsSearch(TVartekSearch& out)
 {
-    if (!Prepare(VartekReplyCode::Search))
+    static_assert(ShortIs(VartekReplyCode::Search, TVartekShortData::Fail));
+    if (Prepare(VartekReplyCode::Search) != TFit::Whole)
         return false;
-    try {
-        TVartekSearch s;
-        for (int i = 0; i < 6; ++i) {
-            if (i > 0)
-                s.MacAddr += '-';
-            s.MacAddr += ByteToHex(D(i));
-        }
-        s.IpAddr = BytesToIpStr(D(6), D(7), D(8), D(9));
-        s.IpPort = D16(10);
-        s.VartekType = D(12);
-        out = s;
-        return true;
-    } catch (const Exception&) {
-        return false;
+    TVartekSearch s;
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0)
+            s.MacAddr += '-';
+        s.MacAddr += ByteToHex(D(i));
     }
+    s.IpAddr = IpAt(6);
+    s.IpPort = D16(10);
+    s.VartekType = D(12);
+    out = s;
+    return true;
 }
 #endif

@@ -6,6 +6,7 @@
 #include "Vartektypes.h"
 
 #include <cstdint>
+#include <string>
 
 // Reply codes.
 namespace VartekReplyCode {
@@ -30,6 +31,68 @@ enum : int {
     Version = 17,
     Search = 127,
 };
+}
+
+// What a decoder gives when the data end before the layout's head.
+enum class TVartekShortData {
+    Fail,       // false; the outputs are not touched
+    NoRecords,  // true with count 0
+    Zero,       // true with value 0
+    KeepRead,   // true; the fields that fit are read, the others keep their values
+};
+
+// Data layout of one reply: Head bytes first (a single record, or what comes
+// before the records), then records of Record bytes each. A trailing record
+// cut short is ignored, unless CutFails. Empty: size of the short form of a
+// record (a cell not in use). Optional: bytes after the head read only when
+// present (the gateway of the network settings).
+struct TVartekReplyLayout {
+    int Code;
+    int Head;
+    int Record;
+    int Empty;
+    int Optional;
+    TVartekShortData Short;
+    bool CutFails;
+};
+
+// Every decoder checks the data length against this table before it reads a
+// field; what the data hold beyond the layout is ignored.
+// clang-format off
+inline constexpr TVartekReplyLayout VartekReplyLayouts[] = {
+    // Code                        Head Rec Empty Opt  short data                   cut record fails
+    {VartekReplyCode::State,       12,  0,  0,    0,   TVartekShortData::Fail,      false},
+    {VartekReplyCode::Events,      2,   12, 0,    0,   TVartekShortData::NoRecords, false},
+    {VartekReplyCode::AccessAck,   6,   0,  0,    0,   TVartekShortData::Fail,      false},
+    {VartekReplyCode::Cells,       2,   18, 1,    0,   TVartekShortData::Fail,      true},
+    {VartekReplyCode::Time,        6,   0,  0,    0,   TVartekShortData::Zero,      false},
+    {VartekReplyCode::Holidays,    0,   5,  0,    0,   TVartekShortData::NoRecords, false},
+    {VartekReplyCode::TimeZones,   0,   25, 0,    0,   TVartekShortData::NoRecords, false},
+    {VartekReplyCode::RdrCfg,      0,   10, 0,    0,   TVartekShortData::NoRecords, false},
+    {VartekReplyCode::Cfg,         16,  0,  0,    0,   TVartekShortData::Fail,      false},
+    {VartekReplyCode::Links,       0,   7,  0,    0,   TVartekShortData::NoRecords, false},
+    {VartekReplyCode::Mem,         4,   1,  0,    0,   TVartekShortData::Fail,      false},
+    {VartekReplyCode::Auth,        0,   12, 0,    0,   TVartekShortData::NoRecords, false},
+    {VartekReplyCode::IPList,      32,  0,  0,    0,   TVartekShortData::Fail,      false},
+    {VartekReplyCode::Locat,       3,   0,  0,    0,   TVartekShortData::Fail,      false},
+    {VartekReplyCode::Error,       1,   0,  0,    0,   TVartekShortData::Fail,      false},
+#ifdef VARTEK_CONFIGURATOR
+    {VartekReplyCode::NetCfg,      12,  0,  0,    4,   TVartekShortData::KeepRead,  false},
+#else
+    {VartekReplyCode::NetCfg,      12,  0,  0,    0,   TVartekShortData::KeepRead,  false},
+#endif
+    {VartekReplyCode::Version,     2,   0,  0,    0,   TVartekShortData::Fail,      false},
+    {VartekReplyCode::Search,      13,  0,  0,    0,   TVartekShortData::Fail,      false},
+};
+// clang-format on
+
+// The layout of a reply code; nullptr for the ok reply (no data) and unknown codes.
+constexpr const TVartekReplyLayout* VartekReplyLayout(int code)
+{
+    for (const auto& l : VartekReplyLayouts)
+        if (l.Code == code)
+            return &l;
+    return nullptr;
 }
 
 class TVartekReply : public TVartekBase {
@@ -90,13 +153,24 @@ public:
     static void SetClock(TClock clock);
 
 private:
-    // Unpacks and checks validity and code once per decoder.
-    bool Prepare(int code);
+    enum class TFit { Wrong, Short, Whole };
+    // Unpacks the reply once per decoder and measures it against the layout
+    // of code: Wrong when it is not a valid reply of that code, Short when
+    // the data end before the head.
+    TFit Prepare(int code);
+    // Whole records of code the data hold after the head, at most capacity.
+    int WholeRecords(int code, int capacity) const;
+    // A decoder of fixed-size records: read(offset, index) gives record index.
+    template <class T, class Read>
+    bool Records(int code, T* items, int& count, int capacity, Read read);
+    bool Fits(int index, int width) const { return index >= 0 && index + width <= GetDataLen(); }
     // Data byte of a reply already checked by Prepare; raises only
     // "Data index out of range.".
     uint8_t D(int index) const;
     uint16_t D16(int index) const;
     uint32_t D32(int index) const;
-    TDateTime DateAt(int index) const;
-    TDateTime TimeAt(int index) const;
+    std::string IpAt(int index) const;
+    // False for a day or time that does not exist; value is then untouched.
+    bool DateAt(int index, TDateTime& value) const;
+    bool DateTimeAt(int index, TDateTime& value) const;
 };

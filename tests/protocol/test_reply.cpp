@@ -759,6 +759,169 @@ INSTANTIATE_TEST_SUITE_P(
                                    return ok;
                                }}));
 
+// ---- the layout table ------------------------------------------------------
+
+// One decoder by reply code, with its default capacity: count is the records
+// (or memory bytes) decoded, -1 for a single record; value is what a value
+// decoder gave.
+struct Decoded {
+    bool ok = false;
+    int count = -1;
+    double value = -1;
+};
+
+Decoded DecodeAs(TVartekReply& r, int code)
+{
+    Decoded d;
+    auto records = [&](auto& items, auto decode) {
+        d.ok = decode(items, d.count);
+        return d;
+    };
+    switch (code) {
+    case VartekReplyCode::State: {
+        TVartekState s;
+        d.ok = r.AsState(s);
+        return d;
+    }
+    case VartekReplyCode::Events: {
+        static TVartekEvent items[VartekCapacity::Events];
+        return records(items, [&](auto* p, int& n) { return r.AsEvents(p, n); });
+    }
+    case VartekReplyCode::AccessAck: {
+        TVartekAccessAck a;
+        d.ok = r.AsAccessAck(a);
+        return d;
+    }
+    case VartekReplyCode::Cells: {
+        static TVartekCellData items[VartekCapacity::Cells];
+        int first = 0;
+        return records(items, [&](auto* p, int& n) { return r.AsCells(first, p, n); });
+    }
+    case VartekReplyCode::Time: {
+        TDateTime t = -1;
+        d.ok = r.AsTime(t);
+        d.value = t;
+        return d;
+    }
+    case VartekReplyCode::Holidays: {
+        static TVartekHolidayData items[VartekCapacity::Holidays];
+        return records(items, [&](auto* p, int& n) { return r.AsHolidays(p, n); });
+    }
+    case VartekReplyCode::TimeZones: {
+        static TVartekTzData items[VartekCapacity::TimeZones];
+        return records(items, [&](auto* p, int& n) { return r.AsTimeZones(p, n); });
+    }
+    case VartekReplyCode::RdrCfg: {
+        static TVartekRdrCfgData items[VartekCapacity::Readers];
+        return records(items, [&](auto* p, int& n) { return r.AsRdrCfg(p, n); });
+    }
+    case VartekReplyCode::Cfg: {
+        TVartekCfgData c;
+        d.ok = r.AsCfg(c);
+        return d;
+    }
+    case VartekReplyCode::Links: {
+        static TVartekLinkData items[VartekCapacity::Links];
+        return records(items, [&](auto* p, int& n) { return r.AsLinks(p, n); });
+    }
+    case VartekReplyCode::Mem: {
+        static uint8_t items[VartekCapacity::Mem];
+        long addr = 0;
+        return records(items, [&](auto* p, int& n) { return r.AsMem(addr, p, n); });
+    }
+    case VartekReplyCode::Auth: {
+        static TVartekAuthData items[VartekCapacity::Auths];
+        return records(items, [&](auto* p, int& n) { return r.AsAuth(p, n); });
+    }
+    case VartekReplyCode::IPList: {
+        TVartekIpList l;
+        d.ok = r.AsIPList(l);
+        return d;
+    }
+    case VartekReplyCode::Locat: {
+        int cell = 0, area = 0;
+        d.ok = r.AsLocat(cell, area);
+        return d;
+    }
+    case VartekReplyCode::Error: {
+        int e = 0;
+        d.ok = r.AsError(e);
+        return d;
+    }
+    case VartekReplyCode::NetCfg: {
+        TVartekNetData n;
+        d.ok = r.AsNetCfg(n);
+        return d;
+    }
+    case VartekReplyCode::Version: {
+        long v = 0;
+        d.ok = r.AsVersion(v);
+        return d;
+    }
+    case VartekReplyCode::Search: {
+        TVartekSearch s;
+        d.ok = r.AsSearch(s);
+        return d;
+    }
+    }
+    ADD_FAILURE() << "no decoder for code " << code;
+    return d;
+}
+
+// Data of n bytes 01: a used cell, existing dates and times everywhere.
+std::vector<uint8_t> Ones(int n)
+{
+    return std::vector<uint8_t>(size_t(n), 0x01);
+}
+
+TEST(ReplyLayout, ShortDataGiveWhatTheTableSays)
+{
+    TVartekReply r;
+    for (const TVartekReplyLayout& l : VartekReplyLayouts) {
+        for (int len = 0; len < l.Head; ++len) {
+            Receive(r, l.Code, Ones(len));
+            const Decoded d = DecodeAs(r, l.Code);
+            SCOPED_TRACE(testing::Message() << "code " << l.Code << ", " << len << " bytes");
+            switch (l.Short) {
+            case TVartekShortData::Fail: EXPECT_FALSE(d.ok); break;
+            case TVartekShortData::NoRecords:
+                EXPECT_TRUE(d.ok);
+                EXPECT_EQ(d.count, 0);
+                break;
+            case TVartekShortData::Zero:
+                EXPECT_TRUE(d.ok);
+                EXPECT_EQ(d.value, 0);
+                break;
+            case TVartekShortData::KeepRead: EXPECT_TRUE(d.ok); break;
+            }
+        }
+    }
+}
+
+TEST(ReplyLayout, WholeAndCutRecordsAsTheTableSays)
+{
+    TVartekReply r;
+    for (const TVartekReplyLayout& l : VartekReplyLayouts) {
+        SCOPED_TRACE(testing::Message() << "code " << l.Code);
+        // The head and one whole record (and what is optional) decode.
+        Receive(r, l.Code, Ones(l.Head + l.Record + l.Optional));
+        Decoded d = DecodeAs(r, l.Code);
+        EXPECT_TRUE(d.ok);
+        if (l.Record > 0) {
+            EXPECT_EQ(d.count, 1);
+        }
+        if (l.Record > 1) {
+            // One byte less: the record is cut short.
+            Receive(r, l.Code, Ones(l.Head + l.Record - 1));
+            d = DecodeAs(r, l.Code);
+            EXPECT_EQ(d.ok, !l.CutFails);
+            if (d.ok) {
+                EXPECT_EQ(d.count, 0);
+            }
+        }
+    }
+}
+
 // ---- capacities ------------------------------------------------------------
 
 struct CapacityCase {
