@@ -527,10 +527,10 @@ HRESULT TVartekEasyInterfaceImpl::CreateVartek(LONG Id, LONG Addr, LONG Port, LO
         entry->Auth = Ansi(Auth);
         auto session = std::make_unique<TVartekSession>(Id);
         // Both lists hold the same Ids, so a buffer fits wherever an entry does.
-        if (Sessions->Find(Id) || Sessions->GetCount() >= TVartekSessionList::MaxItems || !Registry->Add(entry.get()))
+        if (Sessions->Find(Id) || Sessions->GetCount() >= TVartekSessionList::MaxItems ||
+            !Registry->Add(std::move(entry)))
             throw Exception("Can't create VARTEK!");
-        entry.release();
-        Sessions->Add(session);
+        Sessions->Add(std::move(session));
     });
 }
 

@@ -84,7 +84,7 @@ void TVartekSession::AppendRecord(TVartekListItem* entry, int kind, const std::f
         Kind = kind;
 }
 
-bool TVartekSessionList::Add(std::unique_ptr<TVartekSession>& session)
+bool TVartekSessionList::Add(std::unique_ptr<TVartekSession>&& session)
 {
     if (!session || GetCount() >= MaxItems || Find(session->Id))
         return false;

@@ -59,7 +59,7 @@ public:
     static constexpr int MaxItems = 1000;
 
     // Takes the buffer; on failure (null, duplicate Id, full) the caller keeps it.
-    bool Add(std::unique_ptr<TVartekSession>& session);
+    bool Add(std::unique_ptr<TVartekSession>&& session);
     TVartekSession* Find(int Id) const;
     // Destroys every buffer; pending batches are discarded.
     void Clear() { items.clear(); }

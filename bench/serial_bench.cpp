@@ -75,9 +75,9 @@ Result Transfer(const std::string& pty, int cells, int intervalMs)
     Result r;
     setenv(("VARTEK_COM" + std::to_string(Com)).c_str(), pty.c_str(), 1);
     TVartekList registry;
-    auto* entry = new TVartekListItem(1, 1, Com, VartekConType::Serial, "");
+    auto entry = std::make_unique<TVartekListItem>(1, 1, Com, VartekConType::Serial, "");
     entry->AutoPoll = false;
-    registry.Add(entry);
+    registry.Add(std::move(entry));
     TVartekInt vi;
     vi.SetTransportFactory([&](const TVartekChannelParams& p, std::string& error) -> std::unique_ptr<TVartekTransport> {
         auto inner = MakeSystemTransport(p, error);
@@ -96,10 +96,9 @@ Result Transfer(const std::string& pty, int cells, int intervalMs)
         return r;
     vi.SetActive(true);
     {
-        auto* q = new TVartekRequest(1, "");
+        auto q = std::make_unique<TVartekRequest>(1, "");
         q->GetVersion();  // the command queue: no polling here
-        if (!vi.AddRequest(1, q))
-            delete q;
+        vi.AddRequest(1, std::move(q));
     }
 
     using Clock = std::chrono::steady_clock;
@@ -117,24 +116,21 @@ Result Transfer(const std::string& pty, int cells, int intervalMs)
     r.out = r.in = 0;
     r.exchanges = 0;
     // Write the cells with card data, then read them back.
-    auto queue = [&](TVartekRequest* q) {
-        if (!vi.AddRequest(1, q))
-            delete q;
-    };
+    auto queue = [&](std::unique_ptr<TVartekRequest> q) { vi.AddRequest(1, std::move(q)); };
     for (int cell = 1; cell <= cells;) {
         TVartekData d;
         int n = 0;
         while (cell + n <= cells && n < WriteBatch && d.AddDbCell(3, 100000 + cell + n, 0, 0, 1000 + n, 1, 1, 1, 1, 255))
             ++n;
-        auto* q = new TVartekRequest(1, "");
+        auto q = std::make_unique<TVartekRequest>(1, "");
         q->SetCells(cell, &d);
-        queue(q);
+        queue(std::move(q));
         cell += n;
     }
     for (int cell = 1; cell <= cells; cell += Batch) {
-        auto* q = new TVartekRequest(1, "");
+        auto q = std::make_unique<TVartekRequest>(1, "");
         q->GetCells(cell, 0);
-        queue(q);
+        queue(std::move(q));
     }
     auto start = Clock::now();
     const int limit = 60000 / intervalMs + 20 * cells;  // far beyond any transfer's ticks

@@ -74,7 +74,7 @@ using vtest::Unstuff;
 // The reply codes a command accepts, and a few it does not.
 const int kReplyCodes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 127, 31, 200};
 
-TVartekRequest* MakeRequest(TFuzzInput& in, int addr, const std::string& auth)
+std::unique_ptr<TVartekRequest> MakeRequest(TFuzzInput& in, int addr, const std::string& auth)
 {
     auto r = std::make_unique<TVartekRequest>(addr, auth);
     TVartekData d;
@@ -143,7 +143,7 @@ TVartekRequest* MakeRequest(TFuzzInput& in, int addr, const std::string& auth)
     }
     if (!built)
         return nullptr;
-    return r.release();
+    return r;
 }
 
 struct TRun {
@@ -191,9 +191,8 @@ struct TRun {
         TVartekListItem* e = Registry.Find(id);
         if (!e)
             return;
-        TVartekRequest* r = MakeRequest(*In, e->Addr, e->Auth);
-        if (r && !Vi.AddRequest(id, r))
-            delete r;
+        if (auto r = MakeRequest(*In, e->Addr, e->Auth))
+            Vi.AddRequest(id, std::move(r));
     }
 };
 
@@ -214,9 +213,9 @@ int FuzzPoller(const uint8_t* data, size_t size)
                    {4, 7, 4001, 2, "127.0.0.3"},
                    {5, 3, 9, 3, ""}};
     for (const auto& e : entries) {
-        auto* item = new TVartekListItem(e.id, e.addr, e.port, e.type, e.ip);
+        auto item = std::make_unique<TVartekListItem>(e.id, e.addr, e.port, e.type, e.ip);
         item->Auth = in.Bool() ? "1234" : "";
-        FUZZ_CHECK(run.Registry.Add(item));
+        FUZZ_CHECK(run.Registry.Add(std::move(item)));
     }
     run.Vi.SetList(&run.Registry);
     run.Vi.SetPortRange(1 + in.Below(2));
@@ -235,9 +234,8 @@ int FuzzPoller(const uint8_t* data, size_t size)
         case 2: {
             int id = 1 + in.Below(6);
             TVartekListItem* e = run.Registry.Find(id);
-            TVartekRequest* r = MakeRequest(in, e ? e->Addr : 0, e ? e->Auth : "");
-            if (r && !run.Vi.AddRequest(id, r))
-                delete r;
+            if (auto r = MakeRequest(in, e ? e->Addr : 0, e ? e->Auth : ""))
+                run.Vi.AddRequest(id, std::move(r));
             break;
         }
         case 3: {  // raw bytes or a raw datagram

@@ -43,6 +43,6 @@ void TVartekGroup::Load(const TVartekList* registry)
     for (int i = 0; i < registry->GetCount(); ++i) {
         TVartekListItem* e = registry->GetItem(i);
         if (e->GetSign() == sign)
-            Add(e);
+            Append(e);
     }
 }

@@ -12,6 +12,8 @@ public:
     static constexpr int OfflineSkips = 5;
 
     explicit TVartekGroup(const std::string& sign);
+    // Entries come only from the registry, by Load.
+    bool Add(std::unique_ptr<TVartekListItem>&& entry) = delete;
 
     void Clear() override;
     void Next() override;

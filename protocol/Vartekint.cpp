@@ -119,14 +119,14 @@ bool TVartekInt::CreatePollers()
     return any;
 }
 
-bool TVartekInt::AddRequest(int id, TVartekRequest* request)
+bool TVartekInt::AddRequest(int id, std::unique_ptr<TVartekRequest>&& request)
 {
     if (!Registry || !request)
         return false;
     TVartekListItem* e = Registry->Find(id);
     if (!e)
         return false;
-    e->Enqueue(request);
+    e->Enqueue(std::move(request));
     return true;
 }
 

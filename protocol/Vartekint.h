@@ -48,8 +48,9 @@ public:
     // Clear, then one poller per channel sign; UDP controllers are spread
     // over PortRange local ports from BasePort. Leaves the component inactive.
     bool CreatePollers();
-    // On success the entry owns the request; otherwise it stays the caller's.
-    bool AddRequest(int id, TVartekRequest* request);
+    // On success the entry takes the request over; otherwise (no registry, no
+    // request, unknown id) it stays in the caller's pointer.
+    bool AddRequest(int id, std::unique_ptr<TVartekRequest>&& request);
     void Clear();
     void Reload();
     void TimerTick();

@@ -16,7 +16,15 @@ TVartekList::~TVartekList()
             delete e;
 }
 
-bool TVartekList::Add(TVartekListItem* entry)
+bool TVartekList::Add(std::unique_ptr<TVartekListItem>&& entry)
+{
+    if (!Append(entry.get()))
+        return false;
+    entry.release();
+    return true;
+}
+
+bool TVartekList::Append(TVartekListItem* entry)
 {
     if (!entry || GetCount() >= MaxItems || Find(entry->Id))
         return false;

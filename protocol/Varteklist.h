@@ -1,6 +1,7 @@
 // The controller registry: at most 1000 entries with unique Ids.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,9 @@ public:
     TVartekList& operator=(const TVartekList&) = delete;
     virtual ~TVartekList();
 
-    // On success the registry owns the entry; on failure (null, duplicate Id,
-    // full) it stays the caller's.
-    bool Add(TVartekListItem* entry);
+    // Takes the entry over; on failure (null, duplicate Id, full) it stays in
+    // the caller's pointer.
+    bool Add(std::unique_ptr<TVartekListItem>&& entry);
     TVartekListItem* Find(int Id) const;
     TVartekListItem* GetItem(int index) const;
     TVartekListItem* Current() const { return GetItem(cursor); }
@@ -33,6 +34,8 @@ public:
 
 protected:
     explicit TVartekList(bool owning);
+    // Add's checks and append; an owning list then destroys the entry.
+    bool Append(TVartekListItem* entry);
 
     std::vector<TVartekListItem*> items;
     int cursor = 0;

@@ -47,10 +47,6 @@ public:
     // Takes ownership; null is ignored. Poll, events and clock requests go to
     // the status queue, everything else to the command queue.
     void Enqueue(std::unique_ptr<TVartekRequest> request);
-    void Enqueue(TVartekRequest* request)
-    {
-        Enqueue(std::unique_ptr<TVartekRequest>(request));
-    }
     // Makes the next request current (the previous one is destroyed).
     void NextRequest();
     void SetCurrent(std::unique_ptr<TVartekRequest> request);

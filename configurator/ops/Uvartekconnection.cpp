@@ -56,11 +56,10 @@ bool TVartekConnection::Open()
         probe.Close();
     }
     FList.Clear();
-    if (!FList.Add(item.get())) {
+    if (!FList.Add(std::move(item))) {
         FError = QStringLiteral("Controller list refused the entry.");
         return false;
     }
-    item.release();
     FInt.SetBasePort(FBasePort);
     FInt.SetLogDir(FLogDir);
     FInt.SetLocalAddress(FLocalAddress);
@@ -185,10 +184,7 @@ bool TVartekConnection::AddRequest(TVartekRequest* request)
     std::unique_ptr<TVartekRequest> owned(request);
     if (!FOpen || !owned)
         return false;
-    if (!FInt.AddRequest(FRec.Id, owned.get()))
-        return false;
-    owned.release();
-    return true;
+    return FInt.AddRequest(FRec.Id, std::move(owned));
 }
 
 std::unique_ptr<TVartekRequest> TVartekConnection::NewRequest() const

@@ -30,7 +30,7 @@ TEST(Loopback, UdpRequestAndReplyThroughTheComponent)
     int ctlPort = ntohs(ctlAddr.sin_port);
 
     TVartekList registry;
-    registry.Add(new TVartekListItem(42, 3, ctlPort, 2, "127.0.0.2"));
+    registry.Add(std::make_unique<TVartekListItem>(42, 3, ctlPort, 2, "127.0.0.2"));
     TVartekInt vi;
     vi.SetLocalAddress("127.0.0.1");
     vi.SetBasePort(FreeUdpPort("127.0.0.1"));
@@ -94,7 +94,7 @@ TEST(Loopback, UnboundLocalPortLeavesADeafChannelAndSaysSo)
     fclose(f);
 
     TVartekList registry;
-    registry.Add(new TVartekListItem(1, 1, 9, 2, "127.0.0.3"));
+    registry.Add(std::make_unique<TVartekListItem>(1, 1, 9, 2, "127.0.0.3"));
     TVartekInt vi;
     vi.SetLogDir(dir);
     vi.SetLocalAddress("127.0.0.1");
@@ -133,7 +133,7 @@ TEST(Loopback, SerialExchangeOverAPseudoTerminal)
     setenv("VARTEK_COM7", name, 1);
 
     TVartekList registry;
-    registry.Add(new TVartekListItem(5, 2, 7, 1, ""));
+    registry.Add(std::make_unique<TVartekListItem>(5, 2, 7, 1, ""));
     TVartekInt vi;
     int online = -1;
     TDateTime time = 0;

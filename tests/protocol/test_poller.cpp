@@ -77,8 +77,9 @@ protected:
 
     TVartekListItem* Add(int id, int addr, int conType, int port, const std::string& ip = "")
     {
-        auto* e = new TVartekListItem(id, addr, port, conType, ip);
-        EXPECT_TRUE(registry.Add(e));
+        auto owned = std::make_unique<TVartekListItem>(id, addr, port, conType, ip);
+        TVartekListItem* e = owned.get();
+        EXPECT_TRUE(registry.Add(std::move(owned)));
         return e;
     }
 
@@ -290,7 +291,7 @@ TEST_F(PollerTest, MaxConnectTimeoutsGoOffline)
         }
         auto cfg = std::make_unique<TVartekRequest>(1, "");
         cfg->GetCfg();
-        ASSERT_TRUE(vi.AddRequest(1, cfg.release()));
+        ASSERT_TRUE(vi.AddRequest(1, std::move(cfg)));
         events.clear();
         Tick(2);
         EXPECT_TRUE(events.empty());
@@ -379,7 +380,7 @@ TEST_F(PollerTest, RepeatedAccessRequestReportedOnceUntilAnswered)
     // The host answers; the controller accepts; the same card is news again.
     auto ack = std::make_unique<TVartekRequest>(1, "");
     ack->AccessControl(1234567, 1, 1);
-    vi.AddRequest(1, ack.release());
+    vi.AddRequest(1, std::move(ack));
     Reply(1, 3, access);
     Tick();
     ASSERT_EQ(Chan().sent.back().Code(), VartekCmd::AccessControl);
@@ -495,7 +496,7 @@ TEST(VartekInt, ClampsAndDefaults)
     EXPECT_EQ(vi.GetPortRange(), 1);
 
     TVartekList registry;
-    registry.Add(new TVartekListItem(1, 1, 1, 1, ""));
+    registry.Add(std::make_unique<TVartekListItem>(1, 1, 1, 1, ""));
     vi.SetList(&registry);
     ASSERT_TRUE(vi.CreatePollers());
     vi.SetMaxTick(7);
@@ -512,7 +513,7 @@ TEST(VartekInt, CreatePollersSpreadsUdpControllersOverPortRange)
 {
     TVartekList registry;
     for (int i = 1; i <= 3; ++i)
-        registry.Add(new TVartekListItem(i, i, 2048, 2, "127.0.0." + std::to_string(i)));
+        registry.Add(std::make_unique<TVartekListItem>(i, i, 2048, 2, "127.0.0." + std::to_string(i)));
     TVartekInt vi;
     vi.SetPortRange(2);
     vi.SetList(&registry);
@@ -532,8 +533,8 @@ TEST(VartekInt, CreatePollersSpreadsUdpControllersOverPortRange)
 TEST(VartekInt, SerialControllersShareOnePollerAndUnknownGetsNone)
 {
     TVartekList serial;
-    serial.Add(new TVartekListItem(1, 1, 1, 1, ""));
-    serial.Add(new TVartekListItem(2, 2, 1, 1, ""));
+    serial.Add(std::make_unique<TVartekListItem>(1, 1, 1, 1, ""));
+    serial.Add(std::make_unique<TVartekListItem>(2, 2, 1, 1, ""));
     TVartekInt vi;
     vi.SetList(&serial);
     EXPECT_TRUE(vi.CreatePollers());
@@ -542,7 +543,7 @@ TEST(VartekInt, SerialControllersShareOnePollerAndUnknownGetsNone)
     EXPECT_EQ(vi.GetPoller(0)->GetGroup()->GetCount(), 2);
 
     TVartekList unknown;
-    unknown.Add(new TVartekListItem(1, 1, 1, 0, ""));
+    unknown.Add(std::make_unique<TVartekListItem>(1, 1, 1, 0, ""));
     vi.SetList(&unknown);
     EXPECT_FALSE(vi.CreatePollers());
     EXPECT_EQ(vi.GetPollerCount(), 0);
@@ -556,20 +557,22 @@ TEST(VartekInt, AddRequestNeedsRegistryRequestAndKnownId)
     TVartekInt vi;
     auto r = std::make_unique<TVartekRequest>(1, "");
     r->Poll();
-    EXPECT_FALSE(vi.AddRequest(1, r.get()));
+    EXPECT_FALSE(vi.AddRequest(1, std::move(r)));
     TVartekList registry;
-    registry.Add(new TVartekListItem(1, 1, 1, 1, ""));
+    registry.Add(std::make_unique<TVartekListItem>(1, 1, 1, 1, ""));
     vi.SetList(&registry);
-    EXPECT_FALSE(vi.AddRequest(2, r.get()));
+    EXPECT_FALSE(vi.AddRequest(2, std::move(r)));
     EXPECT_FALSE(vi.AddRequest(1, nullptr));
-    EXPECT_TRUE(vi.AddRequest(1, r.release()));
+    // Refused requests stayed the caller's.
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(vi.AddRequest(1, std::move(r)));
     EXPECT_FALSE(registry.Find(1)->StatusQueue.IsEmpty());
 }
 
 TEST(VartekInt, TimerTickWhileInactiveSendsNothing)
 {
     TVartekList registry;
-    registry.Add(new TVartekListItem(1, 1, 1, 1, ""));
+    registry.Add(std::make_unique<TVartekListItem>(1, 1, 1, 1, ""));
     int sends = 0;
     TVartekInt vi;
     vi.SetTransportFactory([&](const TVartekChannelParams& p, std::string&) {
@@ -612,7 +615,7 @@ TEST_P(TypedHandling, DecodedReplyRaisesItsEvent)
     auto r = std::make_unique<TVartekRequest>(9, "");
     c.build(*r);
     int code = r->GetCode();
-    ASSERT_TRUE(vi.AddRequest(3, r.release()));
+    ASSERT_TRUE(vi.AddRequest(3, std::move(r)));
     Reply(9, 5, TimeData());
     Tick();
     ASSERT_EQ(Chan().sent.back().Code(), code);
@@ -783,7 +786,7 @@ TEST_F(PollerTest, WatchedHostSparesTheIdleReads)
         host.Events.OnTime = [&](TVartekPoller*, int, TDateTime) { ++times; };
         host.SetWatched(c.watched);  // before the pollers exist: they take it
         host.SetMaxTick(5);
-        ASSERT_TRUE(reg.Add(new TVartekListItem(1, 4, 2048, VartekConType::Udp, "127.0.0.4")));
+        ASSERT_TRUE(reg.Add(std::make_unique<TVartekListItem>(1, 4, 2048, VartekConType::Udp, "127.0.0.4")));
         host.SetList(&reg);
         ASSERT_TRUE(host.CreatePollers());
         host.SetActive(true);

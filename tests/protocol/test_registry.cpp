@@ -99,7 +99,7 @@ TEST(ListItem, EnqueueRoutesByCode)
         EXPECT_EQ(e.CommandQueue.IsEmpty(), c.status) << c.code;
     }
     TVartekListItem e(1, 1, 1, 1, "");
-    e.Enqueue(static_cast<TVartekRequest*>(nullptr));
+    e.Enqueue(nullptr);
     EXPECT_TRUE(e.StatusQueue.IsEmpty());
     EXPECT_TRUE(e.CommandQueue.IsEmpty());
 }
@@ -213,13 +213,14 @@ TEST(List, AddFindAndLimits)
     TVartekList list;
     EXPECT_FALSE(list.Add(nullptr));
     for (int i = 0; i < TVartekList::MaxItems; ++i)
-        ASSERT_TRUE(list.Add(new TVartekListItem(i + 1, 1, 1, 1, "")));
+        ASSERT_TRUE(list.Add(std::make_unique<TVartekListItem>(i + 1, 1, 1, 1, "")));
     auto extra = std::make_unique<TVartekListItem>(5000, 1, 1, 1, "");
-    EXPECT_FALSE(list.Add(extra.get()));  // 1001st stays the caller's
+    EXPECT_FALSE(list.Add(std::move(extra)));
+    EXPECT_NE(extra, nullptr);  // 1001st stays the caller's
     list.Clear();
-    ASSERT_TRUE(list.Add(new TVartekListItem(7, 1, 1, 1, "")));
+    ASSERT_TRUE(list.Add(std::make_unique<TVartekListItem>(7, 1, 1, 1, "")));
     auto dup = std::make_unique<TVartekListItem>(7, 2, 1, 1, "");
-    EXPECT_FALSE(list.Add(dup.get()));
+    EXPECT_FALSE(list.Add(std::move(dup)));
     EXPECT_EQ(list.Find(7)->Addr, 1);
     EXPECT_EQ(list.Find(8), nullptr);
     EXPECT_EQ(list.GetItem(-1), nullptr);
@@ -232,7 +233,7 @@ TEST(List, NextWrapsAndResetAll)
     list.Next();
     EXPECT_EQ(list.GetCursor(), 0);
     for (int i = 1; i <= 3; ++i)
-        list.Add(new TVartekListItem(i, i, 1, 1, ""));
+        list.Add(std::make_unique<TVartekListItem>(i, i, 1, 1, ""));
     std::vector<int> ids;
     for (int i = 0; i < 4; ++i) {
         list.Next();
@@ -251,9 +252,9 @@ TEST(List, NextWrapsAndResetAll)
 TEST(Group, LoadsEntriesOfItsSignAndNeverDestroysThem)
 {
     TVartekList registry;
-    registry.Add(new TVartekListItem(1, 1, 1, 1, ""));
-    registry.Add(new TVartekListItem(2, 2, 2, 1, ""));
-    registry.Add(new TVartekListItem(3, 3, 1, 1, ""));
+    registry.Add(std::make_unique<TVartekListItem>(1, 1, 1, 1, ""));
+    registry.Add(std::make_unique<TVartekListItem>(2, 2, 2, 1, ""));
+    registry.Add(std::make_unique<TVartekListItem>(3, 3, 1, 1, ""));
     {
         TVartekGroup g("COM:1");
         g.Load(&registry);
@@ -274,7 +275,7 @@ TEST(Group, OfflineEntryGetsATurnEveryFifthPass)
 {
     TVartekList registry;
     for (int i = 1; i <= 3; ++i)
-        registry.Add(new TVartekListItem(i, i, 1, 1, ""));
+        registry.Add(std::make_unique<TVartekListItem>(i, i, 1, 1, ""));
     registry.GetItem(0)->Online = 1;
     registry.GetItem(1)->Online = 0;
     registry.GetItem(2)->Online = 1;
@@ -297,7 +298,7 @@ TEST(Group, AllOfflineStillTerminates)
 {
     TVartekList registry;
     for (int i = 1; i <= 4; ++i) {
-        registry.Add(new TVartekListItem(i, i, 1, 1, ""));
+        registry.Add(std::make_unique<TVartekListItem>(i, i, 1, 1, ""));
         registry.GetItem(i - 1)->Online = 0;
     }
     TVartekGroup g("COM:1");
@@ -315,7 +316,7 @@ TEST(Group, AllOfflineStillTerminates)
 TEST(Group, SingleEntryKeepsCursorZero)
 {
     TVartekList registry;
-    registry.Add(new TVartekListItem(1, 1, 1, 1, ""));
+    registry.Add(std::make_unique<TVartekListItem>(1, 1, 1, 1, ""));
     TVartekGroup g("COM:1");
     g.Load(&registry);
     for (int online : {-1, 0, 1}) {

@@ -86,9 +86,10 @@ public:
     // Registry entry for a UDP controller of the server (after Start).
     void AddUdpEntry(int id, TSimController* c, const std::string& auth = "")
     {
-        auto* e = new TVartekListItem(id, c->Addr(), server.UdpPort(c), VartekConType::Udp, c->EndpointIp());
+        auto e = std::make_unique<TVartekListItem>(id, c->Addr(), server.UdpPort(c), VartekConType::Udp,
+                                                   c->EndpointIp());
         e->Auth = auth;
-        ASSERT_TRUE(registry.Add(e));
+        ASSERT_TRUE(registry.Add(std::move(e)));
     }
 
     // Registry entry for a serial controller: COM port number com maps to the
@@ -98,9 +99,9 @@ public:
         std::string var = "VARTEK_COM" + std::to_string(com);
         setenv(var.c_str(), server.PtyPath(c).c_str(), 1);
         comVars.push_back(var);
-        auto* e = new TVartekListItem(id, c->Addr(), com, VartekConType::Serial, "");
+        auto e = std::make_unique<TVartekListItem>(id, c->Addr(), com, VartekConType::Serial, "");
         e->Auth = auth;
-        ASSERT_TRUE(registry.Add(e));
+        ASSERT_TRUE(registry.Add(std::move(e)));
         ptyCtls.push_back(c);
         serial = true;
     }
@@ -157,19 +158,13 @@ public:
     }
 
     // Queues a request for id; returns false when the registry refused it.
-    bool Queue(int id, TVartekRequest* r)
-    {
-        bool ok = vi.AddRequest(id, r);
-        if (!ok)
-            delete r;
-        return ok;
-    }
+    bool Queue(int id, std::unique_ptr<TVartekRequest> r) { return vi.AddRequest(id, std::move(r)); }
 
     bool Online(int id) { return rec.LastOnline(id) == 1; }
 };
 
 // A request for bus address addr with code auth.
-inline TVartekRequest* Req(int addr, const std::string& auth = "")
+inline std::unique_ptr<TVartekRequest> Req(int addr, const std::string& auth = "")
 {
-    return new TVartekRequest(addr, auth);
+    return std::make_unique<TVartekRequest>(addr, auth);
 }

@@ -60,7 +60,7 @@ public:
     TRealHost(const std::string& ip, int port, int addr)
     {
         rec.Attach(vi.Events);
-        registry.Add(new TVartekListItem(1, addr, port, VartekConType::Udp, ip));
+        registry.Add(std::make_unique<TVartekListItem>(1, addr, port, VartekConType::Udp, ip));
         vi.SetLocalAddress("127.0.0.1");
         vi.SetBasePort(FreeUdpPort());
         vi.SetPortRange(1);
@@ -113,9 +113,9 @@ TEST(E2eSimulator, ControlChannelAndTheHostLibraryTogether)
     ASSERT_TRUE(host.RunUntil([&] { return !host.rec.acks.empty(); }));
     EXPECT_EQ(host.rec.acks[0].CardNum, 4242u);
     EXPECT_EQ(host.rec.acks[0].RdrNum, 1);
-    auto* r = new TVartekRequest(6, "");
+    auto r = std::make_unique<TVartekRequest>(6, "");
     r->AccessControl(4242, 1, 0);
-    ASSERT_TRUE(host.vi.AddRequest(1, r));
+    ASSERT_TRUE(host.vi.AddRequest(1, std::move(r)));
     ASSERT_TRUE(host.RunUntil([&] { return !host.rec.oks.empty(); }));
 
     TJson journal = ctl.Json("get door journal");
@@ -167,9 +167,9 @@ TEST(E2eSimulator, MemoryFileOutlivesTheProcess)
         TRealHost host("127.0.0.7", PortOf(udp), 7);
         TVartekData hol;
         hol.AddHoliday(4, 1, EncodeDate(2027, 11, 4));
-        auto* r = new TVartekRequest(7, "");
+        auto r = std::make_unique<TVartekRequest>(7, "");
         r->SetHolidays(&hol);
-        ASSERT_TRUE(host.vi.AddRequest(1, r));
+        ASSERT_TRUE(host.vi.AddRequest(1, std::move(r)));
         ASSERT_TRUE(host.RunUntil([&] { return !host.rec.holidays.empty(); }));
         TControl ctl;
         ASSERT_TRUE(ctl.ConnectUnix(sock));

@@ -41,9 +41,9 @@ TEST(SerialLine, TwoBusAddressesOnOnePseudoTerminal)
     ASSERT_TRUE(h.RunUntil([&] { return h.Online(1) && h.Online(2); }));
 
     for (auto [id, addr] : {std::pair{1, 1}, std::pair{2, 2}}) {
-        auto* r = Req(addr);
+        auto r = Req(addr);
         r->GetVersion();
-        ASSERT_TRUE(h.Queue(id, r));
+        ASSERT_TRUE(h.Queue(id, std::move(r)));
     }
     ASSERT_TRUE(h.RunUntil([&] { return h.rec.versions.size() == 2; }));
     for (size_t i = 0; i < 2; ++i)
@@ -52,15 +52,15 @@ TEST(SerialLine, TwoBusAddressesOnOnePseudoTerminal)
     // A write to one address reaches only that controller.
     TVartekData hol;
     hol.AddHoliday(5, 1, EncodeDate(2026, 3, 8));
-    auto* r = Req(2);
+    auto r = Req(2);
     r->SetHolidays(&hol);
-    ASSERT_TRUE(h.Queue(2, r));
+    ASSERT_TRUE(h.Queue(2, std::move(r)));
     r = Req(2);
     r->GetHolidays(255);
-    ASSERT_TRUE(h.Queue(2, r));
+    ASSERT_TRUE(h.Queue(2, std::move(r)));
     r = Req(2);
     r->GetCells(1, 0);
-    ASSERT_TRUE(h.Queue(2, r));
+    ASSERT_TRUE(h.Queue(2, std::move(r)));
     ASSERT_TRUE(h.RunUntil([&] { return !h.rec.cells.empty(); }));
     ASSERT_EQ(h.rec.holidays.size(), 1u + 32);
     EXPECT_EQ(h.rec.holidays[1 + 5].HDate, EncodeDate(2026, 3, 8));
@@ -83,9 +83,9 @@ TEST(SerialLine, RepliesInPiecesAreCollectedOverSeveralTicks)
     h.Activate(/*maxTick*/ 3);
     ASSERT_TRUE(h.RunUntil([&] { return h.Online(1); }));
     int64_t pieces = h.server.SentCount();
-    auto* r = Req(7);
+    auto r = Req(7);
     r->GetCfg();
-    ASSERT_TRUE(h.Queue(1, r));
+    ASSERT_TRUE(h.Queue(1, std::move(r)));
     ASSERT_TRUE(h.RunUntil([&] { return !h.rec.cfgs.empty(); }));
     // 23 bytes in pieces of 4, one piece a tick: longer than MaxTick ticks in
     // all, yet no timeout, since every piece restarts the count.
@@ -165,7 +165,7 @@ TEST(SerialLine, BaudRatePacesTheRequestAndEveryReplyByte)
         cfmakeraw(&t);
         ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
 
-        std::unique_ptr<TVartekRequest> r(Req(3));
+        auto r = Req(3);
         r->GetTime();
         r->SetPacked(true);
         const int requestLen = r->GetLength();

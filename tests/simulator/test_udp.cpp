@@ -39,9 +39,9 @@ protected:
 
     // Queues the request and steps until done() holds.
     template <class Done>
-    void Do(TVartekRequest* r, Done done, int maxSteps = 200)
+    void Do(std::unique_ptr<TVartekRequest> r, Done done, int maxSteps = 200)
     {
-        ASSERT_TRUE(h.Queue(1, r));
+        ASSERT_TRUE(h.Queue(1, std::move(r)));
         ASSERT_TRUE(h.RunUntil(done, maxSteps));
     }
 };
@@ -61,15 +61,15 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
     TVartekData hol;
     hol.AddHoliday(3, 1, EncodeDate(2024, 5, 1));
     hol.AddHoliday(30, 3, EncodeDate(2025, 1, 7));
-    auto* r = Req(2);
+    auto r = Req(2);
     ASSERT_TRUE(r->SetHolidays(&hol));
-    Do(r, [&] { return rec.holidays.size() == 2; });
+    Do(std::move(r), [&] { return rec.holidays.size() == 2; });
     EXPECT_EQ(rec.holidays[1].HNum, 30);
     EXPECT_EQ(rec.holidays[1].Flags, 3);
     EXPECT_EQ(rec.holidays[1].HDate, EncodeDate(2025, 1, 7));
     r = Req(2);
     r->GetHolidays(255);
-    Do(r, [&] { return rec.holidays.size() == 2 + 32; });
+    Do(std::move(r), [&] { return rec.holidays.size() == 2 + 32; });
     EXPECT_EQ(rec.holidays[2 + 3].HDate, EncodeDate(2024, 5, 1));
     EXPECT_EQ(rec.holidays[2 + 30].Flags, 3);
     EXPECT_EQ(rec.holidays[2 + 31].Flags, 0);
@@ -82,7 +82,7 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
     tz.AddTimeZone(63, z63);
     r = Req(2);
     r->SetTimeZone(&tz);
-    Do(r, [&] { return rec.zones.size() == 2; });
+    Do(std::move(r), [&] { return rec.zones.size() == 2; });
     EXPECT_EQ(rec.zones[0].TzNum, 20);
     EXPECT_EQ(rec.zones[0].HM4, 24);
     EXPECT_EQ(rec.zones[1].SH1, 50);
@@ -90,7 +90,7 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
         r = Req(2);
         r->GetTimeZone(sel);
         size_t before = rec.zones.size();
-        Do(r, [&] { return rec.zones.size() == before + 16; });
+        Do(std::move(r), [&] { return rec.zones.size() == before + 16; });
     }
     ExpectSameZone(rec.zones[2 + 4], rec.zones[0]);
     ExpectSameZone(rec.zones[2 + 16 + 15], rec.zones[1]);
@@ -99,10 +99,10 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
     rdr.AddReader(2, 3, 1, 0x142, 20, 7, 1, 2, 1);
     r = Req(2);
     r->SetRdrCfg(&rdr);
-    Do(r, [&] { return rec.readers.size() == 1; });
+    Do(std::move(r), [&] { return rec.readers.size() == 1; });
     r = Req(2);
     r->GetRdrCfg(2);
-    Do(r, [&] { return rec.readers.size() == 2; });
+    Do(std::move(r), [&] { return rec.readers.size() == 2; });
     for (const auto& x : rec.readers) {
         EXPECT_EQ(x.RdrNum, 2);
         EXPECT_EQ(x.Flags, 0x142);
@@ -113,10 +113,10 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
     cfg.AddConfig(0x1234, 5, 1, 3, 2, 1, 4, 16, 8, 0, 16, 200, 500);
     r = Req(2);
     r->SetCfg(&cfg);
-    Do(r, [&] { return rec.cfgs.size() == 1; });
+    Do(std::move(r), [&] { return rec.cfgs.size() == 1; });
     r = Req(2);
     r->GetCfg();
-    Do(r, [&] { return rec.cfgs.size() == 2; });
+    Do(std::move(r), [&] { return rec.cfgs.size() == 2; });
     for (const auto& x : rec.cfgs) {
         EXPECT_EQ(x.FacilityCode, 0x1234);
         EXPECT_EQ(x.BroadcastRepeatCount, 4);
@@ -128,10 +128,10 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
     net.AddNet("127.0.0.2", "255.255.255.0", 4000, 5, 3, "127.0.0.254");
     r = Req(2);
     r->SetNetCfg(&net);
-    Do(r, [&] { return rec.nets.size() == 1; });
+    Do(std::move(r), [&] { return rec.nets.size() == 1; });
     r = Req(2);
     r->GetNetCfg();
-    Do(r, [&] { return rec.nets.size() == 2; });
+    Do(std::move(r), [&] { return rec.nets.size() == 2; });
     for (const auto& x : rec.nets) {
         EXPECT_EQ(x.SubNet, "255.255.255.0");
         EXPECT_EQ(x.IPPort, 4000);
@@ -144,10 +144,10 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
     links.AddLink(99, 11, 0, 3, 1, 5, 0);
     r = Req(2);
     r->SetLink(&links);
-    Do(r, [&] { return rec.links.size() == 2; });
+    Do(std::move(r), [&] { return rec.links.size() == 2; });
     r = Req(2);
     r->GetLink(99);
-    Do(r, [&] { return rec.links.size() == 3; });
+    Do(std::move(r), [&] { return rec.links.size() == 3; });
     EXPECT_EQ(rec.links[2].EvCode, 11);
     EXPECT_EQ(rec.links[2].Data, 5);
 
@@ -156,10 +156,10 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
     auth.AddAuth(3, 0, "guest");
     r = Req(2);
     r->SetAuth(&auth);
-    Do(r, [&] { return rec.auths.size() == 2; });
+    Do(std::move(r), [&] { return rec.auths.size() == 2; });
     r = Req(2);
     r->GetAuth(255);
-    Do(r, [&] { return rec.auths.size() == 6; });
+    Do(std::move(r), [&] { return rec.auths.size() == 6; });
     EXPECT_EQ(rec.auths[0].AuthStr, "secret1");
     EXPECT_EQ(rec.auths[2 + 1].AuthStr, "secret1");
     EXPECT_EQ(rec.auths[2 + 1].Level, 2);
@@ -171,10 +171,10 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
         ips.AddIPList("127.0.1." + std::to_string(i));
     r = Req(2);
     r->SetIPList(&ips);
-    Do(r, [&] { return rec.iplists.size() == 1; });
+    Do(std::move(r), [&] { return rec.iplists.size() == 1; });
     r = Req(2);
     r->GetIPList();
-    Do(r, [&] { return rec.iplists.size() == 2; });
+    Do(std::move(r), [&] { return rec.iplists.size() == 2; });
     EXPECT_EQ(rec.iplists[1].IP1, "127.0.1.1");
     EXPECT_EQ(rec.iplists[1].IP8, "127.0.1.8");
 
@@ -184,11 +184,11 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
     cells.AddDbCell(11, 1000003, 0, 0, 0, 5, 5, 5, 5, 255);
     r = Req(2);
     r->SetCells(10, &cells);
-    Do(r, [&] { return rec.oks.size() == 1; });
+    Do(std::move(r), [&] { return rec.oks.size() == 1; });
     EXPECT_EQ(rec.oks[0], 7);
     r = Req(2);
     r->GetCells(10, 3);
-    Do(r, [&] { return rec.cells.size() == 3; });
+    Do(std::move(r), [&] { return rec.cells.size() == 3; });
     EXPECT_EQ(rec.cells[0].first, 10);
     EXPECT_EQ(rec.cells[0].second.CardNum, 1000001u);
     EXPECT_EQ(rec.cells[0].second.Deactivate, EncodeDate(2026, 2, 1));
@@ -200,10 +200,10 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
 
     r = Req(2);
     r->SetLocat(12, 2);
-    Do(r, [&] { return rec.oks.size() == 2; });
+    Do(std::move(r), [&] { return rec.oks.size() == 2; });
     r = Req(2);
     r->GetLocat(12);
-    Do(r, [&] { return rec.locats.size() == 1; });
+    Do(std::move(r), [&] { return rec.locats.size() == 1; });
     EXPECT_EQ(rec.locats[0], std::make_pair(12, 2));
 
     uint8_t block[128];
@@ -211,10 +211,10 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
         block[i] = static_cast<uint8_t>(0xF0 + i % 5);  // bytes that need stuffing too
     r = Req(2);
     ASSERT_TRUE(r->SetMem(int(0xC0020080u), 128, block));
-    Do(r, [&] { return rec.oks.size() == 3; });
+    Do(std::move(r), [&] { return rec.oks.size() == 3; });
     r = Req(2);
     r->GetMem(int(0xC0020080u), 128);
-    Do(r, [&] { return rec.mems.size() == 1; });
+    Do(std::move(r), [&] { return rec.mems.size() == 1; });
     EXPECT_EQ(static_cast<uint32_t>(rec.mems[0].first), 0xC0020080u);
     EXPECT_EQ(rec.mems[0].second, std::vector<uint8_t>(block, block + 128));
 
@@ -222,7 +222,7 @@ TEST_F(UdpHost, WriteThenReadBackEveryTable)
     r = Req(2);
     r->SetTime(set);
     size_t times = rec.times.size();
-    Do(r, [&] { return rec.times.size() > times; });
+    Do(std::move(r), [&] { return rec.times.size() > times; });
     EXPECT_DOUBLE_EQ(rec.times.back(), set);
     EXPECT_TRUE(rec.errors.empty());
 }
@@ -231,26 +231,26 @@ TEST_F(UdpHost, FullReadWithTheSelectorsOfTheDownload)
 {
     OpenOnline([](TSimControllerSpec& s) { s.Settings.Cells = 200; });
     auto& rec = h.rec;
-    auto* r = Req(2);
+    auto r = Req(2);
     r->GetCfg();
-    h.Queue(1, r);
+    h.Queue(1, std::move(r));
     r = Req(2);
     r->GetVersion();
-    h.Queue(1, r);
+    h.Queue(1, std::move(r));
     r = Req(2);
     r->GetHolidays(255);
-    h.Queue(1, r);
+    h.Queue(1, std::move(r));
     for (int sel : {255, 254, 253, 252}) {
         r = Req(2);
         r->GetTimeZone(sel);
-        h.Queue(1, r);
+        h.Queue(1, std::move(r));
     }
     for (auto build : std::vector<std::function<void(TVartekRequest*)>>{
              [](auto* q) { q->GetRdrCfg(255); }, [](auto* q) { q->GetLink(255); }, [](auto* q) { q->GetNetCfg(); },
              [](auto* q) { q->GetAuth(255); }, [](auto* q) { q->GetIPList(); }, [](auto* q) { q->GetCells(1, 0); }}) {
         r = Req(2);
-        build(r);
-        h.Queue(1, r);
+        build(r.get());
+        h.Queue(1, std::move(r));
     }
     ASSERT_TRUE(h.RunUntil([&] { return !rec.cells.empty(); }));
     ASSERT_EQ(rec.cfgs.size(), 1u);
@@ -285,9 +285,9 @@ TEST_F(UdpHost, TheOldKindFailsTheVersionAndServesSixteenZones)
     for (auto build : std::vector<std::function<void(TVartekRequest*)>>{
              [](auto* q) { q->GetVersion(); }, [](auto* q) { q->GetTimeZone(255); },
              [](auto* q) { q->GetTimeZone(254); }, [](auto* q) { q->GetNetCfg(); }}) {
-        auto* r = Req(2);
-        build(r);
-        h.Queue(1, r);
+        auto r = Req(2);
+        build(r.get());
+        h.Queue(1, std::move(r));
     }
     ASSERT_TRUE(h.RunUntil([&] { return !rec.nets.empty(); }));
     ASSERT_EQ(rec.errors.size(), 2u);
@@ -316,9 +316,9 @@ TEST_F(UdpHost, CellWalkOfAHundredCellsInBatchesOfThirty)
     // As the download does: the next batch from the cell after the last one.
     for (int round = 0; round < 10 && rec.cells.size() < 100; ++round) {
         size_t before = rec.cells.size();
-        auto* r = Req(2);
+        auto r = Req(2);
         r->GetCells(static_cast<int>(before) + 1, 0);
-        ASSERT_TRUE(h.Queue(1, r));
+        ASSERT_TRUE(h.Queue(1, std::move(r)));
         ASSERT_TRUE(h.RunUntil([&] { return rec.cells.size() > before; }));
         starts.push_back(rec.cells[before].first);
     }
@@ -346,9 +346,9 @@ TEST_F(UdpHost, JournalFrom65500To100In137Events)
         st.LastEvent >= st.FirstEvent ? st.LastEvent - st.FirstEvent + 1 : st.LastEvent + 65536 - st.FirstEvent + 1;
     ASSERT_EQ(expected, 137);
     for (int i = 0; i < (expected + 84) / 85; ++i) {
-        auto* r = Req(2);
+        auto r = Req(2);
         r->GetEvents((st.FirstEvent + 85 * i) % 65536, 85);
-        ASSERT_TRUE(h.Queue(1, r));
+        ASSERT_TRUE(h.Queue(1, std::move(r)));
     }
     ASSERT_TRUE(h.RunUntil([&] { return rec.events.size() >= 137; }));
     h.Steps(20);
@@ -360,9 +360,9 @@ TEST_F(UdpHost, JournalFrom65500To100In137Events)
     EXPECT_LT(rec.events.front().EvDateTime, rec.events.back().EvDateTime);
     EXPECT_EQ(h.rec.Count(1), 2);
     // A request outside the journal is refused with "invalid data".
-    auto* r = Req(2);
+    auto r = Req(2);
     r->GetEvents(101, 1);
-    Do(r, [&] { return !rec.errors.empty(); });
+    Do(std::move(r), [&] { return !rec.errors.empty(); });
     EXPECT_EQ(rec.errors[0], std::make_pair(1, 1));
 }
 
@@ -373,14 +373,14 @@ TEST_F(UdpHost, RestartSilenceTakesTheControllerOfflineAndBackWithItsResets)
     auto& rec = h.rec;
     TVartekData hol;
     hol.AddHoliday(3, 1, EncodeDate(2024, 5, 1));
-    auto* r = Req(2);
+    auto r = Req(2);
     r->SetHolidays(&hol);
-    Do(r, [&] { return rec.holidays.size() == 1; });
+    Do(std::move(r), [&] { return rec.holidays.size() == 1; });
     ASSERT_EQ(c->Memory().Hol[3][1], 1);
 
     r = Req(2);
     r->Restart(1);
-    ASSERT_TRUE(h.Queue(1, r));
+    ASSERT_TRUE(h.Queue(1, std::move(r)));
     ASSERT_TRUE(h.RunUntil([&] { return rec.Count(30) == 1; }));
     int64_t restartAt = h.clock.MonoMs();
     ASSERT_TRUE(h.RunUntil([&] { return h.rec.LastOnline(1) == 0; }));
@@ -401,9 +401,9 @@ TEST_F(UdpHost, RestartSilenceCanBeCountedInRequests)
 {
     Open([](TSimControllerSpec& s) { s.Settings.SilenceRequests = 4; }, 2, 2);
     ASSERT_TRUE(h.RunUntil([&] { return h.Online(1); }));
-    auto* r = Req(2);
+    auto r = Req(2);
     r->Restart(0);
-    ASSERT_TRUE(h.Queue(1, r));
+    ASSERT_TRUE(h.Queue(1, std::move(r)));
     ASSERT_TRUE(h.RunUntil([&] { return h.rec.LastOnline(1) == 0; }));
     ASSERT_TRUE(h.RunUntil([&] { return h.Online(1); }, 40));
     // The restart, then four ignored requests, then the answered one.
@@ -500,9 +500,9 @@ TEST_F(UdpHost, ChunkedDatagramsAreCollectedIntoOneReply)
         s.Settings.Faults.ChunkGapMs = 60;
     });
     int64_t before = h.server.SentCount();
-    auto* r = Req(2);
+    auto r = Req(2);
     r->GetCfg();
-    Do(r, [&] { return !h.rec.cfgs.empty(); });
+    Do(std::move(r), [&] { return !h.rec.cfgs.empty(); });
     EXPECT_GE(h.server.SentCount() - before, 4);  // 23 stuffed bytes in pieces of 6
     EXPECT_EQ(h.rec.cfgs[0].TotalCards, 1000);
     EXPECT_EQ(h.rec.comm.size(), 1u);
@@ -535,9 +535,9 @@ TEST_F(UdpHost, APresentedCardIsReportedOnceAndDecided)
     EXPECT_EQ(rec.states.size(), states);
     EXPECT_EQ(rec.acks[0].CardNum, 12345u);
     EXPECT_EQ(rec.acks[0].RdrNum, 1);
-    auto* r = Req(2);
+    auto r = Req(2);
     r->AccessControl(12345, 1, 0);
-    Do(r, [&] { return !rec.oks.empty(); });
+    Do(std::move(r), [&] { return !rec.oks.empty(); });
     ASSERT_TRUE(h.RunUntil([&] { return rec.states.size() > states; }));
     EXPECT_TRUE(c->Pending().empty());
     EXPECT_EQ(rec.states.back().LastEvent, 1);
@@ -547,12 +547,12 @@ TEST_F(UdpHost, RelaysAndInputMasksAreAcknowledgedAndShowInTheState)
 {
     OpenOnline();
     auto& rec = h.rec;
-    auto* r = Req(2);
+    auto r = Req(2);
     r->MaskInputs(1, 0, 1, 0);
-    Do(r, [&] { return rec.oks.size() == 1; });
+    Do(std::move(r), [&] { return rec.oks.size() == 1; });
     r = Req(2);
     r->RelayCtl(2, 3, 0);  // relay 4 on
-    Do(r, [&] { return rec.oks.size() == 2; });
+    Do(std::move(r), [&] { return rec.oks.size() == 2; });
     EXPECT_EQ(rec.oks, (std::vector<int>{3, 4}));
     EXPECT_EQ(c->Memory().InputMasks[2], 1);
     size_t states = rec.states.size();
@@ -565,9 +565,9 @@ TEST_F(UdpHost, CardReadingModeAddsEventsTheHostFetches)
 {
     OpenOnline();
     auto& rec = h.rec;
-    auto* r = Req(2);
+    auto r = Req(2);
     r->SetRdrModes(0, 8, 0, 0);
-    Do(r, [&] { return !rec.oks.empty(); });
+    Do(std::move(r), [&] { return !rec.oks.empty(); });
     ASSERT_TRUE(h.RunUntil([&] { return !rec.states.empty() && rec.states.back().RdrMode2 == 8; }));
     std::string error;
     ASSERT_TRUE(c->PresentCard(1, 777, -1, error));
@@ -575,10 +575,10 @@ TEST_F(UdpHost, CardReadingModeAddsEventsTheHostFetches)
     ASSERT_TRUE(h.RunUntil([&] { return rec.states.back().LastEvent == 3; }));
     r = Req(2);
     r->GetEvents(2, 1);
-    Do(r, [&] { return rec.events.size() == 1; });
+    Do(std::move(r), [&] { return rec.events.size() == 1; });
     r = Req(2);
     r->GetEvents(3, 1);
-    Do(r, [&] { return rec.events.size() == 2; });
+    Do(std::move(r), [&] { return rec.events.size() == 2; });
     EXPECT_EQ(rec.events[0].EvCode, 40);
     EXPECT_EQ(rec.events[0].Device, 1);
     EXPECT_EQ(rec.events[0].EvData, 777u);
@@ -603,9 +603,9 @@ TEST(UdpControllers, TwoOnDistinctLoopbackAddressesShareOneHostPort)
     h.Activate(10, 3, 10, /*portRange*/ 1);
     ASSERT_EQ(h.vi.GetPollerCount(), 1);
     for (auto [id, addr] : {std::pair{10, 2}, std::pair{20, 3}}) {
-        auto* r = Req(addr);
+        auto r = Req(addr);
         r->GetVersion();
-        ASSERT_TRUE(h.Queue(id, r));
+        ASSERT_TRUE(h.Queue(id, std::move(r)));
     }
     ASSERT_TRUE(h.RunUntil([&] { return h.rec.versions.size() == 2; }));
     for (size_t i = 0; i < 2; ++i)
