@@ -8,7 +8,6 @@
 
 #include "Testsim.h"
 
-#include <unistd.h>
 
 #include <set>
 
@@ -43,14 +42,7 @@ protected:
     // Ticks the object until done, at most timeoutMs.
     bool Drive(const std::function<bool()>& done, int timeoutMs = 30000)
     {
-        int64_t end = NowMs() + timeoutMs;
-        while (NowMs() < end) {
-            if (done())
-                return true;
-            obj->TimerTick();
-            usleep(1000);
-        }
-        return done();
+        return vtest::TickUntil([&] { obj->TimerTick(); }, done, timeoutMs);
     }
 
     size_t Count(DISPID id, LONG who) const

@@ -61,14 +61,7 @@ protected:
     // Ticks until done holds; the deadline only keeps a broken run finite.
     bool Drive(const std::function<bool()>& done, int deadlineMs = 60000)
     {
-        int64_t end = NowMs() + deadlineMs;
-        while (NowMs() < end) {
-            if (done())
-                return true;
-            obj->TimerTick();
-            usleep(1000);
-        }
-        return done();
+        return vtest::TickUntil([&] { obj->TimerTick(); }, done, deadlineMs);
     }
 
     TempRegistry registry;

@@ -17,6 +17,18 @@ int64_t NowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+bool TickUntil(const std::function<void()>& tick, const std::function<bool()>& done, int deadlineMs)
+{
+    const int64_t end = NowMs() + deadlineMs;
+    while (NowMs() < end) {
+        if (done())
+            return true;
+        tick();
+        usleep(1000);
+    }
+    return done();
+}
+
 int FreeUdpPort(const char* ip)
 {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);

@@ -6,12 +6,17 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vtest {
 
 // Monotonic milliseconds, for bounding waits.
 int64_t NowMs();
+
+// Calls tick about once a millisecond until done() holds; the deadline only
+// keeps a broken run finite. Returns done() as it stands at the end.
+bool TickUntil(const std::function<void()>& tick, const std::function<bool()>& done, int deadlineMs);
 
 // A UDP port nobody holds on ip right now (bound and released); -1 if none.
 int FreeUdpPort(const char* ip = "127.0.0.1");
