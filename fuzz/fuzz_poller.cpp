@@ -8,6 +8,7 @@
 // controller's link state is one of -1, 0, 1, and OnComm reports only 0 or 1.
 #include "Fuzzentries.h"
 #include "Fuzzinput.h"
+#include "Testchannel.h"
 #include "Testframes.h"
 
 #include "Vartekcrchelper.h"
@@ -18,7 +19,6 @@
 #include "Vartekrequest.h"
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -27,49 +27,23 @@ namespace {
 class TScriptChannel;
 using TChannels = std::vector<TScriptChannel*>;
 
-class TScriptChannel : public TVartekTransport {
+// The fake channel of the tests, known to the run while the poller holds it,
+// keeping only the last frame sent.
+class TScriptChannel : public vtest::TFakeChannel {
 public:
-    TScriptChannel(int type, TChannels& list) : Type(type), List(list) { List.push_back(this); }
+    TScriptChannel(int type, TChannels& list) : TFakeChannel(type), List(list) { List.push_back(this); }
     // The poller drops its channel when it goes inactive.
     ~TScriptChannel() override { List.erase(std::find(List.begin(), List.end(), this)); }
 
-    int OutQueue() override { return OutBusy; }
-    int InQueue() override { return int(Inbound.size()); }
-    int Read(uint8_t* buf, int count) override
-    {
-        int n = 0;
-        while (n < count && !Inbound.empty()) {
-            buf[n++] = Inbound.front();
-            Inbound.pop_front();
-        }
-        return n;
-    }
-    bool Send(const uint8_t* data, int count, const std::string&, int, bool& invalidHost) override
+    bool Send(const uint8_t* data, int count, const std::string& host, int port, bool& invalidHost) override
     {
         FUZZ_CHECK(count > 0 && count <= TVartekBase::BufSize);
-        invalidHost = false;
-        LastSent.assign(data, data + count);
-        return true;
-    }
-    void Drain() override
-    {
-        while (!Datagrams.empty()) {
-            auto d = std::move(Datagrams.front());
-            Datagrams.pop_front();
-            if (OnDatagram)
-                OnDatagram(this, d.second.data(), int(d.second.size()), d.first, 2048);
-        }
+        sent.clear();
+        return TFakeChannel::Send(data, count, host, port, invalidHost);
     }
 
-    int Type;
     TChannels& List;
-    int OutBusy = 0;
-    std::deque<uint8_t> Inbound;
-    std::deque<std::pair<std::string, std::vector<uint8_t>>> Datagrams;
-    std::vector<uint8_t> LastSent;  // packed
 };
-
-using vtest::Unstuff;
 
 // The reply codes a command accepts, and a few it does not.
 const int kReplyCodes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 127, 31, 200};
@@ -242,17 +216,17 @@ int FuzzPoller(const uint8_t* data, size_t size)
             if (!chan)
                 break;
             std::vector<uint8_t> bytes = in.Run(true);
-            if (chan->Type == VartekChannel::Serial)
-                chan->Inbound.insert(chan->Inbound.end(), bytes.begin(), bytes.end());
+            if (chan->type == VartekChannel::Serial)
+                chan->Answer(bytes);
             else
-                chan->Datagrams.push_back({in.Bool() ? "127.0.0.2" : "127.0.0.3", bytes});
+                chan->Answer(bytes, in.Bool() ? "127.0.0.2" : "127.0.0.3");
             break;
         }
         case 4:
         case 5: {  // a well-formed reply to what was sent last, in pieces
-            if (!chan || chan->LastSent.empty())
+            if (!chan || chan->sent.empty())
                 break;
-            std::vector<uint8_t> sent = Unstuff(chan->LastSent);
+            const std::vector<uint8_t>& sent = chan->sent.back().frame;
             int addr = sent.size() > 1 ? sent[1] : 0;
             if (in.Byte() == 0)
                 addr ^= 1;
@@ -261,15 +235,14 @@ int FuzzPoller(const uint8_t* data, size_t size)
             if (payload.size() > 2000)
                 payload.resize(2000);
             std::vector<uint8_t> wire = vtest::ReplyFrame(addr, code, payload, (in.Byte() & 15) == 0 ? 0x8000 : 0);
-            if (chan->Type == VartekChannel::Serial) {
-                chan->Inbound.insert(chan->Inbound.end(), wire.begin(), wire.end());
+            if (chan->type == VartekChannel::Serial) {
+                chan->Answer(wire);
             } else {
                 size_t at = 0;
                 while (at < wire.size()) {
                     size_t n = std::min(wire.size() - at, size_t(in.Byte()) * 8 + 1);
-                    chan->Datagrams.push_back(
-                        {in.Byte() == 1 ? "127.0.0.3" : "127.0.0.2",
-                         std::vector<uint8_t>(wire.begin() + long(at), wire.begin() + long(at + n))});
+                    const char* from = in.Byte() == 1 ? "127.0.0.3" : "127.0.0.2";
+                    chan->Answer(std::vector<uint8_t>(wire.begin() + long(at), wire.begin() + long(at + n)), from);
                     at += n;
                 }
             }
@@ -277,7 +250,7 @@ int FuzzPoller(const uint8_t* data, size_t size)
         }
         case 6:
             if (chan)
-                chan->OutBusy = in.Bool();
+                chan->outQueue = in.Bool();
             break;
         case 7:
             switch (in.Byte() % 6) {

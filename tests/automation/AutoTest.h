@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Com.h"
-#include "FakeChannel.h"
+#include "Testchannel.h"
 #include "Testchild.h"
 #include "Testdispatch.h"
 #include "Testsys.h"
@@ -164,16 +164,16 @@ struct FakeNet {
     {
         return [this](const TVartekChannelParams& p, std::string&) {
             opened.push_back(p);
-            auto channel = std::make_unique<FakeChannel>(p.channelType);
-            FakeChannel* raw = channel.get();
-            channel->respond = [this, raw](const Sent& s) {
+            auto channel = std::make_unique<vtest::TFakeChannel>(p.channelType);
+            vtest::TFakeChannel* raw = channel.get();
+            channel->respond = [this, raw](const vtest::TSent& s) {
                 auto it = controllers.find(s.host);
                 if (it == controllers.end())
                     return;
                 Request r{s.frame};
                 it->second.requests.push_back(r);
                 if (auto reply = it->second.Answer(r))
-                    raw->Answer(ReplyFrame(r.Addr(), reply->first, reply->second), s.host);
+                    raw->Answer(vtest::ReplyFrame(r.Addr(), reply->first, reply->second), s.host);
             };
             return channel;
         };
@@ -483,6 +483,26 @@ inline HRESULT Client::Early(const std::string& n, const std::vector<Arg>& a)
     ADD_FAILURE() << "no member " << n;
     return E_NOTIMPL;
 }
+
+// ---------------------------------------------------------------- aggregation
+
+// A controlling unknown for aggregation that counts its references; every
+// interface but IUnknown is the inner object's.
+struct Outer final : IUnknown {
+    IUnknown* inner = nullptr;
+    ULONG refs = 1;
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown) {
+            *ppv = this;
+            AddRef();
+            return S_OK;
+        }
+        return inner ? inner->QueryInterface(riid, ppv) : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+};
 
 // ---------------------------------------------------------------- fixture
 

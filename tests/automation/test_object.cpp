@@ -24,24 +24,6 @@ namespace {
 
 // ---------------------------------------------------------------- identity
 
-// A controlling object for aggregation that counts its references.
-class Outer final : public IUnknown {
-public:
-    ULONG refs = 1;
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        // Everything else is the inner object's.
-        return inner ? inner->QueryInterface(riid, ppv) : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    IUnknown* inner = nullptr;
-};
 
 TEST(Identity, AnswersOnlyItsFourInterfaces)
 {

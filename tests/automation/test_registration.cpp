@@ -132,22 +132,6 @@ std::string ModuleOf(IUnknown* object)
     return info.dli_fname;
 }
 
-// A controlling unknown for aggregation: it hands out the inner object only.
-struct Outer final : IUnknown {
-    IUnknown* inner = nullptr;
-    ULONG refs = 1;
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        return inner ? inner->QueryInterface(riid, ppv) : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-};
 
 // A fresh registry and a copy of the server module in a temporary folder.
 class ModuleCopy : public ::testing::Test {

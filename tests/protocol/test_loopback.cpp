@@ -1,5 +1,5 @@
 // Real channels on this machine: UDP over loopback addresses.
-#include "FakeChannel.h"
+#include "Testframes.h"
 #include "Testsys.h"
 #include "Udpsocket.h"
 #include "Vartekint.h"
@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 using vtest::FreeUdpPort;
+using vtest::ReplyFrame;
+using vtest::Unstuff;
 
 TEST(Loopback, UdpRequestAndReplyThroughTheComponent)
 {

@@ -1,4 +1,4 @@
-#include "FakeChannel.h"
+#include "Testchannel.h"
 #include "Sysutils.h"
 #include "Vartekconv.h"
 #include "Vartekint.h"
@@ -14,6 +14,11 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+
+using vtest::ReplyFrame;
+using vtest::TFakeChannel;
+using vtest::TSent;
+using vtest::Unstuff;
 
 namespace {
 
@@ -32,7 +37,7 @@ protected:
     void SetUp() override
     {
         vi.SetTransportFactory([this](const TVartekChannelParams& p, std::string&) {
-            auto c = std::make_unique<FakeChannel>(p.channelType);
+            auto c = std::make_unique<TFakeChannel>(p.channelType);
             channels.push_back(c.get());
             return c;
         });
@@ -96,7 +101,7 @@ protected:
             vi.TimerTick();
     }
 
-    FakeChannel& Chan() { return *channels.back(); }
+    TFakeChannel& Chan() { return *channels.back(); }
 
     // Answers the last sent request of a serial channel.
     void Reply(int addr, int code, const std::vector<uint8_t>& data) { Chan().Answer(ReplyFrame(addr, code, data)); }
@@ -105,7 +110,7 @@ protected:
 
     TVartekList registry;
     TVartekInt vi;
-    std::vector<FakeChannel*> channels;
+    std::vector<TFakeChannel*> channels;
     std::vector<std::string> events;
 };
 
@@ -303,7 +308,7 @@ TEST_F(PollerTest, MaxConnectTimeoutsGoOffline)
         EXPECT_EQ(e->NoAnswerCount, 3);
         Tick(6);  // offline: no further reports
         EXPECT_EQ(events.size(), 1u);
-        Chan().respond = [this](const Sent& s) {
+        Chan().respond = [this](const TSent& s) {
             Reply(1, s.Code() == 8 ? 5 : 1, s.Code() == 8 ? TimeData() : StateData());
         };
         Tick(3);
@@ -576,8 +581,8 @@ TEST(VartekInt, TimerTickWhileInactiveSendsNothing)
     int sends = 0;
     TVartekInt vi;
     vi.SetTransportFactory([&](const TVartekChannelParams& p, std::string&) {
-        auto c = std::make_unique<FakeChannel>(p.channelType);
-        c->respond = [&](const Sent&) { ++sends; };
+        auto c = std::make_unique<TFakeChannel>(p.channelType);
+        c->respond = [&](const TSent&) { ++sends; };
         return c;
     });
     vi.Events.OnRequest = [&](TVartekPoller*, int, TVartekRequest*) { ++sends; };
@@ -711,7 +716,7 @@ TEST_F(PollerTest, LogFileOpenedOncePerTickForAllPollers)
     Start();
     ASSERT_EQ(vi.GetPollerCount(), 3);
     for (auto* c : channels)
-        c->respond = [c](const Sent& s) {
+        c->respond = [c](const TSent& s) {
             // Every request answered at once, read at the next tick.
             c->Answer(s.Code() == VartekCmd::GetTime ? ReplyFrame(s.Addr(), 5, TimeData())
                                                      : ReplyFrame(s.Addr(), 1, StateData()),
@@ -776,9 +781,9 @@ TEST_F(PollerTest, WatchedHostSparesTheIdleReads)
         SCOPED_TRACE(c.name);
         TVartekList reg;
         TVartekInt host;
-        std::vector<FakeChannel*> chans;
+        std::vector<TFakeChannel*> chans;
         host.SetTransportFactory([&](const TVartekChannelParams& p, std::string&) {
-            auto ch = std::make_unique<FakeChannel>(p.channelType);
+            auto ch = std::make_unique<TFakeChannel>(p.channelType);
             chans.push_back(ch.get());
             return ch;
         });
@@ -791,7 +796,7 @@ TEST_F(PollerTest, WatchedHostSparesTheIdleReads)
         ASSERT_TRUE(host.CreatePollers());
         host.SetActive(true);
         ASSERT_EQ(chans.size(), 1u);
-        FakeChannel& ch = *chans[0];
+        TFakeChannel& ch = *chans[0];
         EXPECT_EQ(host.GetPoller(0)->GetWatched(), c.watched);
 
         host.TimerTick();  // sends GetTime

@@ -1,5 +1,6 @@
-// A scripted channel for poller tests: records what is sent and lets the test
-// put reply bytes (serial) or datagrams (UDP) in front of the poller.
+// A scripted channel behind the poller's channel seam: records what is sent
+// and lets the test put reply bytes (serial) or datagrams (UDP) in front of
+// the poller. Inline: include it where the protocol library is available.
 #pragma once
 
 #include "Testframes.h"
@@ -11,10 +12,9 @@
 #include <string>
 #include <vector>
 
-using vtest::ReplyFrame;
-using vtest::Unstuff;
+namespace vtest {
 
-struct Sent {
+struct TSent {
     std::vector<uint8_t> frame;  // unstuffed
     std::string host;
     int port;
@@ -22,9 +22,9 @@ struct Sent {
     int Addr() const { return frame.size() > 1 ? frame[1] : -1; }
 };
 
-class FakeChannel : public TVartekTransport {
+class TFakeChannel : public TVartekTransport {
 public:
-    explicit FakeChannel(int type) : type(type) {}
+    explicit TFakeChannel(int type) : type(type) {}
 
     int OutQueue() override { return outQueue; }
     int InQueue() override { return int(inbound.size()); }
@@ -49,7 +49,7 @@ public:
     {
         ++drains;
         while (!datagrams.empty()) {
-            auto d = datagrams.front();
+            auto d = std::move(datagrams.front());
             datagrams.pop_front();
             if (OnDatagram)
                 OnDatagram(this, d.bytes.data(), int(d.bytes.size()), d.ip, 2048);
@@ -74,7 +74,9 @@ public:
     int outQueue = 0;
     std::deque<uint8_t> inbound;
     std::deque<Datagram> datagrams;
-    std::vector<Sent> sent;
-    std::function<void(const Sent&)> respond;
+    std::vector<TSent> sent;
+    std::function<void(const TSent&)> respond;
     int drains = 0;  // reads of the socket (UDP)
 };
+
+}  // namespace vtest
