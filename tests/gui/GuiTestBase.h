@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Dmappdata.h"
+#include "Testappdata.h"
 #include "Umessagebox.h"
 
 #include <QApplication>
@@ -14,13 +15,11 @@
 
 #include <memory>
 
-class GuiTestBase : public ::testing::Test {
+class GuiTestBase : public SettingsFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.filePath("config"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Dir.filePath("config"));
+        SettingsFixture::SetUp();
         ClearSeams();
     }
 
@@ -37,9 +36,6 @@ protected:
         TModal::ClearHistory();
     }
 
-    // A data module of the test's own (settings and side files in Dir).
-    std::unique_ptr<TAppData> MakeData() { return std::make_unique<TAppData>(nullptr, Dir.path()); }
-
     template <class T>
     static T* Find(const QObject* parent, const QString& name)
     {
@@ -47,6 +43,4 @@ protected:
         EXPECT_NE(w, nullptr) << "no child named " << name.toStdString();
         return w;
     }
-
-    QTemporaryDir Dir;
 };

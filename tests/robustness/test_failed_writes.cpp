@@ -26,11 +26,7 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using vtest::ReadAll;
 
 using FileSizeLimit = vtest::TFileSizeLimit;
 

@@ -1,10 +1,11 @@
-// Fixture: a data module whose settings and side files live in a fresh
-// temporary folder. Inline: include it where the configurator's core is
+// Fixtures: settings and side files in a fresh temporary folder, and a data
+// module on it. Inline: include it where the configurator's core is
 // available.
 #pragma once
 
 #include "Dmappdata.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -12,14 +13,51 @@
 
 #include <memory>
 
-class DataFixture : public ::testing::Test {
+namespace vtest {
+
+// The whole file; empty when it cannot be read.
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Replaces the file's content (a failure fails the test).
+inline void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+}  // namespace vtest
+
+// The program's settings (user scope, native and INI) and side files in Dir.
+class SettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.filePath("config"));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Dir.filePath("config"));
-        Data = std::make_unique<TAppData>(nullptr, Dir.path());
+    }
+
+    // A data module of the test's own (settings and side files in Dir).
+    std::unique_ptr<TAppData> MakeData() const { return std::make_unique<TAppData>(nullptr, Dir.path()); }
+
+    QString SettingsFile() const { return Dir.filePath("config/Norvix/VartekCfg.conf"); }
+
+    QTemporaryDir Dir;
+};
+
+// SettingsFixture with a data module made before each test.
+class DataFixture : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        if (!HasFatalFailure())
+            Data = MakeData();
     }
 
     void TearDown() override { Data.reset(); }
@@ -28,11 +66,8 @@ protected:
     void Recreate()
     {
         Data.reset();
-        Data = std::make_unique<TAppData>(nullptr, Dir.path());
+        Data = MakeData();
     }
 
-    QString SettingsFile() const { return Dir.filePath("config/Norvix/VartekCfg.conf"); }
-
-    QTemporaryDir Dir;
     std::unique_ptr<TAppData> Data;
 };
