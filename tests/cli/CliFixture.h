@@ -3,9 +3,10 @@
 // of the test's own.
 #pragma once
 
+#include "Testsim.h"
+#include "Testsys.h"
+
 #include <QProcess>
-#include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,57 +31,24 @@ protected:
         return QStringLiteral("127.0.%1.%2").arg(10 + k / 50).arg(2 + k % 50 * 5);
     }
 
+    // One controller on the test's own address, with the control channel.
     void StartSim(const QString& spec)
     {
         ASSERT_TRUE(Dir.isValid());
         Ip = NextIp();
-        Sim.setProgram(VARTEK_SIM_EXE);
-        Sim.setArguments({"-c", QStringLiteral("udp=%1:0,%2").arg(Ip, spec), "--search-port", "off", "--control",
-                          "tcp:127.0.0.1:0"});
-        Sim.start();
-        ASSERT_TRUE(Sim.waitForStarted(5000));
-        QString text;
-        for (int i = 0; i < 100 && !text.contains("ready"); ++i) {
-            Sim.waitForReadyRead(100);
-            text += QString::fromUtf8(Sim.readAllStandardOutput());
-        }
-        ASSERT_TRUE(text.contains("ready")) << text.toStdString();
-        auto m = QRegularExpression(QStringLiteral("udp=%1:(\\d+)").arg(QRegularExpression::escape(Ip))).match(text);
-        auto c = QRegularExpression("control tcp=127.0.0.1:(\\d+)").match(text);
-        ASSERT_TRUE(m.hasMatch() && c.hasMatch()) << text.toStdString();
-        Port = m.captured(1).toInt();
-        Control.connectToHost("127.0.0.1", quint16(c.captured(1).toInt()));
-        ASSERT_TRUE(Control.waitForConnected(5000));
-    }
-
-    void TearDown() override
-    {
-        if (Sim.state() != QProcess::NotRunning) {
-            Sim.terminate();
-            if (!Sim.waitForFinished(5000))
-                Sim.kill();
-        }
+        ASSERT_TRUE(Sim.Start({"-c", QStringLiteral("udp=%1:0,%2").arg(Ip, spec).toStdString()}))
+            << Sim.Process.ErrText();
+        Port = Sim.Process.Port("controller ", "udp");
+        ASSERT_GT(Port, 0);
     }
 
     // One control command, its answer line.
-    QString Ctl(const QString& command)
-    {
-        Control.write((command + "\n").toUtf8());
-        Control.waitForBytesWritten(2000);
-        QByteArray line;
-        for (int i = 0; i < 50 && !line.endsWith('\n'); ++i) {
-            if (!Control.canReadLine())
-                Control.waitForReadyRead(100);
-            if (Control.canReadLine())
-                line = Control.readLine();
-        }
-        return QString::fromUtf8(line).trimmed();
-    }
+    QString Ctl(const QString& command) { return QString::fromStdString(Sim.Command(command.toStdString())); }
 
     QStringList Target(const QString& auth = QString()) const
     {
         QStringList a{"--udp",        QStringLiteral("%1:%2").arg(Ip).arg(Port),
-                      "--local-port", QString::number(20000 + (getpid() % 2000) * 16),
+                      "--local-port", QString::number(vtest::FreeUdpPort()),
                       "--tick",       "5",
                       "--timeout",    "5"};
         if (!auth.isEmpty())
@@ -109,8 +77,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    QProcess Sim;
-    QTcpSocket Control;
+    vtest::TSimulator Sim{VARTEK_SIM_EXE};
     QString Ip;
     int Port = 0;
 };

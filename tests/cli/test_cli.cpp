@@ -205,17 +205,11 @@ TEST_F(CliSim, SearchListsEachControllerOnceOverTheLoopbackBroadcast)
     }
     Ip = NextIp();
     QString other = NextIp();
-    Sim.setProgram(VARTEK_SIM_EXE);
-    Sim.setArguments({"-c", QStringLiteral("udp=%1:0").arg(Ip), "-c", QStringLiteral("udp=%1:0,type=2").arg(other),
-                      "--search-port", QString::number(searchPort)});
-    Sim.start();
-    ASSERT_TRUE(Sim.waitForStarted(5000));
-    QString text;
-    for (int i = 0; i < 100 && !text.contains("ready"); ++i) {
-        Sim.waitForReadyRead(100);
-        text += QString::fromUtf8(Sim.readAllStandardOutput());
-    }
-    ASSERT_TRUE(text.contains("ready")) << text.toStdString();
+    vtest::TSimProcess search;
+    ASSERT_TRUE(search.Start(VARTEK_SIM_EXE, {"-c", QStringLiteral("udp=%1:0").arg(Ip).toStdString(), "-c",
+                                              QStringLiteral("udp=%1:0,type=2").arg(other).toStdString(),
+                                              "--search-port", std::to_string(searchPort)}))
+        << search.ErrText();
     TCliResult r = Run({"search", "--broadcast", "127.255.255.255", "--search-port", QString::number(searchPort),
                         "--timeout", "1.5", "--json"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Simserver.h"
+#include "Testsys.h"
 #include "Uvartekconnection.h"
 #include "Varteklistitem.h"
 
@@ -21,15 +22,7 @@
 // A free UDP port on a loopback address (bound and released).
 inline int OpsFreeUdpPort(const char* ip = "127.0.0.1")
 {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, ip, &a.sin_addr);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
+    return vtest::FreeUdpPort(ip);
 }
 
 // How Prepare paces the operations' links: VARTEK_OPS_PACING=reply lets
