@@ -84,10 +84,38 @@ void TVartekConnection::Close()
     if (!FOpen)
         return;
     FOpen = false;
+    if (FDepth > 0)
+        FReleaseLater = true;
+    else
+        Release();
+}
+
+void TVartekConnection::Release()
+{
     FInt.SetActive(false);
     FInt.Clear();
     FInt.SetList(nullptr);
     FList.Clear();
+}
+
+void TVartekConnection::Leave()
+{
+    if (--FDepth == 0 && FReleaseLater) {
+        FReleaseLater = false;
+        Release();
+    }
+}
+
+void TVartekConnection::Drain()
+{
+    if (!FOpen)
+        return;
+    ++FDepth;
+    try {
+        FInt.DrainChannels();
+    } catch (...) {
+    }
+    Leave();
 }
 
 void TVartekConnection::Tick()
@@ -97,6 +125,7 @@ void TVartekConnection::Tick()
     if (!FOpen || FInTick)
         return;
     FInTick = true;
+    ++FDepth;
     bool wasRunning = FTimer.isActive();
     FTimer.stop();
     try {
@@ -106,6 +135,7 @@ void TVartekConnection::Tick()
     }
     ++FTicks;
     FInTick = false;
+    Leave();
     if (wasRunning && FOpen)
         FTimer.start();
     FMuted = false;
@@ -132,6 +162,7 @@ void TVartekConnection::DataStep(int fd)
     if (!FOpen || FInTick || FNotifiers.empty())
         return;
     FInTick = true;
+    ++FDepth;
     bool took = false;
     try {
         took = FInt.DataTick();
@@ -140,6 +171,9 @@ void TVartekConnection::DataStep(int fd)
     }
     ++FDataSteps;
     FInTick = false;
+    Leave();
+    if (!FOpen)
+        return;
     if (!took) {
         // Nothing was taken in: a descriptor that stays readable would call
         // again at once (a serial line still transmitting, bytes for nobody).
@@ -207,7 +241,7 @@ void TVartekConnection::InstallFilters()
     TVartekEvents& ev = FInt.Events;
 #define VARTEK_FORWARD(Name)                                                   \
     ev.Name = [this](TVartekPoller* sender, int id, auto&&... args) {          \
-        if (id == FRec.Id && Events.Name)                                       \
+        if (FOpen && id == FRec.Id && Events.Name)                              \
             Events.Name(sender, id, std::forward<decltype(args)>(args)...);     \
     }
     VARTEK_FORWARD(OnRequest);
@@ -243,11 +277,11 @@ void TVartekConnection::InstallFilters()
     };
     // OnReply's flag is passed by reference.
     ev.OnReply = [this](TVartekPoller* sender, int id, TVartekReply* reply, bool& processed) {
-        if (id == FRec.Id && Events.OnReply)
+        if (FOpen && id == FRec.Id && Events.OnReply)
             Events.OnReply(sender, id, reply, processed);
     };
     ev.OnDataReceived = [this](TVartekPoller* sender) {
-        if (Events.OnDataReceived)
+        if (FOpen && Events.OnDataReceived)
             Events.OnDataReceived(sender);
     };
 }

@@ -41,7 +41,10 @@ public:
     // entry (an address that is not an IPv4 address, for example).
     bool Open();
     // Stops the timer and deactivates the component: pollers, channels and
-    // every queued request are gone afterwards.
+    // every queued request are gone afterwards. Called from a handler while
+    // the component is on the stack (a tick or a drain), the link is closed
+    // at once (no more events, nothing sent) and the component goes when it
+    // has returned.
     void Close();
     bool IsOpen() const { return FOpen; }
     QString ErrorText() const { return FError; }
@@ -53,6 +56,9 @@ public:
     int TickCount() const { return FTicks; }
     // True while the component's tick runs (its events come from there).
     bool InTick() const { return FInTick; }
+    // Delivers the datagrams waiting on the channels now (replies pace a
+    // transfer instead of the timer); a Close from a handler waits as in a tick.
+    void Drain();
 
     // Reply pacing (the program's setting, on by default): while it is on
     // and the operation is in a bulk phase, a reply from the controller runs
@@ -98,6 +104,8 @@ private:
     void UpdateWatch();
     void ClearWatch();
     void DataStep(int fd);
+    void Leave();
+    void Release();
 
     TVartekRec FRec;
     TVartekList FList;
@@ -109,6 +117,8 @@ private:
     std::string FLocalAddress = "0.0.0.0";
     bool FOpen = false;
     bool FInTick = false;
+    int FDepth = 0;  // tick and drain calls into the component now running
+    bool FReleaseLater = false;
     int FTicks = 0;
     bool FReplyPaced = true;
     bool FBulk = false;

@@ -3,6 +3,7 @@
 // crashes, the simulator receives nothing after the close, nothing restarts,
 // reader modes a run changed are put back; a transfer closed half-way ends
 // rejected, so its caller loads nothing.
+#include "CloseDialog.h"
 #include "GuiTestBase.h"
 #include "OpsHarness.h"
 
@@ -19,7 +20,6 @@
 
 #include <QFile>
 #include <QPushButton>
-#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -32,30 +32,6 @@ int64_t Received(TSimController* c)
     for (const auto& [cmd, count] : c->Counts())
         n += count;
     return n;
-}
-
-enum class CloseBy { Window, Escape, Button };
-
-void CloseDialog(QDialog* dlg, CloseBy how)
-{
-    switch (how) {
-    case CloseBy::Window: dlg->close(); break;
-    case CloseBy::Escape: QTest::keyClick(dlg, Qt::Key_Escape); break;
-    case CloseBy::Button: {
-        // "Отмена" or "Закрыть", whichever the dialog has.
-        for (auto* b : dlg->findChildren<QPushButton*>())
-            if (b->text() == "Отмена" || b->text() == "Закрыть") {
-                b->click();
-                return;
-            }
-        ADD_FAILURE() << "no close button in " << dlg->objectName().toStdString();
-    }
-    }
-}
-
-const char* Name(CloseBy how)
-{
-    return how == CloseBy::Window ? "window" : how == CloseBy::Escape ? "Escape" : "button";
 }
 
 // One dialog under test: how to make it, reach its link, and bring it into
@@ -129,10 +105,10 @@ TEST_F(OpDialogClose, NothingIsSentAfterAnyCloseInAnyState)
 {
     for (const DialogKind& kind : Kinds())
         for (const Moment& m : Moments)
-            for (CloseBy how : {CloseBy::Window, CloseBy::Escape, CloseBy::Button}) {
+            for (CloseBy how : AllCloses) {
                 if (m.busy && !kind.busy)
                     continue;
-                SCOPED_TRACE(std::string(kind.name) + ", " + m.name + ", " + Name(how));
+                SCOPED_TRACE(std::string(kind.name) + ", " + m.name + ", " + CloseName(how));
                 auto data = MakeData();
                 TOpsHarness h;
                 h.StartUdp("127.0.0.1");
@@ -182,9 +158,9 @@ TEST_F(OpDialogClose, NothingIsSentAfterAnyCloseInAnyState)
 // each state after it changed them, however it is closed.
 TEST_F(OpDialogClose, EnrolmentPutsTheModesBackThenSendsNothing)
 {
-    for (CloseBy how : {CloseBy::Window, CloseBy::Escape, CloseBy::Button})
+    for (CloseBy how : AllCloses)
         for (bool inFlight : {false, true}) {
-            SCOPED_TRACE(std::string(Name(how)) + (inFlight ? ", request in flight" : ""));
+            SCOPED_TRACE(std::string(CloseName(how)) + (inFlight ? ", request in flight" : ""));
             auto data = MakeData();
             data->NewConfig(1000, 1000);
             const int cards = data->cdsCards.RecordCount();

@@ -128,8 +128,8 @@ public:
                 break;
             Serve(out);
         }
-        if (conn.IsOpen() && !conn.Watching())
-            conn.Int().DrainChannels();
+        if (!conn.Watching())
+            conn.Drain();
         clock.Advance(TickMs);
     }
     void Step(TVartekConnection& conn) { Step(conn, OpsNever); }

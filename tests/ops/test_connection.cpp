@@ -88,3 +88,45 @@ TEST(Connection, PseudoTerminalMappedAsComThreeCarriesRequests)
     conn.Close();
     TXCommPort::SetPortMap({});
 }
+
+// A handler that closes the link while the component delivers replies (the
+// firmware upgrade drains them between ticks): the rest of that drain reaches
+// no handler, and the channel goes once the drain has returned.
+TEST(Connection, CloseFromAHandlerDuringADrainWaitsForTheDrain)
+{
+    TOpsHarness h;
+    h.StartUdp();
+    TVartekConnection conn(h.UdpRec(1));
+    h.Prepare(conn);
+    ASSERT_TRUE(conn.Open());
+    int online = -1;
+    conn.Events.OnComm = [&](TVartekPoller*, int, int on) { online = on; };
+    ASSERT_TRUE(h.RunUntil(conn, [&] { return online == 1; }, 50));
+    ASSERT_EQ(conn.Int().GetDescriptors().size(), 1u);
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    ASSERT_EQ(getsockname(conn.Int().GetDescriptors()[0], reinterpret_cast<sockaddr*>(&local), &len), 0);
+
+    int delivered = 0;
+    bool channelDuringClose = false;
+    conn.Events.OnDataReceived = [&](TVartekPoller*) {
+        ++delivered;
+        conn.Close();
+        channelDuringClose = conn.Int().GetDescriptors().size() == 1;
+    };
+    // Three datagrams from the controller's address wait on the channel.
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(s, 0);
+    const uint8_t junk[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(sendto(s, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&local), sizeof local), 4);
+    close(s);
+    conn.Drain();
+    EXPECT_EQ(delivered, 1);
+    EXPECT_TRUE(channelDuringClose);
+    EXPECT_FALSE(conn.IsOpen());
+    EXPECT_TRUE(conn.Int().GetDescriptors().empty());
+    conn.Drain();  // closed: nothing
+    conn.Tick();
+    EXPECT_EQ(delivered, 1);
+}

@@ -101,6 +101,9 @@ void TVartekSearchForm::hideEvent(QHideEvent* event)
 
 void TVartekSearchForm::StopSearch()
 {
+    // An answer handed over while the search ends is not listed: the caller
+    // reads the list and its current row as the operator left them.
+    FStopping = true;
     if (FThread)
         FThread->Stop();
 }
@@ -108,7 +111,7 @@ void TVartekSearchForm::StopSearch()
 void TVartekSearchForm::VartekFound(QObject*, const QString& MacAddr, const QString& IpAddr, int IpPort,
                                     int VartekType)
 {
-    if (VartekType != VartekEasyType)
+    if (VartekType != VartekEasyType || FStopping)
         return;
     // The first answer of a MAC stays, even if its address changes later.
     if (FFound.IndexOf([&](const TVartekFoundRow& r) { return r.MacAddr == MacAddr; }) >= 0)

@@ -65,4 +65,5 @@ private:
     TVartekFoundTable FFound;
     std::unique_ptr<TTableModel<TVartekFoundRow>> FModel;
     std::unique_ptr<TVartekSearchThread> FThread;
+    bool FStopping = false;
 };

@@ -47,6 +47,11 @@ TVartekEventsForm::TVartekEventsForm(TAppData& data, const TVartekRec& rec, QWid
 TVartekEventsForm::~TVartekEventsForm()
 {
     FOp->Stop();
+    // The grid would read the journal once more while the dialog hides,
+    // after the operation that owns it is gone.
+    ui->dbgEvents->setModel(nullptr);
+    delete FModel;
+    FModel = nullptr;
 }
 
 void TVartekEventsForm::showEvent(QShowEvent* event)
