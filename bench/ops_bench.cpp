@@ -221,9 +221,8 @@ int main(int argc, char** argv)
         } else if (a == "--timer" && i + 1 < argc) {
             timerMs = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr,
-                         "usage: ops_bench [--quick] [--only download|upload|events|firmware] [--timer MS] "
-                         "[--sim PATH]\n");
+            std::fprintf(stderr, "usage: ops_bench [--quick] [--only download|upload|events|firmware] [--timer MS] "
+                                 "[--sim PATH]\n");
             return 2;
         }
     }
@@ -236,8 +235,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ops_bench: %s does not start\n", simExe.c_str());
         return 1;
     }
-    TBench bench{sim, TVartekRec{1, QStringLiteral("bench"), VartekConType::Udp, QString::fromLatin1(Ip),
-                                 sim.UdpPort(Name), QString()},
+    TBench bench{sim,
+                 TVartekRec{1, QStringLiteral("bench"), VartekConType::Udp, QString::fromLatin1(Ip), sim.UdpPort(Name),
+                            QString()},
                  timerMs, 0};
     // A free range of local ports for the links (one at a time).
     bench.BasePort = 42000 + int(::getpid() % 1000) * 16;

@@ -40,8 +40,7 @@ class CountingTransport : public TVartekTransport {
 public:
     CountingTransport(std::unique_ptr<TVartekTransport> inner, long& out, long& in)
         : Inner(std::move(inner)), Out(out), In(in)
-    {
-    }
+    {}
     int OutQueue() override { return Inner->OutQueue(); }
     int InQueue() override { return Inner->InQueue(); }
     int Read(uint8_t* buf, int count) override
@@ -120,7 +119,8 @@ Result Transfer(const std::string& pty, int cells, int intervalMs)
     for (int cell = 1; cell <= cells;) {
         TVartekData d;
         int n = 0;
-        while (cell + n <= cells && n < WriteBatch && d.AddDbCell(3, 100000 + cell + n, 0, 0, 1000 + n, 1, 1, 1, 1, 255))
+        while (cell + n <= cells && n < WriteBatch &&
+               d.AddDbCell(3, 100000 + cell + n, 0, 0, 1000 + n, 1, 1, 1, 1, 255))
             ++n;
         auto q = std::make_unique<TVartekRequest>(1, "");
         q->SetCells(cell, &d);
@@ -181,8 +181,8 @@ int main(int argc, char** argv)
     }
     // One cell batch more than asked, so that the last request is a full one.
     vtest::TSimulator simulator(sim);
-    if (!simulator.Start({"-c", "pty=line,name=s,cells=" + std::to_string(cells + Batch) + ",baud=" +
-                                    std::to_string(baud)})) {
+    if (!simulator.Start(
+            {"-c", "pty=line,name=s,cells=" + std::to_string(cells + Batch) + ",baud=" + std::to_string(baud)})) {
         std::fprintf(stderr, "serial_bench: %s did not start\n", sim.c_str());
         return 1;
     }

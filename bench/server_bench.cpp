@@ -228,9 +228,8 @@ int main(int argc, char** argv)
         else if (a == "--interval")
             o.interval = std::atoi(value());
         else {
-            std::fprintf(stderr,
-                         "usage: server_bench [--sim PATH] [--controllers N] [--ports N] [--ticks N] "
-                         "[--interval MS]\n");
+            std::fprintf(stderr, "usage: server_bench [--sim PATH] [--controllers N] [--ports N] [--ticks N] "
+                                 "[--interval MS]\n");
             return 2;
         }
     }

@@ -18,12 +18,12 @@
 namespace {
 // Options that take a value; everything else starting with "--" is a flag.
 const QStringList ValueOptions = {
-    "udp", "serial", "addr", "auth", "auth-file", "controller", "timeout", "local-port", "tick",
-    "broadcast", "output", "from", "to", "since", "card", "code", "csv", "reader", "count", "config", "search-port",
-    "capture",
+    "udp",  "serial",    "addr",   "auth",   "auth-file",   "controller", "timeout", "local-port",
+    "tick", "broadcast", "output", "from",   "to",          "since",      "card",    "code",
+    "csv",  "reader",    "count",  "config", "search-port", "capture",
 };
-const QStringList FlagOptions = {"json", "quiet", "help", "changes-only", "without-net", "no-restart",
-                                 "capture-auth", "timer-paced"};
+const QStringList FlagOptions = {"json",        "quiet",      "help",         "changes-only",
+                                 "without-net", "no-restart", "capture-auth", "timer-paced"};
 
 QEventLoop* CurrentLoop = nullptr;
 QTimer* CurrentLimit = nullptr;
@@ -35,7 +35,7 @@ void Write(FILE* f, const QString& line)
     fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f);
     fflush(f);
 }
-} // namespace
+}  // namespace
 
 TCli::TCli() = default;
 TCli::~TCli() = default;

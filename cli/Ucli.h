@@ -19,11 +19,11 @@ class TAppData;
 namespace CliExit {
 enum : int {
     Ok = 0,
-    Failure = 1,         // a local failure (a file that cannot be written, ...)
-    BadInput = 2,        // wrong arguments, unreadable input file
-    ControllerError = 3, // the controller answered with an error
-    NoLink = 4,          // no answer, or no answer within --timeout
-    VerifyFailed = 5,    // what was written does not read back equal
+    Failure = 1,          // a local failure (a file that cannot be written, ...)
+    BadInput = 2,         // wrong arguments, unreadable input file
+    ControllerError = 3,  // the controller answered with an error
+    NoLink = 4,           // no answer, or no answer within --timeout
+    VerifyFailed = 5,     // what was written does not read back equal
 };
 }
 
@@ -36,9 +36,9 @@ public:
 
     // ---- Options -----------------------------------------------------------
     QString Command;
-    QStringList Args;                  // the command's own arguments
-    QMap<QString, QString> Values;     // --name value options
-    QStringList Flags;                 // --name options without a value
+    QStringList Args;               // the command's own arguments
+    QMap<QString, QString> Values;  // --name value options
+    QStringList Flags;              // --name options without a value
     bool Json = false;
     bool Quiet = false;
     int TimeoutMs = 10000;

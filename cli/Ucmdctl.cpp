@@ -68,7 +68,7 @@ QJsonArray ModesJson(const std::array<int, 4>& modes)
         a.append(QJsonObject{{"mode", m}, {"name", TAppData::ReaderModeName(m)}});
     return a;
 }
-} // namespace
+}  // namespace
 
 int CmdTime(TCli& cli)
 {
@@ -78,8 +78,8 @@ int CmdTime(TCli& cli)
         return cli.Fail(CliExit::BadInput, "usage: vartek time get | time set [DATETIME]");
     TDateTime fixed = 0;
     if (set && cli.Args.size() == 2 && !ParseCliTime(cli.Args[1], fixed))
-        return cli.Fail(CliExit::BadInput, QStringLiteral("'%1' is not a date and time (YYYY-MM-DD hh:mm:ss)")
-                                               .arg(cli.Args[1]));
+        return cli.Fail(CliExit::BadInput,
+                        QStringLiteral("'%1' is not a date and time (YYYY-MM-DD hh:mm:ss)").arg(cli.Args[1]));
     TVartekRec rec;
     if (!Prepare(cli, rec))
         return CliExit::BadInput;
@@ -97,9 +97,8 @@ int CmdTime(TCli& cli)
         if (set && on && !queued)
             queued = op.Sync();
     });
-    After(op.Conn().Events.OnRequest, [&](TVartekPoller*, int, TVartekRequest* r) {
-        sent = sent || (r && r->GetCode() == VartekCmd::SetTime);
-    });
+    After(op.Conn().Events.OnRequest,
+          [&](TVartekPoller*, int, TVartekRequest* r) { sent = sent || (r && r->GetCode() == VartekCmd::SetTime); });
     After(op.Conn().Events.OnTime, [&](TVartekPoller*, int, TDateTime t) {
         // Setting: the time reply that answers the setting.
         if (!set || sent) {
@@ -128,8 +127,9 @@ int CmdModes(TCli& cli)
         bool ok = false;
         wanted[size_t(i)] = cli.Args[i + 1].toInt(&ok);
         if (!ok || wanted[size_t(i)] < 0 || wanted[size_t(i)] > 8)
-            return cli.Fail(CliExit::BadInput,
-                            QStringLiteral("reader modes are numbers 0 (no change) to 8; '%1' is not one").arg(cli.Args[i + 1]));
+            return cli.Fail(
+                CliExit::BadInput,
+                QStringLiteral("reader modes are numbers 0 (no change) to 8; '%1' is not one").arg(cli.Args[i + 1]));
     }
     if (set && wanted == std::array<int, 4>{})
         return cli.Fail(CliExit::BadInput, QStringLiteral("Не указано изменение режима ни для одного считывателя!"));
@@ -165,7 +165,10 @@ int CmdModes(TCli& cli)
         return CliExit::Ok;
     }
     for (int i = 0; i < 4; ++i)
-        cli.Out(QStringLiteral("reader %1: %2 %3").arg(i + 1).arg(modes[size_t(i)]).arg(TAppData::ReaderModeName(modes[size_t(i)])));
+        cli.Out(QStringLiteral("reader %1: %2 %3")
+                    .arg(i + 1)
+                    .arg(modes[size_t(i)])
+                    .arg(TAppData::ReaderModeName(modes[size_t(i)])));
     return CliExit::Ok;
 }
 
@@ -221,9 +224,8 @@ int CmdFirmware(TCli& cli)
         else
             cli.Finish(CliExit::ControllerError);
     });
-    QObject::connect(&op, &TVartekUpgradeOp::Progress, &op, [&](int percent) {
-        cli.Progress(percent, TVartekUpgradeOp::StateText(op.CurrentState()));
-    });
+    QObject::connect(&op, &TVartekUpgradeOp::Progress, &op,
+                     [&](int percent) { cli.Progress(percent, TVartekUpgradeOp::StateText(op.CurrentState())); });
     QObject::connect(&op, &TVartekUpgradeOp::StateChanged, &op, [&](int state) {
         cli.Touch();
         if (state == TVartekUpgradeOp::Connected && !transferStarted) {

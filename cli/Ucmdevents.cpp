@@ -33,7 +33,7 @@ struct TEventFilter {
         return Code < 0 || r.EV_CODE == Code;
     }
 };
-} // namespace
+}  // namespace
 
 int CmdEvents(TCli& cli)
 {
@@ -137,10 +137,8 @@ int CmdEvents(TCli& cli)
         QJsonArray a;
         for (int i = 0; i < kept.RecordCount(); ++i) {
             const TEventRow& r = kept.Row(i);
-            QJsonObject o{{"sn", r.SN},
-                          {"time", FormatCliTime(r.EV_DATETIME)},
-                          {"code", r.EV_CODE},
-                          {"message", r.EvMessage}};
+            QJsonObject o{
+                {"sn", r.SN}, {"time", FormatCliTime(r.EV_DATETIME)}, {"code", r.EV_CODE}, {"message", r.EvMessage}};
             o["device"] = r.DEVICE ? QJsonValue(*r.DEVICE) : QJsonValue();
             o["card"] = r.CARD_NUM ? QJsonValue(qint64(uint32_t(*r.CARD_NUM))) : QJsonValue();
             o["data"] = r.EV_DATA ? QJsonValue(qint64(*r.EV_DATA)) : QJsonValue();
@@ -152,7 +150,11 @@ int CmdEvents(TCli& cli)
     }
     for (int i = 0; i < kept.RecordCount(); ++i) {
         const TEventRow& r = kept.Row(i);
-        QString line = QStringLiteral("%1\t%2\t%3\t%4").arg(r.SN).arg(FormatCliTime(r.EV_DATETIME)).arg(r.EV_CODE).arg(r.EvMessage);
+        QString line = QStringLiteral("%1\t%2\t%3\t%4")
+                           .arg(r.SN)
+                           .arg(FormatCliTime(r.EV_DATETIME))
+                           .arg(r.EV_CODE)
+                           .arg(r.EvMessage);
         if (!r.DevName.isEmpty())
             line += "\t" + r.DevName;
         if (r.CARD_NUM)

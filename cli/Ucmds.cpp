@@ -102,37 +102,35 @@ const std::vector<TCliCommand>& CliCommands()
 
 QString CliUsage()
 {
-    QString s = QStringLiteral(
-        "usage: vartek [options] COMMAND [arguments]\n"
-        "\n"
-        "Controller (exactly one):\n"
-        "  --udp IP[:PORT]          an Ethernet controller (port 2048 by default)\n"
-        "  --serial DEVICE|COMn     a controller on a serial line, with --addr N (0..32)\n"
-        "  --controller NAME|ID     an entry of the configurator's controller directory\n"
-        "Authorization code (at most 8 characters; never printed):\n"
-        "  --auth-file FILE         first line of FILE\n"
-        "  VARTEK_AUTH              environment variable\n"
-        "  --auth CODE              on the command line (visible to other users in the\n"
-        "                           process list: prefer the file or the environment)\n"
-        "Other options:\n"
-        "  --timeout SECONDS        give up when the controller is silent this long (10)\n"
-        "  --json                   machine-readable output of reading commands\n"
-        "  --quiet, -q              no progress bar\n"
-        "  --local-port N           first local UDP port (the configurator's setting)\n"
-        "  --tick MS                polling period (the configurator's setting, 55)\n"
-        "  --timer-paced            transfers wait for the polling period between\n"
-        "                           exchanges instead of going on at each reply\n"
-        "  --capture FILE           append every frame to FILE (pcapng, for Wireshark;\n"
-        "                           see tools/wireshark); authorization bytes masked\n"
-        "  --capture-auth           keep the authorization bytes in the capture\n"
-        "\n"
-        "Commands:\n");
+    QString s = QStringLiteral("usage: vartek [options] COMMAND [arguments]\n"
+                               "\n"
+                               "Controller (exactly one):\n"
+                               "  --udp IP[:PORT]          an Ethernet controller (port 2048 by default)\n"
+                               "  --serial DEVICE|COMn     a controller on a serial line, with --addr N (0..32)\n"
+                               "  --controller NAME|ID     an entry of the configurator's controller directory\n"
+                               "Authorization code (at most 8 characters; never printed):\n"
+                               "  --auth-file FILE         first line of FILE\n"
+                               "  VARTEK_AUTH              environment variable\n"
+                               "  --auth CODE              on the command line (visible to other users in the\n"
+                               "                           process list: prefer the file or the environment)\n"
+                               "Other options:\n"
+                               "  --timeout SECONDS        give up when the controller is silent this long (10)\n"
+                               "  --json                   machine-readable output of reading commands\n"
+                               "  --quiet, -q              no progress bar\n"
+                               "  --local-port N           first local UDP port (the configurator's setting)\n"
+                               "  --tick MS                polling period (the configurator's setting, 55)\n"
+                               "  --timer-paced            transfers wait for the polling period between\n"
+                               "                           exchanges instead of going on at each reply\n"
+                               "  --capture FILE           append every frame to FILE (pcapng, for Wireshark;\n"
+                               "                           see tools/wireshark); authorization bytes masked\n"
+                               "  --capture-auth           keep the authorization bytes in the capture\n"
+                               "\n"
+                               "Commands:\n");
     for (const TCliCommand& c : CliCommands())
         s += QStringLiteral("  %1\n").arg(QLatin1String(c.Synopsis));
-    s += QStringLiteral(
-        "\n'vartek COMMAND --help' tells more of one command.\n"
-        "\n"
-        "Exit codes: 0 success, 1 local failure, 2 bad input, 3 controller error,\n"
-        "4 no link (or no answer within --timeout), 5 verification failed.");
+    s += QStringLiteral("\n'vartek COMMAND --help' tells more of one command.\n"
+                        "\n"
+                        "Exit codes: 0 success, 1 local failure, 2 bad input, 3 controller error,\n"
+                        "4 no link (or no answer within --timeout), 5 verification failed.");
     return s;
 }

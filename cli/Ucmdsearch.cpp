@@ -46,7 +46,7 @@ int CmdSearch(TCli& cli)
     QObject::connect(&end, &QTimer::timeout, [&] { cli.Finish(CliExit::Ok); });
     thread.start();
     end.start(lastingMs);
-    cli.TimeoutMs = lastingMs + 60000; // the search ends by its own timer
+    cli.TimeoutMs = lastingMs + 60000;  // the search ends by its own timer
     cli.Wait();
     thread.Stop();
 
@@ -60,6 +60,7 @@ int CmdSearch(TCli& cli)
             cli.Out(QStringLiteral("%1\t%2\t%3").arg(mac, where.first).arg(where.second));
     }
     if (found.empty())
-        return cli.Fail(CliExit::NoLink, QStringLiteral("no controller answered the search on %1:%2").arg(address).arg(port));
+        return cli.Fail(CliExit::NoLink,
+                        QStringLiteral("no controller answered the search on %1:%2").arg(address).arg(port));
     return CliExit::Ok;
 }

@@ -21,9 +21,10 @@ void Bind(TCli& cli, TTransferOp& op, QString& message, int& failure)
             cli.Finish(CliExit::NoLink);
     });
     QObject::connect(&op, &TTransferOp::Message, &op, [&message](int, const QString& text) { message = text; });
-    QObject::connect(&op, &TTransferOp::Done, &op, [&cli, &failure](bool ok) { cli.Finish(ok ? CliExit::Ok : failure); });
+    QObject::connect(&op, &TTransferOp::Done, &op,
+                     [&cli, &failure](bool ok) { cli.Finish(ok ? CliExit::Ok : failure); });
 }
-} // namespace
+}  // namespace
 
 int CmdDownload(TCli& cli)
 {

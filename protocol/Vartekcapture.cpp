@@ -135,8 +135,7 @@ std::shared_ptr<TVartekCapture> TVartekCapture::ProcessDefault()
     return DefaultCapture();
 }
 
-TVartekCapture::TVartekCapture(const std::string& path, bool showAuth,
-                               std::function<void(const std::string&)> report)
+TVartekCapture::TVartekCapture(const std::string& path, bool showAuth, std::function<void(const std::string&)> report)
     : Path(path), ShowAuth(showAuth), Report(std::move(report))
 {
     std::lock_guard<std::mutex> guard(Lock);
@@ -199,8 +198,8 @@ bool TVartekCapture::Start()
     std::string idb;
     U16(idb, LinkType);
     U16(idb, 0);
-    U32(idb, 0);  // no snapshot limit
-    Option(idb, 2, "vartek");  // if_name
+    U32(idb, 0);                                 // no snapshot limit
+    Option(idb, 2, "vartek");                    // if_name
     Option(idb, 3, "VARTEK controller frames");  // if_description
     Option(idb, 0, "");
     return Put(Block(0x0A0D0D0A, shb)) && Put(Block(1, idb));

@@ -32,8 +32,8 @@
 #include <string>
 
 enum class TVartekCaptureVerdict : uint8_t {
-    Sent = 0,         // request handed to the channel
-    Good = 1,         // intact reply, accepted for the request
+    Sent = 0,  // request handed to the channel
+    Good = 1,  // intact reply, accepted for the request
     BadFcs = 2,
     BadAddress = 3,   // intact reply from another bus address
     BadLength = 4,    // data length beyond what a reply may carry
@@ -44,10 +44,10 @@ enum class TVartekCaptureVerdict : uint8_t {
 };
 
 struct TVartekCaptureChannel {
-    int Kind = 0;            // 1 serial, 2 UDP
+    int Kind = 0;  // 1 serial, 2 UDP
     int BusAddr = 0;
-    std::string Device;      // serial
-    std::string HostIp;      // UDP
+    std::string Device;  // serial
+    std::string HostIp;  // UDP
     int HostPort = 0;
     std::string ControllerIp;
     int ControllerPort = 0;
@@ -75,8 +75,8 @@ public:
 
     // One frame as on the wire (byte-stuffed); count 0 for a record without
     // a frame (no answer).
-    void Write(const TVartekCaptureChannel& channel, int direction, TVartekCaptureVerdict verdict,
-               const uint8_t* wire, int count);
+    void Write(const TVartekCaptureChannel& channel, int direction, TVartekCaptureVerdict verdict, const uint8_t* wire,
+               int count);
 
     bool GetFailed() const;
     std::string GetError() const;

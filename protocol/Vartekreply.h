@@ -163,7 +163,10 @@ private:
     // A decoder of fixed-size records: read(offset, index) gives record index.
     template <class T, class Read>
     bool Records(int code, T* items, int& count, int capacity, Read read);
-    bool Fits(int index, int width) const { return index >= 0 && index + width <= GetDataLen(); }
+    bool Fits(int index, int width) const
+    {
+        return index >= 0 && index + width <= GetDataLen();
+    }
     // Data byte of a reply already checked by Prepare; raises only
     // "Data index out of range.".
     uint8_t D(int index) const;

@@ -24,8 +24,8 @@ struct TSimOptions {
     bool SearchBroadcast = true;  // also listen on the loopback broadcast address
     std::string ControlTcpIp;     // control channel on a loopback TCP port...
     int ControlTcpPort = -1;
-    std::string ControlUnix;  // ...or on a UNIX socket
-    std::string CaptureFile;  // pcapng capture of every frame (empty: none)
+    std::string ControlUnix;   // ...or on a UNIX socket
+    std::string CaptureFile;   // pcapng capture of every frame (empty: none)
     bool CaptureAuth = false;  // keep authorization bytes in the capture
 };
 

@@ -180,8 +180,8 @@ bool TSimServer::Configure(const TSimOptions& o, std::string& error)
     return true;
 }
 
-void TSimServer::CaptureFrame(int direction, TVartekCaptureVerdict verdict, const uint8_t* wire, int count,
-                              bool udp, int endpoint, const sockaddr_in& peer)
+void TSimServer::CaptureFrame(int direction, TVartekCaptureVerdict verdict, const uint8_t* wire, int count, bool udp,
+                              int endpoint, const sockaddr_in& peer)
 {
     if (!capture || count <= 0)
         return;

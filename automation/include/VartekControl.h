@@ -192,9 +192,9 @@ typedef struct IVartekEasyInterfaceVtbl {
     /* IDispatch */
     HRESULT (*GetTypeInfoCount)(IVartekEasyInterface* This, UINT* pctinfo);
     HRESULT (*GetTypeInfo)(IVartekEasyInterface* This, UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo);
-    HRESULT (*GetIDsOfNames)
+    HRESULT(*GetIDsOfNames)
     (IVartekEasyInterface* This, REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId);
-    HRESULT (*Invoke)
+    HRESULT(*Invoke)
     (IVartekEasyInterface* This, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
      VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
     /* IVartekEasyInterface */
@@ -205,7 +205,7 @@ typedef struct IVartekEasyInterfaceVtbl {
     HRESULT (*get_OwnTimer)(IVartekEasyInterface* This, LONG* Value);
     HRESULT (*put_OwnTimer)(IVartekEasyInterface* This, LONG Value);
     HRESULT (*TimerTick)(IVartekEasyInterface* This);
-    HRESULT (*CreateVartek)
+    HRESULT(*CreateVartek)
     (IVartekEasyInterface* This, LONG Id, LONG Addr, LONG Port, LONG ConType, BSTR IPAddr, BSTR Auth);
     HRESULT (*CreatePollers)(IVartekEasyInterface* This);
     HRESULT (*Clear)(IVartekEasyInterface* This);
@@ -214,10 +214,10 @@ typedef struct IVartekEasyInterfaceVtbl {
     HRESULT (*AccessControl)(IVartekEasyInterface* This, LONG Id, LONG CardNum, LONG RdrNum, LONG AccCode);
     HRESULT (*MaskInputs)(IVartekEasyInterface* This, LONG Id, LONG Inp1, LONG Inp2, LONG Inp3, LONG Inp4);
     HRESULT (*RelayControl)(IVartekEasyInterface* This, LONG Id, LONG Cmd, LONG RelNum, LONG PulseDuration);
-    HRESULT (*SetRdrModes)
+    HRESULT(*SetRdrModes)
     (IVartekEasyInterface* This, LONG Id, LONG RdrMode1, LONG RdrMode2, LONG RdrMode3, LONG RdrMode4);
     HRESULT (*GetCells)(IVartekEasyInterface* This, LONG Id, LONG CellNum, LONG Count);
-    HRESULT (*SetCell)
+    HRESULT(*SetCell)
     (IVartekEasyInterface* This, LONG Id, LONG CellNum, LONG Flags, LONG CardNum, DATE Activate, DATE Deactivate,
      LONG PIN, LONG TzRdr1, LONG TzRdr2, LONG TzRdr3, LONG TzRdr4, LONG UseLimit);
     HRESULT (*GetTime)(IVartekEasyInterface* This, LONG Id);
@@ -225,24 +225,24 @@ typedef struct IVartekEasyInterfaceVtbl {
     HRESULT (*GetHolidays)(IVartekEasyInterface* This, LONG Id, LONG HNum);
     HRESULT (*SetHoliday)(IVartekEasyInterface* This, LONG Id, LONG HNum, LONG Flags, DATE HDate);
     HRESULT (*GetTimeZone)(IVartekEasyInterface* This, LONG Id, LONG TzNum);
-    HRESULT (*SetTimeZone)
+    HRESULT(*SetTimeZone)
     (IVartekEasyInterface* This, LONG Id, LONG TzNum, LONG SH1, LONG SM1, LONG EH1, LONG EM1, LONG WM1, LONG HM1,
      LONG SH2, LONG SM2, LONG EH2, LONG EM2, LONG WM2, LONG HM2, LONG SH3, LONG SM3, LONG EH3, LONG EM3, LONG WM3,
      LONG HM3, LONG SH4, LONG SM4, LONG EH4, LONG EM4, LONG WM4, LONG HM4);
     HRESULT (*GetRdrCfg)(IVartekEasyInterface* This, LONG Id, LONG RdrNum);
-    HRESULT (*SetRdrCfg)
+    HRESULT(*SetRdrCfg)
     (IVartekEasyInterface* This, LONG Id, LONG RdrNum, LONG Type, LONG Prog, LONG Flags, LONG HOTime, LONG LockerTime,
      LONG LockerDelay, LONG AreaEnter, LONG AreaExit);
     HRESULT (*GetCfg)(IVartekEasyInterface* This, LONG Id);
-    HRESULT (*SetCfg)
+    HRESULT(*SetCfg)
     (IVartekEasyInterface* This, LONG Id, LONG FacilityCode, LONG PinDigits, LONG DuressOffs, LONG ReaderPres,
      LONG InputPres, LONG InputTypes, LONG BroadcastRepeatCount, LONG FCFirst, LONG FCCount, LONG CNFirst, LONG CNCount,
      LONG TotalCards, LONG TotalEvents);
     HRESULT (*GetNetCfg)(IVartekEasyInterface* This, LONG Id);
-    HRESULT (*SetNetCfg)
+    HRESULT(*SetNetCfg)
     (IVartekEasyInterface* This, LONG Id, BSTR IPAddr, BSTR SubNet, LONG IPPort, LONG Reserved, LONG Flags);
     HRESULT (*GetLink)(IVartekEasyInterface* This, LONG Id, LONG LinkNum);
-    HRESULT (*SetLink)
+    HRESULT(*SetLink)
     (IVartekEasyInterface* This, LONG Id, LONG LinkNum, LONG EvCode, LONG EvSource, LONG Action, LONG Object, LONG Data,
      LONG Filter);
     HRESULT (*GetLocat)(IVartekEasyInterface* This, LONG Id, LONG CellNum);
@@ -250,7 +250,7 @@ typedef struct IVartekEasyInterfaceVtbl {
     HRESULT (*GetAuth)(IVartekEasyInterface* This, LONG Id, LONG AuthNum);
     HRESULT (*SetAuth)(IVartekEasyInterface* This, LONG Id, LONG AuthNum, LONG Level, BSTR AuthStr);
     HRESULT (*GetIPList)(IVartekEasyInterface* This, LONG Id);
-    HRESULT (*SetIPList)
+    HRESULT(*SetIPList)
     (IVartekEasyInterface* This, LONG Id, BSTR IP1, BSTR IP2, BSTR IP3, BSTR IP4, BSTR IP5, BSTR IP6, BSTR IP7,
      BSTR IP8);
     HRESULT (*Restart)(IVartekEasyInterface* This, LONG Id, LONG Type);

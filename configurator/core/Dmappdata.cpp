@@ -143,24 +143,25 @@ void CheckSmallint(int32_t value, int index)
         throw EConvertError("Value out of range in link " + std::to_string(index + 1));
 }
 
-} // namespace
+}  // namespace
 
 TAppData::TAppData(QObject* parent, const QString& sideDir)
-    : QObject(parent)
-    , cdsCards(QStringLiteral("cdsCards"), Def<TCardRow>("IDX_CELL_NUM", [this](TCardRow& r) { cdsCardsCalcFields(r); }), this)
-    , cdsHolidays(QStringLiteral("cdsHolidays"), HolidaysDef([this](THolidayRow& r) { cdsHolidaysCalcFields(r); }), this)
-    , cdsTimeZones(QStringLiteral("cdsTimeZones"), Def<TTimeZoneRow>("IDX_TZ_NUM", &TAppData::cdsTimeZonesCalcFields, &NormalizeTimeZone), this)
-    , cdsLinks(QStringLiteral("cdsLinks"), Def<TLinkRow>("IDX_LINK_NUM", &TAppData::cdsLinksCalcFields), this)
-    , cdsUsers(QStringLiteral("cdsUsers"), UsersDef(), this)
-    , cdsVartek(QStringLiteral("cdsVartek"), VartekDef(&TAppData::cdsVartekCalcFields), this)
+    : QObject(parent), cdsCards(QStringLiteral("cdsCards"),
+                                Def<TCardRow>("IDX_CELL_NUM", [this](TCardRow& r) { cdsCardsCalcFields(r); }), this),
+      cdsHolidays(QStringLiteral("cdsHolidays"), HolidaysDef([this](THolidayRow& r) { cdsHolidaysCalcFields(r); }),
+                  this),
+      cdsTimeZones(QStringLiteral("cdsTimeZones"),
+                   Def<TTimeZoneRow>("IDX_TZ_NUM", &TAppData::cdsTimeZonesCalcFields, &NormalizeTimeZone), this),
+      cdsLinks(QStringLiteral("cdsLinks"), Def<TLinkRow>("IDX_LINK_NUM", &TAppData::cdsLinksCalcFields), this),
+      cdsUsers(QStringLiteral("cdsUsers"), UsersDef(), this),
+      cdsVartek(QStringLiteral("cdsVartek"), VartekDef(&TAppData::cdsVartekCalcFields), this)
 {
     setObjectName(QStringLiteral("AppData"));
     FSideDir = sideDir.isEmpty() ? DefaultSideDir() : sideDir;
     MonthNames = {
-        QStringLiteral("января"), QStringLiteral("февраля"), QStringLiteral("марта"),
-        QStringLiteral("апреля"), QStringLiteral("мая"), QStringLiteral("июня"),
-        QStringLiteral("июля"), QStringLiteral("августа"), QStringLiteral("сентября"),
-        QStringLiteral("октября"), QStringLiteral("ноября"), QStringLiteral("декабря"),
+        QStringLiteral("января"),   QStringLiteral("февраля"), QStringLiteral("марта"),  QStringLiteral("апреля"),
+        QStringLiteral("мая"),      QStringLiteral("июня"),    QStringLiteral("июля"),   QStringLiteral("августа"),
+        QStringLiteral("сентября"), QStringLiteral("октября"), QStringLiteral("ноября"), QStringLiteral("декабря"),
     };
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { Terminated = true; });
@@ -318,7 +319,7 @@ void TAppData::ConfigToTables(const TVrkConfig& config)
         r.H_FLAGS = h.Flags;
         r.H_DATE = std::trunc(h.Date);
         r.IS_CHANGED = h.Changed;
-        cdsHolidays.Append(std::move(r)); // a repeated number is dropped
+        cdsHolidays.Append(std::move(r));  // a repeated number is dropped
     }
     cdsHolidays.First();
     cdsHolidays.EnableControls();
@@ -562,7 +563,7 @@ std::unique_ptr<TVartekListItem> TAppData::MakeListItem(const TVartekRec& rec)
     std::string host;
     if (rec.ConType == VartekConType::Udp) {
         uint32_t ip = StrToIp(addr);
-        bus = static_cast<int>((ip >> 24) & 0xFF); // last octet of the dotted text
+        bus = static_cast<int>((ip >> 24) & 0xFF);  // last octet of the dotted text
         host = addr;
     } else {
         bus = StrToInt(Trim(addr));

@@ -29,7 +29,7 @@ constexpr int VARTEK_AUTH_SIZE = 10;
 constexpr int VRK_COM_PORTS = 16;
 
 // Time-zone rights of a cell.
-constexpr int TZ_ANY = 256;    // search forms only
+constexpr int TZ_ANY = 256;  // search forms only
 constexpr int TZ_NEVER = 255;
 constexpr int TZ_ALWAYS = 254;
 
@@ -133,29 +133,29 @@ using TVartekTable = TRowTable<TVartekRow>;
 // (AddCards) or the card itself (EnrolCard), and what every new cell gets.
 struct TCardOptions {
     int CardNum = 0;
-    int Count = 0; // AddCards only
-    int Flags = 0; // cell flags, low 8 bits
+    int Count = 0;  // AddCards only
+    int Flags = 0;  // cell flags, low 8 bits
     TDateTime Activate = 0;
     TDateTime Deactivate = 0;
     int TzRdr1 = TZ_NEVER;
     int TzRdr2 = TZ_NEVER;
     int TzRdr3 = TZ_NEVER;
     int TzRdr4 = TZ_NEVER;
-    int UseLimit = 255; // 255 = unlimited
+    int UseLimit = 255;  // 255 = unlimited
 };
 
 // What ChangeSelectedCards does to every checked occupied cell. Modes: 0 leave
 // as is, 1 clear, 2 set (time zones: only 2 = set; status: only 2 = apply).
 struct TCardChangeParams {
-    bool ClearCells = false; // free the cells; every other field is ignored
+    bool ClearCells = false;  // free the cells; every other field is ignored
     int StatusMode = 0;
-    int ApbMode = 0;         // bit 2
-    int VisitorMode = 0;     // bit 4
-    int ActivateMode = 0;    // 1 = not set, 2 = ActivateDate
+    int ApbMode = 0;       // bit 2
+    int VisitorMode = 0;   // bit 4
+    int ActivateMode = 0;  // 1 = not set, 2 = ActivateDate
     int DeactivateMode = 0;
     std::array<int, 4> TzModes{};
-    int UseLimitMode = 0;    // 1 = unlimited, 2 = UseLimit
-    int Status = 0;          // 0 inactive, 1 active, 2 lost/stolen
+    int UseLimitMode = 0;  // 1 = unlimited, 2 = UseLimit
+    int Status = 0;        // 0 inactive, 1 active, 2 lost/stolen
     TDateTime ActivateDate = 0;
     TDateTime DeactivateDate = 0;
     std::array<int, 4> TzValues{};

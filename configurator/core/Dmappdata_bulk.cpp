@@ -55,7 +55,7 @@ bool ChangeCheckedRows(Table& table, Change change)
         if (!row.IS_CHECKED || !change(row))
             continue;
         row.IS_CHANGED = true;
-        any |= table.PostAt(i, std::move(row)); // a row that cannot be posted is skipped
+        any |= table.PostAt(i, std::move(row));  // a row that cannot be posted is skipped
     }
     return any;
 }
@@ -133,7 +133,7 @@ int Percent(qint64 done, qint64 total)
 
 const QString kZeroInterval = QStringLiteral("0,0,0,0,0,0");
 
-} // namespace
+}  // namespace
 
 // ---- Selection -----------------------------------------------------------------
 
@@ -269,9 +269,7 @@ void TAppData::ResizeCells(int count)
     if (cdsCards.RecordCount() == count)
         return;
     TControlsOff off(cdsCards);
-    auto lastNum = [this] {
-        return cdsCards.IsEmpty() ? 0 : cdsCards.At(cdsCards.RecordCount() - 1).CELL_NUM;
-    };
+    auto lastNum = [this] { return cdsCards.IsEmpty() ? 0 : cdsCards.At(cdsCards.RecordCount() - 1).CELL_NUM; };
     BeginProgress();
     if (cdsCards.RecordCount() > count) {
         const int todo = cdsCards.RecordCount() - count;
@@ -286,7 +284,7 @@ void TAppData::ResizeCells(int count)
         cdsCards.Reserve(cdsCards.RecordCount() + std::max(todo, 0));
         for (int num = first; num <= count && !Terminated; ++num) {
             TCardRow row;
-            row.CELL_NUM = num; // free: no card, never allowed, unlimited
+            row.CELL_NUM = num;  // free: no card, never allowed, unlimited
             cdsCards.Append(std::move(row));
             if (WalkStep(Percent(num - first + 1, todo)))
                 break;

@@ -45,7 +45,7 @@ bool ParseSmallint(const QString& text, int16_t& value)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 QString TAppData::DefaultSideDir()
 {
@@ -130,7 +130,7 @@ bool TAppData::LoadCardholders(const QString& path, bool quiet)
         QFile f(file);
         ok = f.open(QIODevice::ReadOnly);
         if (ok) {
-            ReadCsvLine(f, kMaxCsvLine); // header
+            ReadCsvLine(f, kMaxCsvLine);  // header
             for (;;) {
                 QByteArray line = ReadCsvLine(f, kMaxCsvLine);
                 if (line.isEmpty())
@@ -141,10 +141,10 @@ bool TAppData::LoadCardholders(const QString& path, bool quiet)
                 TUserRow row;
                 int32_t card = 0;
                 if (!TryStrToInt(fields[0].toStdString(), card) || !ParseSmallint(fields[2], row.CARD_TYPE))
-                    continue; // a bad row is dropped, the rest still loads
+                    continue;  // a bad row is dropped, the rest still loads
                 row.CARD_NUM = card;
                 row.FIO = fields[1];
-                cdsUsers.Append(std::move(row)); // a repeated card number is refused
+                cdsUsers.Append(std::move(row));  // a repeated card number is refused
             }
             ok = f.error() == QFileDevice::NoError;
         }
@@ -168,8 +168,8 @@ bool TAppData::SaveCardholders(const QString& path, bool quiet)
         if (r.FIO.isEmpty())
             continue;
         // The name goes between quotes as it is: the format has no escapes.
-        data += QByteArray::number(r.CARD_NUM) + ";\"" + QStringToCp1251(r.FIO) + "\";"
-            + QByteArray::number(r.CARD_TYPE) + ";\r\n";
+        data += QByteArray::number(r.CARD_NUM) + ";\"" + QStringToCp1251(r.FIO) + "\";" +
+                QByteArray::number(r.CARD_TYPE) + ";\r\n";
     }
     bool ok = WriteFileAtomic(file, data);
     if (!ok && !quiet)
@@ -270,11 +270,11 @@ bool TAppData::LoadControllers(const QString& path, bool quiet)
                 in >> id >> row.NAME >> conType >> row.ADDR >> port >> row.AUTH_CODE;
                 ok = in.status() == QDataStream::Ok;
                 if (!ok)
-                    break; // the rows read so far stay
+                    break;  // the rows read so far stay
                 row.VARTEK_ID = id;
                 row.CON_TYPE = conType;
                 row.PORT = port;
-                cdsVartek.Append(std::move(row)); // a repeated id is refused
+                cdsVartek.Append(std::move(row));  // a repeated id is refused
             }
         }
     }
@@ -296,8 +296,7 @@ bool TAppData::SaveControllers(const QString& path, bool quiet)
         out << kDirVersion << quint32(cdsVartek.RecordCount());
         for (int i = 0; i < cdsVartek.RecordCount(); ++i) {
             const TVartekRow& r = cdsVartek.At(i);
-            out << qint16(r.VARTEK_ID) << r.NAME << qint16(r.CON_TYPE) << r.ADDR << qint32(r.PORT)
-                << r.AUTH_CODE;
+            out << qint16(r.VARTEK_ID) << r.NAME << qint16(r.CON_TYPE) << r.ADDR << qint32(r.PORT) << r.AUTH_CODE;
         }
     }
     // The rows carry authorization codes: readable by the owner only.

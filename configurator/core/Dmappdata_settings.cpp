@@ -16,7 +16,10 @@ namespace {
 // Shipped default authorization codes. They are settings so that a site can
 // replace them without a new build.
 const std::array<QString, VRK_AUTHS> kDefaultSlotCodes = {
-    QStringLiteral("1234"), QStringLiteral("12345"), QStringLiteral("123456"), QStringLiteral("4321"),
+    QStringLiteral("1234"),
+    QStringLiteral("12345"),
+    QStringLiteral("123456"),
+    QStringLiteral("4321"),
 };
 const QString kDefaultManualEntryCode = QStringLiteral("1234");
 const QString kDefaultSearchEntryCode = QStringLiteral("123456");
@@ -41,8 +44,8 @@ constexpr int kDefaultSearchPort = 23101;
 
 QSettings OpenSettings()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QStringLiteral("Norvix"), QStringLiteral("VartekCfg"));
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Norvix"),
+                     QStringLiteral("VartekCfg"));
 }
 
 QString ValueText(const QVariant& v)
@@ -72,7 +75,7 @@ QString ReadString(const QSettings& s, const QString& key, const QString& def)
     return v.isValid() ? ValueText(v) : def;
 }
 
-} // namespace
+}  // namespace
 
 void TAppData::SetDefaults()
 {

@@ -63,7 +63,7 @@ bool ParseInt(const QString& text, int32_t& value)
     return TryStrToInt(s, value);
 }
 
-} // namespace
+}  // namespace
 
 QString TAppData::TrimText(const QString& text)
 {
@@ -80,14 +80,10 @@ QString TAppData::CardNumToStr(int32_t card, int displayType)
 {
     uint32_t bits = static_cast<uint32_t>(card);
     switch (displayType) {
-    case 0:
-        return QString::number(card);
-    case 1:
-        return QString::asprintf("%03u,%05u", bits >> 16, bits & 0xFFFFu);
-    case 2:
-        return QString::asprintf("0x%08X", bits);
-    default:
-        return QString();
+    case 0: return QString::number(card);
+    case 1: return QString::asprintf("%03u,%05u", bits >> 16, bits & 0xFFFFu);
+    case 2: return QString::asprintf("0x%08X", bits);
+    default: return QString();
     }
 }
 
@@ -142,8 +138,7 @@ QString TAppData::EventName(int code)
 QString TAppData::EventSourceName(int code, int source)
 {
     QString number = QString::number(qint64(source) + 1);
-    if ((code >= 0 && code <= 10) || (code >= 19 && code <= 28) || code == 35 || code == 36
-        || code == 40 || code == 41)
+    if ((code >= 0 && code <= 10) || (code >= 19 && code <= 28) || code == 35 || code == 36 || code == 40 || code == 41)
         return QStringLiteral("Считыватель ") + number;
     if (code == 11 || code == 12)
         return QStringLiteral("Доп.вход ") + number;

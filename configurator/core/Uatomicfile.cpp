@@ -14,7 +14,7 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, bool ownerOnly
         return false;
     QByteArray target = QFile::encodeName(path);
     QByteArray temp = target + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created 0600
     if (fd < 0)
         return false;
     bool ok = true;

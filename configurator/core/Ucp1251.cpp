@@ -21,7 +21,7 @@ void Encode(const QString& text, Out& out)
     }
 }
 
-} // namespace
+}  // namespace
 
 QString Cp1251ToQString(const QByteArray& bytes)
 {

@@ -1,7 +1,6 @@
 #include "Udatatable.h"
 
-TDataTable::TDataTable(const QString& name, QObject* parent)
-    : QObject(parent)
+TDataTable::TDataTable(const QString& name, QObject* parent) : QObject(parent)
 {
     setObjectName(name);
 }

@@ -89,10 +89,8 @@ public:
         std::function<void(Row&)> Normalize;
     };
 
-    TRowTable(const QString& name, TDef def, QObject* parent = nullptr)
-        : TDataTable(name, parent), FDef(std::move(def))
-    {
-    }
+    TRowTable(const QString& name, TDef def, QObject* parent = nullptr) : TDataTable(name, parent), FDef(std::move(def))
+    {}
 
     int RecordCount() const override { return static_cast<int>(FRows.size()); }
     const QString& IndexName() const { return FDef.IndexName; }
@@ -155,8 +153,8 @@ public:
         bool moves = false;
         if (FDef.Less) {
             const Row& r = row;
-            moves = (index > 0 && FDef.Less(r, FRows[size_t(index - 1)].Data))
-                || (index + 1 < RecordCount() && FDef.Less(FRows[size_t(index + 1)].Data, r));
+            moves = (index > 0 && FDef.Less(r, FRows[size_t(index - 1)].Data)) ||
+                    (index + 1 < RecordCount() && FDef.Less(FRows[size_t(index + 1)].Data, r));
         }
         if (!moves) {
             FRows[size_t(index)].Data = std::move(row);
@@ -215,7 +213,7 @@ public:
             return -1;
         if (FDef.OrderedByKey) {
             auto it = std::lower_bound(FRows.begin(), FRows.end(), key,
-                [this](const TEntry& e, qint64 k) { return FDef.Key(e.Data) < k; });
+                                       [this](const TEntry& e, qint64 k) { return FDef.Key(e.Data) < k; });
             if (it != FRows.end() && FDef.Key(it->Data) == key)
                 return static_cast<int>(it - FRows.begin());
             return -1;
@@ -290,7 +288,7 @@ private:
         if (!FDef.Less)
             return RecordCount();
         auto it = std::upper_bound(FRows.begin(), FRows.end(), row,
-            [this](const Row& r, const TEntry& e) { return FDef.Less(r, e.Data); });
+                                   [this](const Row& r, const TEntry& e) { return FDef.Less(r, e.Data); });
         return static_cast<int>(it - FRows.begin());
     }
 
@@ -308,8 +306,8 @@ private:
             return -1;
         if (!FDef.Less) {
             // Append order keeps ids ascending.
-            auto it = std::lower_bound(FRows.begin(), FRows.end(), id,
-                [](const TEntry& e, TBookmark v) { return e.Id < v; });
+            auto it =
+                std::lower_bound(FRows.begin(), FRows.end(), id, [](const TEntry& e, TBookmark v) { return e.Id < v; });
             return (it != FRows.end() && it->Id == id) ? static_cast<int>(it - FRows.begin()) : -1;
         }
         for (size_t i = 0; i < FRows.size(); ++i)

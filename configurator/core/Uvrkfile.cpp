@@ -99,7 +99,7 @@ void WriteInterval(TVrkStream& s, const TVrkInterval& interval)
     s.WriteBytes(interval.data(), int(interval.size()));
 }
 
-} // namespace
+}  // namespace
 
 // ---- Header and section headers ----------------------------------------------
 
@@ -373,7 +373,7 @@ void RequireCount(int32_t count, int32_t expected)
         throw EVrkFormatError();
 }
 
-} // namespace
+}  // namespace
 
 int ReadVrkFile(QIODevice& device, TVrkConfig& config)
 {

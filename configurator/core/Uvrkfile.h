@@ -43,7 +43,7 @@ constexpr int VRK_NET_SIZE = 17;      // version 3, with the gateway
 constexpr int VRK_NET_SIZE_OLD = 13;  // versions 1 and 2
 constexpr int VRK_AUTH_SIZE = 18;
 constexpr int VRK_IPLIST_SIZE = 32;
-constexpr int VRK_OLD_TIMEZONES = 16; // accepted on reading
+constexpr int VRK_OLD_TIMEZONES = 16;  // accepted on reading
 
 // Raised for anything that is not a .vrk file we can read: wrong magic,
 // version, section id or count, and a file that ends before its last entry.

@@ -144,8 +144,7 @@ bool SameReader(const TVrkRdrRec& image, const TVartekRdrCfgData& echo)
 {
     return image.Type == echo.Type && image.Program == echo.Prog && image.Flags == echo.Flags &&
            image.HoldTimeout == echo.HOTime && image.LockTime == echo.LockerTime &&
-           image.LockDelay == echo.LockerDelay && image.EntryArea == echo.AreaEnter &&
-           image.ExitArea == echo.AreaExit;
+           image.LockDelay == echo.LockerDelay && image.EntryArea == echo.AreaEnter && image.ExitArea == echo.AreaExit;
 }
 
 bool SameHoliday(const TVrkHolidayRec& image, const TVartekHolidayData& echo)

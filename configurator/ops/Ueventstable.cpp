@@ -21,8 +21,8 @@ TEventFilterData TEventFilterData::Default()
 
 bool TEventFilterData::IsNeutral() const
 {
-    return Period == 0 && Card == 0 && Device == 0
-        && std::all_of(Events.begin(), Events.end(), [](bool on) { return on; });
+    return Period == 0 && Card == 0 && Device == 0 &&
+           std::all_of(Events.begin(), Events.end(), [](bool on) { return on; });
 }
 
 bool TEventFilterData::Accepts(const TEventRow& row, TDateTime now) const
@@ -55,8 +55,7 @@ bool TEventFilterData::Accepts(const TEventRow& row, TDateTime now) const
         if (EndUsed && !(dt < End))
             return false;
         break;
-    default:
-        break;
+    default: break;
     }
     if (Card != 0 && (!row.CARD_NUM || *row.CARD_NUM != Card))
         return false;
@@ -71,15 +70,14 @@ bool EventCarriesCard(int code, uint32_t data)
 {
     if (data == 0)
         return false;
-    return (code >= 0 && code <= 10) || code == 24 || code == 25 || code == 28 || code == 35 || code == 36
-        || code == 40;
+    return (code >= 0 && code <= 10) || code == 24 || code == 25 || code == 28 || code == 35 || code == 36 ||
+           code == 40;
 }
 
 QString EventDevName(int code, int device)
 {
     const QString n = QString::number(device + 1);
-    if ((code >= 0 && code <= 10) || (code >= 19 && code <= 28) || code == 35 || code == 36 || code == 40
-        || code == 41)
+    if ((code >= 0 && code <= 10) || (code >= 19 && code <= 28) || code == 35 || code == 36 || code == 40 || code == 41)
         return QStringLiteral("Считыватель ") + n;
     if (code == 11 || code == 12)
         return QStringLiteral("Доп. вход ") + n;
@@ -90,9 +88,7 @@ QString EventDevName(int code, int device)
     return QString();
 }
 
-TEventsTable::TEventsTable(QObject* parent) : QObject(parent), FNow([] { return Now(); })
-{
-}
+TEventsTable::TEventsTable(QObject* parent) : QObject(parent), FNow([] { return Now(); }) {}
 
 void TEventsTable::Clear()
 {
@@ -204,11 +200,12 @@ QString FormatDateTime(TDateTime value, QChar dateSep, QChar timeSep, bool longY
         return QString();
     }
     const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    QString date = two(d) + dateSep + two(mo) + dateSep + (longYear ? QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0')) : two(y % 100));
+    QString date = two(d) + dateSep + two(mo) + dateSep +
+                   (longYear ? QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0')) : two(y % 100));
     return date + QLatin1Char(' ') + two(h) + timeSep + two(mi) + timeSep + two(s);
 }
 
-} // namespace
+}  // namespace
 
 QChar SystemDateSeparator()
 {
@@ -242,8 +239,7 @@ bool WriteEventsCsv(const TEventsTable& table, QIODevice& out, QChar dateSep, QC
     for (int i = 0; i < table.VisibleCount(); ++i) {
         const TEventRow& r = table.Visible(i);
         QString line = QString::number(r.SN) + QLatin1Char(';');
-        line += QLatin1Char('"') + FormatDateTime(r.EV_DATETIME, dateSep, timeSep, true)
-            + QStringLiteral("\";");
+        line += QLatin1Char('"') + FormatDateTime(r.EV_DATETIME, dateSep, timeSep, true) + QStringLiteral("\";");
         line += QString::number(r.EV_CODE) + QLatin1Char(';');
         line += opt(r.DEVICE) + QLatin1Char(';');
         line += opt(r.CARD_NUM) + QLatin1Char(';');

@@ -19,7 +19,7 @@
 
 class QIODevice;
 
-constexpr int EVENT_CODES = 42; // codes 0..41 the filter knows
+constexpr int EVENT_CODES = 42;  // codes 0..41 the filter knows
 
 struct TEventRow {
     int32_t SN = 0;
@@ -37,13 +37,13 @@ struct TEventRow {
 
 // What the journal window keeps between two uses of the filter dialog.
 struct TEventFilterData {
-    int Period = 0; // 0 any, 1 today, 2 yesterday, 3 last 24 h, 4 this month, 5 custom
+    int Period = 0;  // 0 any, 1 today, 2 yesterday, 3 last 24 h, 4 this month, 5 custom
     bool BeginUsed = false;
     bool EndUsed = false;
     TDateTime Begin = 0;
     TDateTime End = 0;
     int32_t Card = 0;
-    int Device = 0; // 0 any, 1..4 = DEVICE 0..3
+    int Device = 0;  // 0 any, 1..4 = DEVICE 0..3
     std::array<bool, EVENT_CODES> Events{};
 
     // Period 0, no card, any device, every event: begin and end are today.
@@ -100,7 +100,7 @@ private:
     void Refilter();
 
     std::vector<TEventRow> FRows;
-    std::vector<int> FVisible; // indexes into FRows while filtered
+    std::vector<int> FVisible;  // indexes into FRows while filtered
     bool FFiltered = false;
     TEventFilterData FFilter = TEventFilterData::Default();
     int FCardDisplayType = 0;

@@ -8,7 +8,7 @@ QStringList EmptyModes()
 {
     return QStringList{QString(), QString(), QString(), QString()};
 }
-} // namespace
+}  // namespace
 
 void TRdrModeOp::Start()
 {

@@ -35,7 +35,7 @@ int64_t Field(int32_t code, int first, int bits)
         return 0;
     return uint32_t(shifted) & ((uint32_t(1) << bits) - 1);
 }
-} // namespace
+}  // namespace
 
 TUsbCard UsbCardNumber(const QString& text, const TVrkCfgRec& cfg)
 {

@@ -12,8 +12,7 @@
 
 #include <exception>
 
-TVartekConnection::TVartekConnection(const TVartekRec& rec, QObject* parent)
-    : QObject(parent), FRec(rec)
+TVartekConnection::TVartekConnection(const TVartekRec& rec, QObject* parent) : QObject(parent), FRec(rec)
 {
     // Design-time settings of every operation dialog's component.
     FInt.SetMaxError(10);
@@ -239,10 +238,10 @@ void TVartekConnection::InstallFilters()
     // Every event handler of the component forwards to the operation's
     // handler of the same name, for this controller's Id only.
     TVartekEvents& ev = FInt.Events;
-#define VARTEK_FORWARD(Name)                                                   \
-    ev.Name = [this](TVartekPoller* sender, int id, auto&&... args) {          \
-        if (FOpen && id == FRec.Id && Events.Name)                              \
-            Events.Name(sender, id, std::forward<decltype(args)>(args)...);     \
+#define VARTEK_FORWARD(Name)                                                \
+    ev.Name = [this](TVartekPoller* sender, int id, auto&&... args) {       \
+        if (FOpen && id == FRec.Id && Events.Name)                          \
+            Events.Name(sender, id, std::forward<decltype(args)>(args)...); \
     }
     VARTEK_FORWARD(OnRequest);
     VARTEK_FORWARD(OnState);

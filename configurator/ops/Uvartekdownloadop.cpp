@@ -203,7 +203,9 @@ void TVartekDownloadOp::Counted()
 
 bool TVartekDownloadOp::SectionsArrived() const
 {
-    auto all = [](const auto& got, int n) { return std::all_of(got.begin(), got.begin() + n, [](bool b) { return b; }); };
+    auto all = [](const auto& got, int n) {
+        return std::all_of(got.begin(), got.begin() + n, [](bool b) { return b; });
+    };
     return all(FGotHoliday, VRK_HOLIDAYS) && all(FGotZone, FExtended ? VRK_TIMEZONES : BasicZones) &&
            all(FGotLink, VRK_LINKS) && all(FGotReader, VRK_READERS) && all(FGotAuth, VRK_AUTHS) && FGotNet &&
            FGotIpList;

@@ -9,9 +9,7 @@ TVartekEventsOp::TVartekEventsOp(const TVartekRec& rec, QObject* parent)
     FConn.Events.OnComm = [this](TVartekPoller*, int, int online) { OnComm(online); };
     FConn.Events.OnState = [this](TVartekPoller*, int, TVartekState state) { OnState(state); };
     FConn.Events.OnEvent = [this](TVartekPoller*, int, TVartekEvent event) { OnEvent(event); };
-    FConn.Events.OnError = [this](TVartekPoller*, int, int error, TVartekRequest* request) {
-        OnError(error, request);
-    };
+    FConn.Events.OnError = [this](TVartekPoller*, int, int error, TVartekRequest* request) { OnError(error, request); };
 }
 
 TVartekEventsOp::~TVartekEventsOp()

@@ -41,7 +41,7 @@ private:
     int FFd;
 };
 
-} // namespace
+}  // namespace
 
 TVartekSearchThread::TVartekSearchThread(QObject* parent) : QThread(parent) {}
 
@@ -95,7 +95,8 @@ void TVartekSearchThread::Synchronize(std::function<void()> fn)
     QMutexLocker lock(&FLock);
     FPending = std::move(fn);
     FHasPending = true;
-    QMetaObject::invokeMethod(this, [this] { ServePending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ServePending(); }, Qt::QueuedConnection);
     while (FHasPending)
         FServed.wait(&FLock);
 }

@@ -24,8 +24,8 @@ public:
     static constexpr int DefaultPort = 23101;
 
     // Runs in the main thread (through the hand-over), never in the worker.
-    using TFoundEvent = std::function<void(QObject* Sender, const QString& MacAddr, const QString& IpAddr,
-                                           int IpPort, int VartekType)>;
+    using TFoundEvent =
+        std::function<void(QObject* Sender, const QString& MacAddr, const QString& IpAddr, int IpPort, int VartekType)>;
 
     explicit TVartekSearchThread(QObject* parent = nullptr);
     // Stops the worker (serving its pending hand-over) before going away.

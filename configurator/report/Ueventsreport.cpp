@@ -44,8 +44,8 @@ constexpr int CellFlags = Qt::TextWordWrap;
 
 QString CsvField(const QString& s)
 {
-    if (!s.contains(QLatin1Char(';')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))
-        && !s.contains(QLatin1Char('\r')))
+    if (!s.contains(QLatin1Char(';')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
+        !s.contains(QLatin1Char('\r')))
         return s;
     QString q = s;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -71,11 +71,9 @@ QByteArray RtfText(const QString& s)
     return out;
 }
 
-} // namespace
+}  // namespace
 
-TEventsReport::TEventsReport(TReportTable table) : FTable(std::move(table))
-{
-}
+TEventsReport::TEventsReport(TReportTable table) : FTable(std::move(table)) {}
 
 QString TEventsReport::ReportName()
 {
@@ -184,8 +182,8 @@ void TEventsReport::PaintPage(QPainter& p, QSizeF page, int index) const
     const QRectF header(left, y, width, PageHeaderHeight - 10);
     p.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, SystemTitle());
     p.drawText(header, Qt::AlignRight | Qt::AlignVCenter,
-               FTable.Printed.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("  ")
-                   + FTable.Printed.toString(QStringLiteral("hh:mm")));
+               FTable.Printed.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("  ") +
+                   FTable.Printed.toString(QStringLiteral("hh:mm")));
     y += PageHeaderHeight;
     p.drawLine(QPointF(left, y - 5), QPointF(right, y - 5));
 
@@ -248,8 +246,8 @@ bool TEventsReport::Render(QPagedPaintDevice& device) const
     // devices from the corner of their margins.
     const auto* printer = dynamic_cast<QPrinter*>(&device);
     const QPointF origin = (printer && printer->fullPage())
-        ? QPointF()
-        : device.pageLayout().paintRect(QPageLayout::Millimeter).topLeft() * 10;
+                               ? QPointF()
+                               : device.pageLayout().paintRect(QPageLayout::Millimeter).topLeft() * 10;
     const int pages = PageCount(page);
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && !device.newPage())
@@ -323,8 +321,8 @@ QString TEventsReport::ToHtml() const
         for (size_t c = 0; c < FTable.Columns.size(); ++c) {
             const QString text = int(c) < row.size() ? row[int(c)] : QString();
             const bool centred = FTable.Columns[c].Align & Qt::AlignHCenter;
-            h += (centred ? QStringLiteral("<td class=\"c\">") : QStringLiteral("<td>")) + text.toHtmlEscaped()
-                + QStringLiteral("</td>");
+            h += (centred ? QStringLiteral("<td class=\"c\">") : QStringLiteral("<td>")) + text.toHtmlEscaped() +
+                 QStringLiteral("</td>");
         }
         h += QStringLiteral("</tr>\n");
     }
@@ -337,8 +335,8 @@ QByteArray TEventsReport::ToRtf() const
     // Twips: 56.7 a millimetre; A4 landscape with the report's margins.
     QByteArray r = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset204 DejaVu Sans;}}\r\n"
                    "\\paperw16838\\paperh11906\\landscape\\margl567\\margr567\\margt567\\margb964\r\n";
-    r += "{\\pard\\fs16 " + RtfText(SystemTitle()) + "\\tab "
-        + RtfText(FTable.Printed.toString(QStringLiteral("dd.MM.yyyy hh:mm"))) + "\\par}\r\n";
+    r += "{\\pard\\fs16 " + RtfText(SystemTitle()) + "\\tab " +
+         RtfText(FTable.Printed.toString(QStringLiteral("dd.MM.yyyy hh:mm"))) + "\\par}\r\n";
     r += "{\\pard\\fs20 " + RtfText(FTable.Controller) + "\\par}\r\n";
     r += "{\\pard\\qc\\b\\fs24 " + RtfText(Title()) + "\\par}\r\n";
     const double width = 297 - 20;
@@ -349,8 +347,8 @@ QByteArray TEventsReport::ToRtf() const
     double x = 0;
     for (const TReportColumn& c : FTable.Columns) {
         x += width * std::max(c.Width, 1) / std::max(total, 1.0);
-        rowDef += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx"
-            + QByteArray::number(int(std::lround(x * 56.7)));
+        rowDef += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" +
+                  QByteArray::number(int(std::lround(x * 56.7)));
     }
     rowDef += "\r\n";
     r += rowDef + "\\pard\\intbl\\b\\fs16 ";
@@ -361,8 +359,8 @@ QByteArray TEventsReport::ToRtf() const
         r += rowDef + "\\pard\\intbl\\fs16 ";
         for (size_t c = 0; c < FTable.Columns.size(); ++c) {
             const bool centred = FTable.Columns[c].Align & Qt::AlignHCenter;
-            r += QByteArray(centred ? "\\qc " : "\\ql ") + RtfText(int(c) < row.size() ? row[int(c)] : QString())
-                + "\\cell ";
+            r += QByteArray(centred ? "\\qc " : "\\ql ") + RtfText(int(c) < row.size() ? row[int(c)] : QString()) +
+                 "\\cell ";
         }
         r += "\\row\r\n";
     }

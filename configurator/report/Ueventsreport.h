@@ -17,7 +17,7 @@ class QPagedPaintDevice;
 
 struct TReportColumn {
     QString Title;
-    int Width = 100; // share of the line, in 0.1 mm on a landscape A4 page
+    int Width = 100;  // share of the line, in 0.1 mm on a landscape A4 page
     Qt::Alignment Align = Qt::AlignLeft;
 };
 
@@ -32,11 +32,11 @@ class TEventsReport {
 public:
     explicit TEventsReport(TReportTable table);
 
-    static QString ReportName();  // Отчет "Журнал событий"
-    static QString SystemTitle(); // left of the page header
-    static QString Title();       // ЖУРНАЛ СОБЫТИЙ
+    static QString ReportName();   // Отчет "Журнал событий"
+    static QString SystemTitle();  // left of the page header
+    static QString Title();        // ЖУРНАЛ СОБЫТИЙ
     static QString FontFamily();
-    static QString DefaultFileName(const QString& suffix); // "Отчет - Журнал событий." + suffix
+    static QString DefaultFileName(const QString& suffix);  // "Отчет - Журнал событий." + suffix
 
     const TReportTable& Table() const { return FTable; }
 
@@ -55,7 +55,7 @@ public:
     bool ToPdf(const QString& path, QString& error) const;
     QString ToHtml() const;
     QByteArray ToRtf() const;
-    QByteArray ToCsv() const; // ";" separated, Windows-1251, CR LF
+    QByteArray ToCsv() const;  // ";" separated, Windows-1251, CR LF
     bool ToXlsx(const QString& path, QString& error) const;
     static bool WriteFile(const QString& path, const QByteArray& bytes, QString& error);
 

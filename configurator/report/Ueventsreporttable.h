@@ -10,12 +10,9 @@ inline TReportTable EventsReportTable(const TEventsTable& events, const QString&
     TReportTable t;
     t.Controller = controller;
     t.Columns = {
-        {QStringLiteral("Дата и время"), 330, Qt::AlignLeft},
-        {QStringLiteral("Сообщение"), 620, Qt::AlignLeft},
-        {QStringLiteral("Устройство"), 330, Qt::AlignLeft},
-        {QStringLiteral("Карточка"), 250, Qt::AlignHCenter},
-        {QStringLiteral("Абонент"), 820, Qt::AlignLeft},
-        {QStringLiteral("Данные"), 420, Qt::AlignLeft},
+        {QStringLiteral("Дата и время"), 330, Qt::AlignLeft}, {QStringLiteral("Сообщение"), 620, Qt::AlignLeft},
+        {QStringLiteral("Устройство"), 330, Qt::AlignLeft},   {QStringLiteral("Карточка"), 250, Qt::AlignHCenter},
+        {QStringLiteral("Абонент"), 820, Qt::AlignLeft},      {QStringLiteral("Данные"), 420, Qt::AlignLeft},
     };
     t.Rows.reserve(size_t(events.VisibleCount()));
     for (int i = 0; i < events.VisibleCount(); ++i) {

@@ -61,9 +61,8 @@ TReportPreview::TReportPreview(const TEventsReport& report, QWidget* parent)
     exportButton->setPopupMode(QToolButton::MenuButtonPopup);
     exportButton->setDefaultAction(pdf);
     exportButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(exportButton, &QToolButton::triggered, exportButton, [exportButton, pdf] {
-        exportButton->setDefaultAction(pdf);
-    });
+    connect(exportButton, &QToolButton::triggered, exportButton,
+            [exportButton, pdf] { exportButton->setDefaultAction(pdf); });
     bar->addWidget(exportButton);
     bar->addSeparator();
     FFind = new QLineEdit(bar);
@@ -101,8 +100,8 @@ void TReportPreview::Error(const QString& text)
 
 bool TReportPreview::ExportPdf()
 {
-    const QString path = AskName(QStringLiteral("Экспорт в PDF"), QStringLiteral("pdf"),
-                                 QStringLiteral("Файлы PDF (*.pdf)"));
+    const QString path =
+        AskName(QStringLiteral("Экспорт в PDF"), QStringLiteral("pdf"), QStringLiteral("Файлы PDF (*.pdf)"));
     if (path.isEmpty())
         return false;
     QString error;
@@ -129,8 +128,8 @@ bool TReportPreview::ExportHtml()
 
 bool TReportPreview::ExportRtf()
 {
-    const QString path = AskName(QStringLiteral("Экспорт в RTF"), QStringLiteral("rtf"),
-                                 QStringLiteral("Документы RTF (*.rtf)"));
+    const QString path =
+        AskName(QStringLiteral("Экспорт в RTF"), QStringLiteral("rtf"), QStringLiteral("Документы RTF (*.rtf)"));
     if (path.isEmpty())
         return false;
     QString error;
@@ -143,8 +142,8 @@ bool TReportPreview::ExportRtf()
 
 bool TReportPreview::ExportXlsx()
 {
-    const QString path = AskName(QStringLiteral("Экспорт в Excel"), QStringLiteral("xlsx"),
-                                 QStringLiteral("Таблицы Excel (*.xlsx)"));
+    const QString path =
+        AskName(QStringLiteral("Экспорт в Excel"), QStringLiteral("xlsx"), QStringLiteral("Таблицы Excel (*.xlsx)"));
     if (path.isEmpty())
         return false;
     QString error;
@@ -157,8 +156,8 @@ bool TReportPreview::ExportXlsx()
 
 bool TReportPreview::ExportCsv()
 {
-    const QString path = AskName(QStringLiteral("Экспорт в CSV"), QStringLiteral("csv"),
-                                 QStringLiteral("Файлы CSV (*.csv)"));
+    const QString path =
+        AskName(QStringLiteral("Экспорт в CSV"), QStringLiteral("csv"), QStringLiteral("Файлы CSV (*.csv)"));
     if (path.isEmpty())
         return false;
     QString error;
@@ -197,7 +196,7 @@ bool TReportPreview::FindNext()
     if (!FWidget || !FFind)
         return false;
     const QSizeF page = printer()->pageLayout().fullRect(QPageLayout::Millimeter).size() * 10;
-    const int current = FWidget->currentPage(); // 1-based
+    const int current = FWidget->currentPage();  // 1-based
     int found = FReport.FindPage(FFind->text(), current, page);
     if (found < 0)
         found = FReport.FindPage(FFind->text(), 0, page);

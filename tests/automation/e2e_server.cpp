@@ -8,7 +8,6 @@
 
 #include "Testsim.h"
 
-
 #include <set>
 
 namespace autotest {

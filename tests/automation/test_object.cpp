@@ -24,7 +24,6 @@ namespace {
 
 // ---------------------------------------------------------------- identity
 
-
 TEST(Identity, AnswersOnlyItsFourInterfaces)
 {
     auto obj = CreateObject();

@@ -132,7 +132,6 @@ std::string ModuleOf(IUnknown* object)
     return info.dli_fname;
 }
 
-
 // A fresh registry and a copy of the server module in a temporary folder.
 class ModuleCopy : public ::testing::Test {
 protected:

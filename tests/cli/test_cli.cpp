@@ -217,8 +217,8 @@ TEST_F(CliSim, SearchListsEachControllerOnceOverTheLoopbackBroadcast)
     ASSERT_EQ(found.size(), 1) << r.out.toStdString();
     EXPECT_EQ(found[0].toObject()["ip"].toString(), Ip);
 
-    TCliResult none = Run({"search", "--broadcast", "127.0.0.1", "--search-port", QString::number(searchPort + 1),
-                           "--timeout", "0.5"});
+    TCliResult none = Run(
+        {"search", "--broadcast", "127.0.0.1", "--search-port", QString::number(searchPort + 1), "--timeout", "0.5"});
     EXPECT_EQ(none.code, NoLink);
     TCliResult bad = Run({"search", "--broadcast", "everyone"});
     EXPECT_EQ(bad.code, BadInput);

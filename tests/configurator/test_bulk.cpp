@@ -10,7 +10,7 @@
 namespace {
 
 struct ProgressLog {
-    std::vector<std::pair<int, int>> Events; // state, percent
+    std::vector<std::pair<int, int>> Events;  // state, percent
 
     int Count(int state) const
     {
@@ -29,8 +29,8 @@ struct ProgressLog {
     }
     bool Bracketed() const
     {
-        return Events.size() >= 2 && Events.front().first == 0 && Events.back().first == 2
-            && Count(0) == 1 && Count(2) == 1;
+        return Events.size() >= 2 && Events.front().first == 0 && Events.back().first == 2 && Count(0) == 1 &&
+               Count(2) == 1;
     }
 };
 
@@ -183,7 +183,7 @@ TEST_F(BulkTest, CheckAllCardsReportsEveryTenRowsAndRepaintsOnce)
     QSignalSpy reset(&Data->cdsCards, &TDataTable::resetDone);
     Data->CheckAllCards(true);
     EXPECT_TRUE(Progress.Bracketed());
-    EXPECT_EQ(Progress.Count(1), 100); // 1000 rows
+    EXPECT_EQ(Progress.Count(1), 100);  // 1000 rows
     EXPECT_EQ(Progress.Percents().back(), 99);
     EXPECT_EQ(rowChanged.count(), 0);
     EXPECT_EQ(reset.count(), 1);
@@ -206,7 +206,7 @@ TEST_F(BulkTest, AddCardsFillsFreeCellsFromTheCurrentRow)
 {
     Occupy(5, 7777);
     Occupy(7, 8888);
-    Edit(Data->cdsCards, 6, [](TCardRow& r) { r.PIN = 1234; }); // free cell with a stale PIN
+    Edit(Data->cdsCards, 6, [](TCardRow& r) { r.PIN = 1234; });  // free cell with a stale PIN
     Data->cdsCards.MoveTo(4);
     const TCardOptions o = Series(100, 4);
     Data->AddCards(o);
@@ -232,7 +232,7 @@ TEST_F(BulkTest, AddCardsStopsAtTheEndOfTheTable)
 {
     Occupy(998, 5);
     Data->cdsCards.MoveTo(997);
-    const TCardOptions o = Series(-2, 5); // numbers run on through zero
+    const TCardOptions o = Series(-2, 5);  // numbers run on through zero
     Data->AddCards(o);
     ExpectFilled(Data->cdsCards.At(997), o, -2);
     ExpectFilled(Data->cdsCards.At(999), o, -1);
@@ -312,23 +312,58 @@ TEST_F(BulkTest, ChangeSelectedCardsAppliesEachMode)
 {
     struct Case {
         const char* Name;
-        int Flags; // of the changed cell before
+        int Flags;  // of the changed cell before
         std::function<void(TCardChangeParams&)> Params;
-        std::function<void(TCardRow&)> Expect; // from the cell before
+        std::function<void(TCardRow&)> Expect;  // from the cell before
     };
     const Case cases[] = {
-        {"status inactive", 0x0B, [](auto& p) { p.StatusMode = 2; p.Status = 0; }, [](auto& r) { r.FLAGS = 0x01; }},
-        {"status active", 0x09, [](auto& p) { p.StatusMode = 2; p.Status = 1; }, [](auto& r) { r.FLAGS = 0x03; }},
-        {"status lost", 0x01, [](auto& p) { p.StatusMode = 2; p.Status = 2; }, [](auto& r) { r.FLAGS = 0x0B; }},
-        {"status left as is", 0x01, [](auto& p) { p.StatusMode = 1; p.Status = 2; }, [](auto&) {}},
+        {"status inactive", 0x0B,
+         [](auto& p) {
+             p.StatusMode = 2;
+             p.Status = 0;
+         },
+         [](auto& r) { r.FLAGS = 0x01; }},
+        {"status active", 0x09,
+         [](auto& p) {
+             p.StatusMode = 2;
+             p.Status = 1;
+         },
+         [](auto& r) { r.FLAGS = 0x03; }},
+        {"status lost", 0x01,
+         [](auto& p) {
+             p.StatusMode = 2;
+             p.Status = 2;
+         },
+         [](auto& r) { r.FLAGS = 0x0B; }},
+        {"status left as is", 0x01,
+         [](auto& p) {
+             p.StatusMode = 1;
+             p.Status = 2;
+         },
+         [](auto&) {}},
         {"anti-passback off", 0x07, [](auto& p) { p.ApbMode = 1; }, [](auto& r) { r.FLAGS = 0x03; }},
         {"anti-passback on", 0x03, [](auto& p) { p.ApbMode = 2; }, [](auto& r) { r.FLAGS = 0x07; }},
         {"visitor off", 0x13, [](auto& p) { p.VisitorMode = 1; }, [](auto& r) { r.FLAGS = 0x03; }},
         {"visitor on", 0x03, [](auto& p) { p.VisitorMode = 2; }, [](auto& r) { r.FLAGS = 0x13; }},
-        {"activation cleared", 0x03, [](auto& p) { p.ActivateMode = 1; p.ActivateDate = 1; }, [](auto& r) { r.ACTIVATE = 0; }},
-        {"activation set", 0x03, [](auto& p) { p.ActivateMode = 2; p.ActivateDate = 47000; }, [](auto& r) { r.ACTIVATE = 47000; }},
+        {"activation cleared", 0x03,
+         [](auto& p) {
+             p.ActivateMode = 1;
+             p.ActivateDate = 1;
+         },
+         [](auto& r) { r.ACTIVATE = 0; }},
+        {"activation set", 0x03,
+         [](auto& p) {
+             p.ActivateMode = 2;
+             p.ActivateDate = 47000;
+         },
+         [](auto& r) { r.ACTIVATE = 47000; }},
         {"deactivation cleared", 0x03, [](auto& p) { p.DeactivateMode = 1; }, [](auto& r) { r.DEACTIVATE = 0; }},
-        {"deactivation set", 0x03, [](auto& p) { p.DeactivateMode = 2; p.DeactivateDate = 48000; }, [](auto& r) { r.DEACTIVATE = 48000; }},
+        {"deactivation set", 0x03,
+         [](auto& p) {
+             p.DeactivateMode = 2;
+             p.DeactivateDate = 48000;
+         },
+         [](auto& r) { r.DEACTIVATE = 48000; }},
         {"time zones set where asked", 0x03,
          [](auto& p) {
              p.TzModes = {1, 2, 0, 2};
@@ -338,8 +373,18 @@ TEST_F(BulkTest, ChangeSelectedCardsAppliesEachMode)
              r.TZR2 = 6;
              r.TZR4 = 254;
          }},
-        {"use limit unlimited", 0x03, [](auto& p) { p.UseLimitMode = 1; p.UseLimit = 9; }, [](auto& r) { r.USE_LIMIT = 255; }},
-        {"use limit set", 0x03, [](auto& p) { p.UseLimitMode = 2; p.UseLimit = 9; }, [](auto& r) { r.USE_LIMIT = 9; }},
+        {"use limit unlimited", 0x03,
+         [](auto& p) {
+             p.UseLimitMode = 1;
+             p.UseLimit = 9;
+         },
+         [](auto& r) { r.USE_LIMIT = 255; }},
+        {"use limit set", 0x03,
+         [](auto& p) {
+             p.UseLimitMode = 2;
+             p.UseLimit = 9;
+         },
+         [](auto& r) { r.USE_LIMIT = 9; }},
         {"everything at once", 0x01,
          [](auto& p) {
              p.StatusMode = 2;
@@ -356,7 +401,7 @@ TEST_F(BulkTest, ChangeSelectedCardsAppliesEachMode)
         {"cells cleared", 0x1F,
          [](auto& p) {
              p.ClearCells = true;
-             p.StatusMode = 2; // ignored
+             p.StatusMode = 2;  // ignored
              p.Status = 1;
          },
          [](auto& r) {
@@ -387,9 +432,9 @@ TEST_F(BulkTest, ChangeSelectedCardsAppliesEachMode)
                 r.IS_CHECKED = checked;
             });
         };
-        setRow(10, c.Flags, true);  // changed
-        setRow(11, 0x1E, true);     // checked but free (bit 0 clear): untouched
-        setRow(12, c.Flags, false); // occupied, not checked: untouched
+        setRow(10, c.Flags, true);   // changed
+        setRow(11, 0x1E, true);      // checked but free (bit 0 clear): untouched
+        setRow(12, c.Flags, false);  // occupied, not checked: untouched
         Data->cdsCards.MoveTo(500);
         const TCardRow free = Data->cdsCards.At(11);
         const TCardRow unchecked = Data->cdsCards.At(12);
@@ -433,8 +478,8 @@ TEST_F(BulkTest, ChangeSelectedCardsDeletesHolderNamesOfTheChangedCells)
         Data->NewConfig(1000, 1000);
         Occupy(0, 111);
         Occupy(1, 222);
-        Occupy(2, 333, 0x02); // free: its holder stays
-        Occupy(3, 111);       // the same card again, not checked: shows the name as it is now
+        Occupy(2, 333, 0x02);  // free: its holder stays
+        Occupy(3, 111);        // the same card again, not checked: shows the name as it is now
         Data->StoreCardholder(111, "Иванов");
         Data->StoreCardholder(222, "Петров");
         Data->StoreCardholder(333, "Сидоров");
@@ -507,12 +552,9 @@ TEST_F(BulkTest, ChangeSelectedHolidaysModes)
         int After;
     };
     const Case cases[] = {
-        {"cleared", true, 2, 2, 0x07, 0x00},
-        {"yearly", false, 1, 0, 0x07, 0x05},
-        {"one-time", false, 2, 0, 0x01, 0x03},
-        {"type 1", false, 0, 1, 0x07, 0x03},
-        {"type 2", false, 0, 2, 0x01, 0x05},
-        {"one-time type 2", false, 2, 2, 0x01, 0x07},
+        {"cleared", true, 2, 2, 0x07, 0x00},     {"yearly", false, 1, 0, 0x07, 0x05},
+        {"one-time", false, 2, 0, 0x01, 0x03},   {"type 1", false, 0, 1, 0x07, 0x03},
+        {"type 2", false, 0, 2, 0x01, 0x05},     {"one-time type 2", false, 2, 2, 0x01, 0x07},
         {"left as is", false, 0, 0, 0x05, 0x05},
     };
     for (const Case& c : cases) {
@@ -526,8 +568,8 @@ TEST_F(BulkTest, ChangeSelectedHolidaysModes)
             });
         };
         set(4, c.Before, true);
-        set(5, 0x06, true);      // not defined: untouched
-        set(6, c.Before, false); // not checked: untouched
+        set(5, 0x06, true);       // not defined: untouched
+        set(6, c.Before, false);  // not checked: untouched
         Data->cdsHolidays.MoveTo(20);
         Data->ChangeSelectedHolidays(c.Clear, c.Persist, c.Type);
 
@@ -565,7 +607,7 @@ TEST_F(BulkTest, ClearSelectedLinksClearsOnlyCheckedUsedLinks)
         });
     };
     set(0, 26, true);
-    set(1, 255, true); // unused: its leftovers stay
+    set(1, 255, true);  // unused: its leftovers stay
     set(2, 0, false);
     Data->cdsLinks.MoveTo(50);
     Data->ClearSelectedLinks();
@@ -594,7 +636,7 @@ TEST_F(BulkTest, ClearSelectedTimeZonesLeavesZonesWithoutIntervalNames)
         });
     };
     set(0, {"0,0,0,0,0,0", "0,0,0,0,0,0", "0,0,0,0,0,0", "8,0,17,30,31,0"}, true);
-    set(1, {"0,0,0,0,127,3", "25,0,26,0,1,0", "", "8,0,17"}, true); // no valid interval
+    set(1, {"0,0,0,0,127,3", "25,0,26,0,1,0", "", "8,0,17"}, true);  // no valid interval
     set(2, {"8,0,17,30,31,0", "", "", ""}, false);
     Data->Modified = false;
     Data->ClearSelectedTimeZones();
@@ -682,4 +724,4 @@ TEST_F(BulkTest, ResizeCellsStopsWhenTheProgramEnds)
     EXPECT_TRUE(Progress.Bracketed());
 }
 
-} // namespace
+}  // namespace

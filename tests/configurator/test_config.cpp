@@ -18,13 +18,13 @@ std::unique_ptr<TVrkConfig> Image(const TAppData& data)
 }
 
 struct ProgressLog {
-    std::vector<std::pair<int, int>> Events; // state, percent
+    std::vector<std::pair<int, int>> Events;  // state, percent
 
     void Attach(TAppData& data)
     {
         data.OnProgress = [this](QObject*, int state, bool& cancel, int percent) {
             EXPECT_FALSE(cancel);
-            cancel = true; // not read back by the data module
+            cancel = true;  // not read back by the data module
             Events.emplace_back(state, percent);
         };
     }
@@ -188,14 +188,10 @@ TEST_F(ConfigTest, ConfigHasChangesSeesEveryPart)
     auto base = Image(*Data);
     ASSERT_FALSE(TAppData::ConfigHasChanges(*base));
     std::vector<std::function<void(TVrkConfig&)>> marks = {
-        [](TVrkConfig& c) { c.Cfg.Changed = true; },
-        [](TVrkConfig& c) { c.Net.Changed = true; },
-        [](TVrkConfig& c) { c.IpList.Changed = true; },
-        [](TVrkConfig& c) { c.Readers[3].Changed = true; },
-        [](TVrkConfig& c) { c.Holidays[31].Changed = true; },
-        [](TVrkConfig& c) { c.TimeZones[63].Changed = true; },
-        [](TVrkConfig& c) { c.Auths[2].Changed = true; },
-        [](TVrkConfig& c) { c.Links[99].Changed = true; },
+        [](TVrkConfig& c) { c.Cfg.Changed = true; },          [](TVrkConfig& c) { c.Net.Changed = true; },
+        [](TVrkConfig& c) { c.IpList.Changed = true; },       [](TVrkConfig& c) { c.Readers[3].Changed = true; },
+        [](TVrkConfig& c) { c.Holidays[31].Changed = true; }, [](TVrkConfig& c) { c.TimeZones[63].Changed = true; },
+        [](TVrkConfig& c) { c.Auths[2].Changed = true; },     [](TVrkConfig& c) { c.Links[99].Changed = true; },
         [](TVrkConfig& c) { c.Cells[19999].Changed = true; },
     };
     for (size_t i = 0; i < marks.size(); ++i) {
@@ -361,7 +357,7 @@ TEST_F(ConfigTest, ConfigToTablesReportsProgressEveryTenCells)
     EXPECT_EQ(log.Events.back().first, 2);
     EXPECT_EQ(log.Count(0), 1);
     EXPECT_EQ(log.Count(2), 1);
-    EXPECT_EQ(log.Count(1), 101); // indexes 0, 10, ..., 1000
+    EXPECT_EQ(log.Count(1), 101);  // indexes 0, 10, ..., 1000
     EXPECT_EQ(log.Events[1], std::make_pair(1, 0));
     EXPECT_EQ(log.Events[log.Events.size() - 2], std::make_pair(1, 1000 * 100 / 1005));
     int last = -1;
@@ -375,7 +371,7 @@ TEST_F(ConfigTest, ConfigToTablesReportsProgressEveryTenCells)
 TEST_F(ConfigTest, ProgressHelpersRaiseTheThreeStates)
 {
     ProgressLog log;
-    Data->BeginProgress(); // no handler: nothing happens
+    Data->BeginProgress();  // no handler: nothing happens
     log.Attach(*Data);
     Data->BeginProgress();
     Data->StepProgress(40);
@@ -383,7 +379,7 @@ TEST_F(ConfigTest, ProgressHelpersRaiseTheThreeStates)
     EXPECT_EQ(log.Events, (std::vector<std::pair<int, int>>{{0, 0}, {1, 40}, {2, 0}}));
 
     std::vector<bool> states;
-    Data->SetEditState(true); // no handler
+    Data->SetEditState(true);  // no handler
     Data->OnEditState = [&](QObject* sender, bool editing) {
         EXPECT_EQ(sender, Data.get());
         states.push_back(editing);
@@ -416,7 +412,7 @@ TEST_F(ConfigTest, CalculatedCardFieldsFollowFlagsDisplayTypeAndHolders)
     row.CARD_NUM = 12 * 65536 + 34567;
     ASSERT_TRUE(Data->cdsCards.PostAt(0, row));
     EXPECT_EQ(Data->cdsCards.At(0).CellStatus, "Активна");
-    EXPECT_EQ(Data->cdsCards.At(0).CardNum, "012,34567"); // EM-Marine by default
+    EXPECT_EQ(Data->cdsCards.At(0).CardNum, "012,34567");  // EM-Marine by default
 
     Data->SetCardDisplayType(2);
     EXPECT_EQ(Data->cdsCards.At(0).CardNum, "0x000C8707");
@@ -424,7 +420,7 @@ TEST_F(ConfigTest, CalculatedCardFieldsFollowFlagsDisplayTypeAndHolders)
     EXPECT_EQ(Data->cdsCards.At(0).CardNum, QString::number(12 * 65536 + 34567));
 
     Data->StoreCardholder(12 * 65536 + 34567, "Петров П.П.");
-    EXPECT_TRUE(Data->cdsCards.At(0).CardHolderName.isEmpty()); // cached until refreshed
+    EXPECT_TRUE(Data->cdsCards.At(0).CardHolderName.isEmpty());  // cached until refreshed
     Data->RefreshCardholderLookup();
     EXPECT_EQ(Data->cdsCards.At(0).CardHolderName, "Петров П.П.");
 }
@@ -445,7 +441,7 @@ TEST_F(ConfigTest, CalculatedHolidayTimeZoneAndLinkFields)
     EXPECT_EQ(Data->cdsHolidays.At(2).DateName, "7 января");
     EXPECT_EQ(Data->cdsHolidays.At(2).Persist, "Ежегодный");
     EXPECT_EQ(Data->cdsHolidays.At(2).Type, "Тип 1");
-    h.H_FLAGS = 2 | 4; // not defined: no texts
+    h.H_FLAGS = 2 | 4;  // not defined: no texts
     ASSERT_TRUE(Data->cdsHolidays.PostAt(2, h));
     EXPECT_TRUE(Data->cdsHolidays.At(2).DateName.isEmpty());
     EXPECT_TRUE(Data->cdsHolidays.At(2).Persist.isEmpty());
@@ -469,7 +465,7 @@ TEST_F(ConfigTest, CalculatedHolidayTimeZoneAndLinkFields)
     EXPECT_EQ(Data->cdsLinks.At(9).EvSrcName, "Доп.выход2");
     EXPECT_EQ(Data->cdsLinks.At(9).ActionName, "Изменить режим");
     EXPECT_EQ(Data->cdsLinks.At(9).DevName, "Считыватель 3");
-    l.EV_CODE = 255; // unused link: no texts whatever the other numbers say
+    l.EV_CODE = 255;  // unused link: no texts whatever the other numbers say
     ASSERT_TRUE(Data->cdsLinks.PostAt(9, l));
     EXPECT_TRUE(Data->cdsLinks.At(9).EvCodeName.isEmpty());
     EXPECT_TRUE(Data->cdsLinks.At(9).ActionName.isEmpty());
@@ -485,4 +481,4 @@ TEST_F(ConfigTest, MonthNamesAreGenitive)
     EXPECT_EQ(Data->DateName(EncodeDate(2024, 11, 4), true), "4 ноября 2024 года");
 }
 
-} // namespace
+}  // namespace

@@ -32,7 +32,7 @@ TEST(MakeListItem, UdpEntryUsesTheLastOctetAsBusAddress)
     EXPECT_EQ(item->Addr, 200);
     EXPECT_EQ(item->Port, 65535);
     EXPECT_EQ(item->IPAddr, "127.0.0.200");
-    EXPECT_EQ(item->Auth, "\xCA\xEB\xFE\xF7"); // Windows-1251, as it goes on the wire
+    EXPECT_EQ(item->Auth, "\xCA\xEB\xFE\xF7");  // Windows-1251, as it goes on the wire
 
     auto first = TAppData::MakeListItem({6, "", 2, "10.20.30.1", 2048, ""});
     EXPECT_EQ(first->Addr, 1);
@@ -51,4 +51,4 @@ TEST(MakeListItem, BadAddressesRaise)
     EXPECT_THROW(TAppData::MakeListItem({1, "", 1, "abc", 1, ""}), EConvertError);
 }
 
-} // namespace
+}  // namespace

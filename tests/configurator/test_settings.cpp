@@ -74,7 +74,7 @@ TEST_F(SettingsTest, PersistInTheNativeFileUnderTheirSections)
     Data->SetControllersPath(controllers);
     Data->SetLocalPort(65535);
     Data->SetReplyPaced(false);
-    Data->SetDefCellCount(5000); // not stored
+    Data->SetDefCellCount(5000);  // not stored
     Data->SetDefaultAuthCode(2, "777777");
     Data->SetSearchEntryAuthCode("246810");
     Data->SetSearchAddress("127.255.255.255");
@@ -122,20 +122,20 @@ TEST_F(SettingsTest, IntegersAreReadFromEitherFormAndTakenAsStored)
     {
         QFile f(SettingsFile());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[Display]\nCardType=7\n"           // beyond the setter's range: kept
-                "[Timer]\nInterval=\" 300 \"\n"     // text form
+        f.write("[Display]\nCardType=7\n"        // beyond the setter's range: kept
+                "[Timer]\nInterval=\" 300 \"\n"  // text form
                 "[Network]\nLocalPort=not a number\n"
-                "[Data]\nCardholders=a,b.csv\n");   // unquoted comma
+                "[Data]\nCardholders=a,b.csv\n");  // unquoted comma
     }
     Data = std::make_unique<TAppData>(nullptr, Dir.path());
     EXPECT_EQ(Data->CardDisplayType(), 7);
     EXPECT_EQ(Data->TimerInterval(), 300);
     EXPECT_EQ(Data->LocalPort(), 2018);
     EXPECT_EQ(Data->CardholdersPath(), "a,b.csv");
-    Data->SetCardholdersPath(QString()); // the module saves its list on destruction
+    Data->SetCardholdersPath(QString());  // the module saves its list on destruction
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST_F(SettingsTest, SerialPortMapPersistsAndReachesTheProtocolLibrary)
     unsetenv("VARTEK_COM3");
     EXPECT_EQ(TAppData::PortDeviceName(3), "/dev/ttyS2");
     Data->SetPortDevice(3, " /dev/serial/by-id/usb-rs485-if00 ");
-    Data->SetPortDevice(17, "/dev/ttyUSB7"); // outside COM 1..16: ignored
+    Data->SetPortDevice(17, "/dev/ttyUSB7");  // outside COM 1..16: ignored
     EXPECT_TRUE(Data->PortDevice(17).isEmpty());
     Data->ApplyPortMap();
     EXPECT_EQ(TAppData::PortDeviceName(3), "/dev/serial/by-id/usb-rs485-if00");
@@ -188,4 +188,4 @@ TEST_F(SettingsTest, CaptureFileIsStoredAndHandedToTheProtocolLibrary)
     EXPECT_EQ(TVartekCapture::ProcessDefault(), nullptr);
 }
 
-} // namespace
+}  // namespace

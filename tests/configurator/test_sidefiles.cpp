@@ -54,16 +54,16 @@ TEST(CsvLine, ReadRules)
     struct Case {
         QByteArray Input;
         int Max;
-        std::vector<QByteArray> Lines; // successive reads
+        std::vector<QByteArray> Lines;  // successive reads
     };
     const std::vector<Case> cases = {
         {"ab\r\ncd\r\n", 100, {"ab", "cd", ""}},
-        {"ab\ncd\r\nef", 100, {"abcd", "ef", ""}},        // LF before any CR is dropped
-        {"a\rb\nc", 100, {"ab", "c"}},                    // CR remembered across bytes
+        {"ab\ncd\r\nef", 100, {"abcd", "ef", ""}},  // LF before any CR is dropped
+        {"a\rb\nc", 100, {"ab", "c"}},              // CR remembered across bytes
         {"a\r\rb\r\n", 100, {"ab", ""}},
-        {"\r\nx\r\n", 100, {"", "x"}},                    // empty line
-        {"abcdef\r\n", 4, {"abcd", "ef", ""}},            // at most max bytes consumed
-        {"ab\r\ncd", 3, {"ab", "cd", ""}},                // the LF after the cut starts a new line and is dropped
+        {"\r\nx\r\n", 100, {"", "x"}},          // empty line
+        {"abcdef\r\n", 4, {"abcd", "ef", ""}},  // at most max bytes consumed
+        {"ab\r\ncd", 3, {"ab", "cd", ""}},      // the LF after the cut starts a new line and is dropped
     };
     for (const Case& c : cases) {
         QByteArray data = c.Input;
@@ -82,15 +82,15 @@ TEST(CsvLine, SplitRules)
     };
     const std::vector<Case> cases = {
         {"12;\"Иванов И.И.\";1;", {"12", "Иванов И.И.", "1"}},
-        {"12;\"Иванов; Петр\";1;", {"12", "Иванов; Петр", "1"}},   // semicolon inside quotes
-        {" 12 ; \" Имя \" ; 3 ", {"12", "Имя", "3"}},                 // trimmed around quotes
-        {"12;Имя;1;extra;more", {"12", "Имя", "1"}},                 // stops after n fields
-        {"12;\"He said \"\"hi\"\"\";1;", {"12", "He said \"\"hi\"\"", "1"}}, // not unescaped
-        {"12;\"", {"12", "\"", ""}},                                   // one quote stays
+        {"12;\"Иванов; Петр\";1;", {"12", "Иванов; Петр", "1"}},              // semicolon inside quotes
+        {" 12 ; \" Имя \" ; 3 ", {"12", "Имя", "3"}},                         // trimmed around quotes
+        {"12;Имя;1;extra;more", {"12", "Имя", "1"}},                          // stops after n fields
+        {"12;\"He said \"\"hi\"\"\";1;", {"12", "He said \"\"hi\"\"", "1"}},  // not unescaped
+        {"12;\"", {"12", "\"", ""}},                                          // one quote stays
         {"12", {"12", "", ""}},
         {"", {"", "", ""}},
         {"5;\"\";1;", {"5", "", "1"}},
-        {"5;\"open;1;", {"5", "open;1;", ""}},                        // unterminated quote
+        {"5;\"open;1;", {"5", "open;1;", ""}},  // unterminated quote
     };
     for (const Case& c : cases)
         EXPECT_EQ(TAppData::SplitCsvLine(QString::fromUtf8(c.Line), 3), c.Fields) << c.Line;
@@ -114,7 +114,9 @@ TEST_F(SideFileTest, CardholderFileReadingRules)
         {"LF only yields nothing", "CARD_NUM;FIO;CARD_TYPE;\n1;\"A\";1;\n2;\"B\";1;\n", {}},
         {"no final CR LF", header + "5;\"E\";1;", {{5, "E"}}},
         {"negative and hex numbers", header + "-5;\"N\";1;\r\n0x10;\"H\";1;\r\n", {{-5, "N"}, {16, "H"}}},
-        {"sorted by card number", header + "30;\"C\";1;\r\n10;\"A\";1;\r\n20;\"B\";1;\r\n", {{10, "A"}, {20, "B"}, {30, "C"}}},
+        {"sorted by card number",
+         header + "30;\"C\";1;\r\n10;\"A\";1;\r\n20;\"B\";1;\r\n",
+         {{10, "A"}, {20, "B"}, {30, "C"}}},
         {"header only", header, {}},
         {"empty file", "", {}},
     };
@@ -126,7 +128,7 @@ TEST_F(SideFileTest, CardholderFileIsWrittenInItsExactForm)
 {
     Data->StoreCardholder(20, "Б \"quoted\"");
     Data->StoreCardholder(-3, "Neg");
-    Data->StoreCardholder(7, ""); // no name: not written
+    Data->StoreCardholder(7, "");  // no name: not written
     TUserRow typed;
     typed.CARD_NUM = 9;
     typed.FIO = "Typed";
@@ -158,10 +160,10 @@ TEST_F(SideFileTest, CyrillicNamesRoundTripThroughWindows1251)
         Data->StoreCardholder(100 + i, names[i]);
     ASSERT_TRUE(Data->SaveCardholders(QString(), false));
     QByteArray bytes = ReadAll(Csv());
-    EXPECT_TRUE(bytes.contains("\xC8\xE2\xE0\xED\xEE\xE2")); // "Иванов" in cp1251
-    EXPECT_FALSE(bytes.contains("\xD0\x98"));                  // not UTF-8
+    EXPECT_TRUE(bytes.contains("\xC8\xE2\xE0\xED\xEE\xE2"));  // "Иванов" in cp1251
+    EXPECT_FALSE(bytes.contains("\xD0\x98"));                 // not UTF-8
 
-    Recreate(); // saves and loads again through the module's own life cycle
+    Recreate();  // saves and loads again through the module's own life cycle
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Data->GetCardholderName(100 + i), names[i]);
 }
@@ -237,11 +239,11 @@ TEST_F(SideFileTest, ChangeCardholdersPathSavesOldListAndLoadsNewOne)
 TEST_F(SideFileTest, StoreDeleteAndGetCardholder)
 {
     Data->StoreCardholder(10, "A");
-    Data->StoreCardholder(10, "B"); // update, not a second row
+    Data->StoreCardholder(10, "B");  // update, not a second row
     EXPECT_EQ(Data->cdsUsers.RecordCount(), 1);
     EXPECT_EQ(Data->GetCardholderName(10), "B");
     EXPECT_EQ(Data->cdsUsers.At(0).CARD_TYPE, 1);
-    Data->DeleteCardholder(11); // absent: ignored
+    Data->DeleteCardholder(11);  // absent: ignored
     Data->DeleteCardholder(10);
     EXPECT_EQ(Data->cdsUsers.RecordCount(), 0);
     EXPECT_TRUE(Data->GetCardholderName(10).isEmpty());
@@ -337,7 +339,7 @@ TEST_F(SideFileTest, DirectoryFileFailures)
     QByteArray whole = ReadAll(Dat());
     WriteAll(Dat(), whole.left(whole.size() - 4));
     EXPECT_FALSE(Data->LoadControllers(QString(), true));
-    EXPECT_EQ(Messages.size(), 1u); // quiet
+    EXPECT_EQ(Messages.size(), 1u);  // quiet
     EXPECT_EQ(Data->cdsVartek.RecordCount(), 2);
 
     // No file: empty directory, no message.
@@ -371,7 +373,7 @@ TEST_F(SideFileTest, ModuleLifeCycleKeepsBothLists)
 {
     Data->StoreCardholder(42, "Holder");
     ASSERT_TRUE(Data->cdsVartek.Append({5, "Ctl", 2, "127.0.0.5", 2048, "9999", {}}));
-    Data->NewConfig(20000, 30000); // a new configuration does not touch them
+    Data->NewConfig(20000, 30000);  // a new configuration does not touch them
     EXPECT_EQ(Data->GetCardholderName(42), "Holder");
     Recreate();
     EXPECT_EQ(Data->GetCardholderName(42), "Holder");
@@ -397,15 +399,15 @@ TEST(Cp1251, EveryByteRoundTrips)
     QString text = Cp1251ToQString(all);
     ASSERT_EQ(text.size(), 256);
     EXPECT_EQ(QStringToCp1251(text), all);
-    EXPECT_EQ(text.at(0xC0), QChar(0x0410)); // А
-    EXPECT_EQ(text.at(0xFF), QChar(0x044F)); // я
-    EXPECT_EQ(text.at(0xA8), QChar(0x0401)); // Ё
-    EXPECT_EQ(text.at(0xB8), QChar(0x0451)); // ё
-    EXPECT_EQ(text.at(0xB9), QChar(0x2116)); // №
-    EXPECT_EQ(text.at(0x88), QChar(0x20AC)); // €
+    EXPECT_EQ(text.at(0xC0), QChar(0x0410));  // А
+    EXPECT_EQ(text.at(0xFF), QChar(0x044F));  // я
+    EXPECT_EQ(text.at(0xA8), QChar(0x0401));  // Ё
+    EXPECT_EQ(text.at(0xB8), QChar(0x0451));  // ё
+    EXPECT_EQ(text.at(0xB9), QChar(0x2116));  // №
+    EXPECT_EQ(text.at(0x88), QChar(0x20AC));  // €
     EXPECT_EQ(QStringToCp1251(QStringLiteral("中a😀")), QByteArray("?a?"));
     EXPECT_EQ(QStringToCp1251Std(QStringLiteral("Код")), std::string("\xCA\xEE\xE4"));
     EXPECT_EQ(Cp1251ToQString(std::string("\xCA\xEE\xE4")), QStringLiteral("Код"));
 }
 
-} // namespace
+}  // namespace

@@ -43,7 +43,7 @@ TEST(RowTable, OrderingKeysAndCursor)
     for (int k : {30, 10, 20})
         ASSERT_TRUE(t.Append({k, QString("n%1").arg(k), {}}));
     EXPECT_EQ(Keys(t), (std::vector<int>{10, 20, 30}));
-    EXPECT_EQ(t.Current().Key, 20); // the appended row is current
+    EXPECT_EQ(t.Current().Key, 20);  // the appended row is current
     EXPECT_EQ(t.Current().Calc, "N20");
 
     EXPECT_FALSE(t.Append({10, "dup", {}}));
@@ -62,7 +62,7 @@ TEST(RowTable, OrderingKeysAndCursor)
     EXPECT_EQ(Keys(t), (std::vector<int>{10, 30, 40}));
 
     // Another row moves past the current one: the current record stays current.
-    ASSERT_TRUE(t.MoveTo(1)); // 30
+    ASSERT_TRUE(t.MoveTo(1));  // 30
     Item first = t.At(0);
     first.Key = 50;
     ASSERT_TRUE(t.PostAt(0, first));
@@ -103,7 +103,7 @@ TEST(RowTable, AppendOrderAndBookmarksWithoutKeys)
     for (int k : {3, 1, 2})
         ASSERT_TRUE(t.Append({k, {}, {}}));
     EXPECT_EQ(Keys(t), (std::vector<int>{3, 1, 2}));
-    ASSERT_TRUE(t.Append({1, {}, {}})); // no key: repeats allowed
+    ASSERT_TRUE(t.Append({1, {}, {}}));  // no key: repeats allowed
     ASSERT_TRUE(t.MoveTo(2));
     auto mark = t.GetBookmark();
     ASSERT_TRUE(t.DeleteAt(0));
@@ -124,7 +124,7 @@ TEST(RowTable, DisabledControlsAnnounceOneResetForAWholeWalk)
     QSignalSpy inserts(&t, &TDataTable::inserted);
     QSignalSpy currents(&t, &TDataTable::currentChanged);
     t.DisableControls();
-    t.DisableControls(); // nests
+    t.DisableControls();  // nests
     for (int k = 0; k < 50; ++k)
         t.Append({k, {}, {}});
     t.EnableControls();
@@ -167,7 +167,7 @@ TEST_F(ModelTest, ModelsFollowTheirTablesConsistently)
     EXPECT_EQ(vartek.rowCount(), 2);
     EXPECT_EQ(vartek.data(vartek.index(0, 0)).toString(), "A");
     TVartekRow r = Data->cdsVartek.At(0);
-    r.NAME = "C"; // moves after "B"
+    r.NAME = "C";  // moves after "B"
     ASSERT_TRUE(Data->cdsVartek.PostAt(0, r));
     EXPECT_EQ(vartek.data(vartek.index(0, 0)).toString(), "B");
     EXPECT_EQ(vartek.data(vartek.index(1, 0)).toString(), "C");
@@ -202,12 +202,9 @@ TEST_F(ModelTest, CardGridColumnsColoursAndBold)
         QVariant Background;
     };
     const std::vector<Case> cases = {
-        {0, QColor(224, 224, 224)},
-        {8 | 2, QColor(224, 224, 224)},       // free cell, whatever else is set
-        {1 | 8, QColor(255, 224, 224)},
-        {1 | 2 | 8, QColor(255, 224, 224)},
-        {1, QColor(240, 240, 240)},
-        {1 | 2, QVariant()},                  // the window colour
+        {0, QColor(224, 224, 224)},     {8 | 2, QColor(224, 224, 224)},  // free cell, whatever else is set
+        {1 | 8, QColor(255, 224, 224)}, {1 | 2 | 8, QColor(255, 224, 224)},
+        {1, QColor(240, 240, 240)},     {1 | 2, QVariant()},  // the window colour
     };
     for (const Case& c : cases) {
         TCardRow r = Data->cdsCards.At(7);
@@ -254,7 +251,7 @@ TEST_F(ModelTest, UnusedRowsOfTheOtherGridsAreGrey)
     EXPECT_EQ(z.headerData(5, Qt::Horizontal).toString(), "Интервал 4");
     EXPECT_EQ(z.data(z.index(3, 0), Qt::BackgroundRole).value<QColor>(), grey);
     TTimeZoneRow zr = Data->cdsTimeZones.At(3);
-    zr.INT3 = "25,0,26,0,1,0"; // invalid times: still unused
+    zr.INT3 = "25,0,26,0,1,0";  // invalid times: still unused
     Data->cdsTimeZones.PostAt(3, zr);
     EXPECT_EQ(z.data(z.index(3, 0), Qt::BackgroundRole).value<QColor>(), grey);
     zr.INT3 = "9,0,18,0,1,0";
@@ -280,7 +277,7 @@ TEST_F(ModelTest, UnusedRowsOfTheOtherGridsAreGrey)
         EXPECT_EQ(v.headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(titles[c]));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -309,4 +306,4 @@ TEST_F(ModelTest, SerialDirectoryEntriesNameTheirDevice)
     Data->ApplyPortMap();
 }
 
-} // namespace
+}  // namespace

@@ -17,39 +17,23 @@ class StrToCardNumTest : public ::testing::TestWithParam<CardParseCase> {};
 
 TEST_P(StrToCardNumTest, Parses)
 {
-    EXPECT_EQ(TAppData::StrToCardNum(QString::fromUtf8(GetParam().Text)), GetParam().Expected)
-        << GetParam().Text;
+    EXPECT_EQ(TAppData::StrToCardNum(QString::fromUtf8(GetParam().Text)), GetParam().Expected) << GetParam().Text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StrToCardNumTest, ::testing::Values(
-    CardParseCase{"", 0},
-    CardParseCase{"   ", 0},
-    CardParseCase{"12,34567", 12 * 65536 + 34567},
-    CardParseCase{" 12 , 34567 ", 12 * 65536 + 34567},
-    CardParseCase{"012,00005", 12 * 65536 + 5},
-    CardParseCase{"12,70000", -1},
-    CardParseCase{"65536,1", -1},
-    CardParseCase{"-1,5", -1},
-    CardParseCase{"12,", -1},
-    CardParseCase{",5", -1},
-    CardParseCase{"0x1A", 26},
-    CardParseCase{"0X1a", 26},
-    CardParseCase{"$1A", 26},
-    CardParseCase{"x1A", 26},
-    CardParseCase{"X1a", 26},
-    CardParseCase{"0xFFFFFFFF", -1},          // all 32 bits: same as a failure
-    CardParseCase{"0x80000000", INT32_MIN},   // hexadecimal may give a negative number
-    CardParseCase{"0x100000000", -1},
-    CardParseCase{"4294967295", -1},
-    CardParseCase{"2147483647", INT32_MAX},
-    CardParseCase{"-2147483648", INT32_MIN},
-    CardParseCase{"2147483648", -1},
-    CardParseCase{"+42", 42},
-    CardParseCase{" 123456 ", 123456},
-    CardParseCase{"12a", -1},
-    CardParseCase{"abc", -1},
-    CardParseCase{"0x", -1},
-    CardParseCase{"Ф", -1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrToCardNumTest,
+    ::testing::Values(CardParseCase{"", 0}, CardParseCase{"   ", 0}, CardParseCase{"12,34567", 12 * 65536 + 34567},
+                      CardParseCase{" 12 , 34567 ", 12 * 65536 + 34567}, CardParseCase{"012,00005", 12 * 65536 + 5},
+                      CardParseCase{"12,70000", -1}, CardParseCase{"65536,1", -1}, CardParseCase{"-1,5", -1},
+                      CardParseCase{"12,", -1}, CardParseCase{",5", -1}, CardParseCase{"0x1A", 26},
+                      CardParseCase{"0X1a", 26}, CardParseCase{"$1A", 26}, CardParseCase{"x1A", 26},
+                      CardParseCase{"X1a", 26}, CardParseCase{"0xFFFFFFFF", -1},  // all 32 bits: same as a failure
+                      CardParseCase{"0x80000000", INT32_MIN},  // hexadecimal may give a negative number
+                      CardParseCase{"0x100000000", -1}, CardParseCase{"4294967295", -1},
+                      CardParseCase{"2147483647", INT32_MAX}, CardParseCase{"-2147483648", INT32_MIN},
+                      CardParseCase{"2147483648", -1}, CardParseCase{"+42", 42}, CardParseCase{" 123456 ", 123456},
+                      CardParseCase{"12a", -1}, CardParseCase{"abc", -1}, CardParseCase{"0x", -1},
+                      CardParseCase{"Ф", -1}));
 
 struct CardShowCase {
     int32_t Card;
@@ -65,24 +49,21 @@ TEST_P(CardNumToStrTest, Shows)
     EXPECT_EQ(TAppData::CardNumToStr(c.Card, c.Type), QString::fromUtf8(c.Expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CardNumToStrTest, ::testing::Values(
-    CardShowCase{12345, 0, "12345"},
-    CardShowCase{int32_t(0x80000001u), 0, "-2147483647"},   // bit 31 set shows negative
-    CardShowCase{-1, 0, "-1"},
-    CardShowCase{12 * 65536 + 34567, 1, "012,34567"},
-    CardShowCase{5, 1, "000,00005"},
-    CardShowCase{-1, 1, "65535,65535"},                     // series as an unsigned value
-    CardShowCase{26, 2, "0x0000001A"},
-    CardShowCase{-1, 2, "0xFFFFFFFF"},
-    CardShowCase{int32_t(0xABCDEF12u), 2, "0xABCDEF12"},
-    CardShowCase{26, 3, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CardNumToStrTest,
+    ::testing::Values(CardShowCase{12345, 0, "12345"},
+                      CardShowCase{int32_t(0x80000001u), 0, "-2147483647"},  // bit 31 set shows negative
+                      CardShowCase{-1, 0, "-1"}, CardShowCase{12 * 65536 + 34567, 1, "012,34567"},
+                      CardShowCase{5, 1, "000,00005"},
+                      CardShowCase{-1, 1, "65535,65535"},  // series as an unsigned value
+                      CardShowCase{26, 2, "0x0000001A"}, CardShowCase{-1, 2, "0xFFFFFFFF"},
+                      CardShowCase{int32_t(0xABCDEF12u), 2, "0xABCDEF12"}, CardShowCase{26, 3, ""}));
 
 TEST(CardNumbers, EveryDisplayFormParsesBack)
 {
     for (int32_t card : {0, 1, 26, 65535, 65536, 12 * 65536 + 34567, 0x7FFFFFFE, int32_t(0x80000000u)})
         for (int type = 0; type <= 2; ++type)
-            EXPECT_EQ(TAppData::StrToCardNum(TAppData::CardNumToStr(card, type)), card)
-                << card << " type " << type;
+            EXPECT_EQ(TAppData::StrToCardNum(TAppData::CardNumToStr(card, type)), card) << card << " type " << type;
 }
 
 struct IntervalCase {
@@ -98,18 +79,17 @@ TEST_P(IntervalNameTest, Names)
         << GetParam().Text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IntervalNameTest, ::testing::Values(
-    IntervalCase{"0,0,0,0,127,3", ""},          // days set but no times
-    IntervalCase{"8,0,17,30,31,0", "08:00 - 17:30"},
-    IntervalCase{"25,0,26,0,1,0", ""},          // hour above 23
-    IntervalCase{"8,60,17,0,1,0", ""},          // minute above 59
-    IntervalCase{"0,0,0,1,0,0", "00:00 - 00:01"},
-    IntervalCase{"23,59,0,0,0,0", "23:59 - 00:00"},
-    IntervalCase{"264,0,17,0,1,0", "08:00 - 17:00"}, // stored as a byte: 264 -> 8
-    IntervalCase{"", ""},
-    IntervalCase{"8,0,17,30", ""},              // missing commas
-    IntervalCase{"8,0,17,30,31,x", ""},
-    IntervalCase{"8,0,17,30,31,0,5", ""}));     // the sixth part is "0,5"
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntervalNameTest,
+    ::testing::Values(IntervalCase{"0,0,0,0,127,3", ""},  // days set but no times
+                      IntervalCase{"8,0,17,30,31,0", "08:00 - 17:30"},
+                      IntervalCase{"25,0,26,0,1,0", ""},  // hour above 23
+                      IntervalCase{"8,60,17,0,1,0", ""},  // minute above 59
+                      IntervalCase{"0,0,0,1,0,0", "00:00 - 00:01"}, IntervalCase{"23,59,0,0,0,0", "23:59 - 00:00"},
+                      IntervalCase{"264,0,17,0,1,0", "08:00 - 17:00"},      // stored as a byte: 264 -> 8
+                      IntervalCase{"", ""}, IntervalCase{"8,0,17,30", ""},  // missing commas
+                      IntervalCase{"8,0,17,30,31,x", ""},
+                      IntervalCase{"8,0,17,30,31,0,5", ""}));  // the sixth part is "0,5"
 
 TEST(Intervals, TextFormRoundTrip)
 {
@@ -117,10 +97,9 @@ TEST(Intervals, TextFormRoundTrip)
     EXPECT_EQ(TAppData::IntervalToStr(in), "8,0,17,30,31,0");
     EXPECT_EQ(TAppData::StrToInterval("8,0,17,30,31,0"), in);
     EXPECT_EQ(TAppData::IntervalToStr(TVrkInterval{}), "0,0,0,0,0,0");
-    EXPECT_EQ(TAppData::IntervalToStr(TVrkInterval{255, 255, 255, 255, 255, 255}),
-              "255,255,255,255,255,255");
+    EXPECT_EQ(TAppData::IntervalToStr(TVrkInterval{255, 255, 255, 255, 255, 255}), "255,255,255,255,255,255");
     EXPECT_EQ(TAppData::StrToInterval(""), TVrkInterval{});
-    EXPECT_EQ(TAppData::StrToInterval("-1,0,0,0,0,0")[0], 255); // low 8 bits
+    EXPECT_EQ(TAppData::StrToInterval("-1,0,0,0,0,0")[0], 255);  // low 8 bits
 }
 
 TEST(Intervals, MalformedTextRaisesConversionError)
@@ -166,77 +145,42 @@ TEST_P(VocabularyTest, Text)
     EXPECT_EQ(Lookup(c), QString::fromUtf8(c.Expected)) << c.Kind << " " << c.A << " " << c.B;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VocabularyTest, ::testing::Values(
-    TextCase{"event", 0, 0, "Доступ предоставлен"},
-    TextCase{"event", 8, 0, "Отказ дост.: карта потеряна/украдена"},
-    TextCase{"event", 20, 0, "Взлом двери"},
-    TextCase{"event", 28, 0, "Отказ дост.: под принуждением"},
-    TextCase{"event", 29, 0, ""},
-    TextCase{"event", 31, 0, ""},
-    TextCase{"event", 32, 0, "Сброс АПБ"},
-    TextCase{"event", 37, 0, "Ошибка флеш-памяти"},
-    TextCase{"event", 39, 0, ""},
-    TextCase{"event", 41, 0, "Введена карта с чужим общим кодом"},
-    TextCase{"event", 42, 0, ""},
-    TextCase{"event", 255, 0, ""},
-    TextCase{"event", -1, 0, ""},
-    TextCase{"source", 0, 0, "Считыватель 1"},
-    TextCase{"source", 10, 3, "Считыватель 4"},
-    TextCase{"source", 19, 1, "Считыватель 2"},
-    TextCase{"source", 28, 0, "Считыватель 1"},
-    TextCase{"source", 35, 2, "Считыватель 3"},
-    TextCase{"source", 41, 0, "Считыватель 1"},
-    TextCase{"source", 11, 0, "Доп.вход 1"},
-    TextCase{"source", 12, 3, "Доп.вход 4"},
-    TextCase{"source", 13, 1, "Доп.выход2"},     // no blank before the number
-    TextCase{"source", 14, 0, "Доп.выход1"},
-    TextCase{"source", 33, 63, "Временная зона 64"},
-    TextCase{"source", 15, 7, "Контроллер"},
-    TextCase{"source", 38, 0, "Контроллер"},
-    TextCase{"source", 29, 0, ""},
-    TextCase{"source", 32, 0, ""},
-    TextCase{"source", 39, 0, ""},
-    TextCase{"source", 255, 0, ""},
-    TextCase{"action", 1, 0, "Выключить реле"},
-    TextCase{"action", 2, 0, "Включить реле"},
-    TextCase{"action", 3, 0, "Импульс"},
-    TextCase{"action", 4, 0, "Изменить режим"},
-    TextCase{"action", 5, 0, "Переместить всех абонентов"},
-    TextCase{"action", 6, 0, ""},
-    TextCase{"action", 7, 0, "Предоставить доступ"},
-    TextCase{"action", 0, 0, ""},
-    TextCase{"device", 1, 0, "Доп.выход 1"},
-    TextCase{"device", 3, 3, "Доп.выход 4"},
-    TextCase{"device", 4, 1, "Считыватель 2"},
-    TextCase{"device", 7, 0, "Считыватель 1"},
-    TextCase{"device", 5, 0, ""},
-    TextCase{"device", 0, 0, ""},
-    TextCase{"mode", 1, 0, "Карта"},
-    TextCase{"mode", 2, 0, "Общий код"},
-    TextCase{"mode", 3, 0, "Карта или ПИН"},
-    TextCase{"mode", 4, 0, "Карта и ПИН"},
-    TextCase{"mode", 5, 0, "ПИН"},
-    TextCase{"mode", 6, 0, "Разблокирован"},
-    TextCase{"mode", 7, 0, "Заблокирован"},
-    TextCase{"mode", 8, 0, "Чтение карты"},
-    TextCase{"mode", 0, 0, ""},
-    TextCase{"mode", 9, 0, ""},
-    TextCase{"error", -1, 0, "Неверный протокола обмена! Возможно это MORVEL."},
-    TextCase{"error", 0, 0, "Неверный код команды!"},
-    TextCase{"error", 1, 0, "Неверные данные!"},
-    TextCase{"error", 2, 0, "Неверный код авторизации!"},
-    TextCase{"error", 3, 0, "Недостаточно прав для выполнения команды!"},
-    TextCase{"error", 4, 0, "Неизвестный код ошибки!"},
-    TextCase{"error", -2, 0, "Неизвестный код ошибки!"},
-    TextCase{"contype", 1, 0, "Последовательное"},
-    TextCase{"contype", 2, 0, "Ethernet (UDP)"},
-    TextCase{"contype", 3, 0, ""},
-    TextCase{"status", 0, 0, ""},
-    TextCase{"status", 2 | 8, 0, ""},                 // free cell: bits 1 and 3 ignored
-    TextCase{"status", 1 | 8, 0, "Потеряна/украдена"},
-    TextCase{"status", 1 | 2 | 8, 0, "Потеряна/украдена"},
-    TextCase{"status", 1 | 2, 0, "Активна"},
-    TextCase{"status", 1 | 4 | 16, 0, "Неактивна"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VocabularyTest,
+    ::testing::Values(
+        TextCase{"event", 0, 0, "Доступ предоставлен"}, TextCase{"event", 8, 0, "Отказ дост.: карта потеряна/украдена"},
+        TextCase{"event", 20, 0, "Взлом двери"}, TextCase{"event", 28, 0, "Отказ дост.: под принуждением"},
+        TextCase{"event", 29, 0, ""}, TextCase{"event", 31, 0, ""}, TextCase{"event", 32, 0, "Сброс АПБ"},
+        TextCase{"event", 37, 0, "Ошибка флеш-памяти"}, TextCase{"event", 39, 0, ""},
+        TextCase{"event", 41, 0, "Введена карта с чужим общим кодом"}, TextCase{"event", 42, 0, ""},
+        TextCase{"event", 255, 0, ""}, TextCase{"event", -1, 0, ""}, TextCase{"source", 0, 0, "Считыватель 1"},
+        TextCase{"source", 10, 3, "Считыватель 4"}, TextCase{"source", 19, 1, "Считыватель 2"},
+        TextCase{"source", 28, 0, "Считыватель 1"}, TextCase{"source", 35, 2, "Считыватель 3"},
+        TextCase{"source", 41, 0, "Считыватель 1"}, TextCase{"source", 11, 0, "Доп.вход 1"},
+        TextCase{"source", 12, 3, "Доп.вход 4"}, TextCase{"source", 13, 1, "Доп.выход2"},  // no blank before the number
+        TextCase{"source", 14, 0, "Доп.выход1"}, TextCase{"source", 33, 63, "Временная зона 64"},
+        TextCase{"source", 15, 7, "Контроллер"}, TextCase{"source", 38, 0, "Контроллер"}, TextCase{"source", 29, 0, ""},
+        TextCase{"source", 32, 0, ""}, TextCase{"source", 39, 0, ""}, TextCase{"source", 255, 0, ""},
+        TextCase{"action", 1, 0, "Выключить реле"}, TextCase{"action", 2, 0, "Включить реле"},
+        TextCase{"action", 3, 0, "Импульс"}, TextCase{"action", 4, 0, "Изменить режим"},
+        TextCase{"action", 5, 0, "Переместить всех абонентов"}, TextCase{"action", 6, 0, ""},
+        TextCase{"action", 7, 0, "Предоставить доступ"}, TextCase{"action", 0, 0, ""},
+        TextCase{"device", 1, 0, "Доп.выход 1"}, TextCase{"device", 3, 3, "Доп.выход 4"},
+        TextCase{"device", 4, 1, "Считыватель 2"}, TextCase{"device", 7, 0, "Считыватель 1"},
+        TextCase{"device", 5, 0, ""}, TextCase{"device", 0, 0, ""}, TextCase{"mode", 1, 0, "Карта"},
+        TextCase{"mode", 2, 0, "Общий код"}, TextCase{"mode", 3, 0, "Карта или ПИН"},
+        TextCase{"mode", 4, 0, "Карта и ПИН"}, TextCase{"mode", 5, 0, "ПИН"}, TextCase{"mode", 6, 0, "Разблокирован"},
+        TextCase{"mode", 7, 0, "Заблокирован"}, TextCase{"mode", 8, 0, "Чтение карты"}, TextCase{"mode", 0, 0, ""},
+        TextCase{"mode", 9, 0, ""}, TextCase{"error", -1, 0, "Неверный протокола обмена! Возможно это MORVEL."},
+        TextCase{"error", 0, 0, "Неверный код команды!"}, TextCase{"error", 1, 0, "Неверные данные!"},
+        TextCase{"error", 2, 0, "Неверный код авторизации!"},
+        TextCase{"error", 3, 0, "Недостаточно прав для выполнения команды!"},
+        TextCase{"error", 4, 0, "Неизвестный код ошибки!"}, TextCase{"error", -2, 0, "Неизвестный код ошибки!"},
+        TextCase{"contype", 1, 0, "Последовательное"}, TextCase{"contype", 2, 0, "Ethernet (UDP)"},
+        TextCase{"contype", 3, 0, ""}, TextCase{"status", 0, 0, ""},
+        TextCase{"status", 2 | 8, 0, ""},  // free cell: bits 1 and 3 ignored
+        TextCase{"status", 1 | 8, 0, "Потеряна/украдена"}, TextCase{"status", 1 | 2 | 8, 0, "Потеряна/украдена"},
+        TextCase{"status", 1 | 2, 0, "Активна"}, TextCase{"status", 1 | 4 | 16, 0, "Неактивна"}));
 
 TEST(EventNames, EveryDefinedCodeHasAText)
 {
@@ -280,4 +224,4 @@ TEST(TextHelpers, TrimRemovesBlanksAndControlCharactersOnly)
     EXPECT_EQ(TAppData::TrimText(QString(QChar(0xA0)) + "a"), QString(QChar(0xA0)) + "a");
 }
 
-} // namespace
+}  // namespace

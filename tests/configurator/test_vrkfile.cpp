@@ -74,12 +74,11 @@ const std::initializer_list<int> kFirstCell = {
     0x00, 0x01, 0xFE, 0xFF,  // zone 1, zone 2, always, never
     0x0A,                    // 10 uses left
 };
-const std::initializer_list<int> kFirstHoliday = {0x00, 0x07, 0x41, 0xA1, 0x00, 0x00}; // 7.01.2013
+const std::initializer_list<int> kFirstHoliday = {0x00, 0x07, 0x41, 0xA1, 0x00, 0x00};  // 7.01.2013
 const std::initializer_list<int> kFirstZone = {
-    0x00, 0x00, 0x00, 0x00,
-    0x08, 0x00, 0x11, 0x1E, 0x1F, 0x00,  // 08:00-17:30 Mon..Fri
-    0x00, 0x00, 0x17, 0x3B, 0x7F, 0x03,  // 00:00-23:59 every day, both types
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x11, 0x1E, 0x1F, 0x00,  // 08:00-17:30 Mon..Fri
+    0x00, 0x00, 0x17, 0x3B, 0x7F, 0x03,                          // 00:00-23:59 every day, both types
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0,
 };
 const std::initializer_list<int> kFirstReader = {
     0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0x01, 0x42, 0x08, 0x1E, 0x05, 0x02, 0x07, 0xFE,
@@ -97,12 +96,11 @@ const std::initializer_list<int> kNetV3Part = {
 const std::initializer_list<int> kGateway = {0x0A, 0x01, 0x00, 0xFE};
 // Slot 0: level 2, "1234" under k0 0x5A, k1 0xA5, fill 0x11 0x22 0x33.
 const std::initializer_list<int> kFirstAuth = {
-    0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
-    0x5A, 0xA5, 0x6B, 0x97, 0x69, 0x91, 0x5A, 0xB4, 0x78, 0x96,
+    0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x5A, 0xA5, 0x6B, 0x97, 0x69, 0x91, 0x5A, 0xB4, 0x78, 0x96,
 };
 const std::initializer_list<int> kIpList = {
-    0x7F, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xA8, 0x01, 0xFF,
+    0x7F, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,    0,
+    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xA8, 0x01, 0xFF,
 };
 
 struct SampleOptions {
@@ -121,8 +119,14 @@ QByteArray SampleFile(const SampleOptions& o = {})
     for (int i = 1; i < o.Cells - 1; ++i)
         f.I32(i + 1).U8(0).I32(0).I32(0).I32(0).U16(0).Raw({255, 255, 255, 255}).U8(255);
     // Last cell: every flag, bit 31 of the card, a day before the epoch.
-    f.I32(o.Cells).U8(0x1F).Raw({0x01, 0x00, 0x00, 0x80}).Raw({0xFF, 0xFF, 0xFF, 0xFF}).I32(0)
-        .Raw({0xFF, 0xFF}).Raw({0x3F, 0x3F, 0x3F, 0x3F}).U8(0xFF);
+    f.I32(o.Cells)
+        .U8(0x1F)
+        .Raw({0x01, 0x00, 0x00, 0x80})
+        .Raw({0xFF, 0xFF, 0xFF, 0xFF})
+        .I32(0)
+        .Raw({0xFF, 0xFF})
+        .Raw({0x3F, 0x3F, 0x3F, 0x3F})
+        .U8(0xFF);
 
     f.I32(2).I32(32).Raw(kFirstHoliday);
     for (int i = 1; i < 32; ++i)
@@ -176,7 +180,8 @@ std::vector<int> SectionStarts(int cells, int zones = 64, int version = 3)
 
 int32_t IntAt(const QByteArray& b, int at)
 {
-    return int32_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16 | uint32_t(uint8_t(b[at + 3])) << 24);
+    return int32_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16 |
+                   uint32_t(uint8_t(b[at + 3])) << 24);
 }
 
 QByteArray Literal(std::initializer_list<int> list)
@@ -222,14 +227,16 @@ protected:
             c->Holidays[size_t(n)] = {uint8_t(n), uint8_t(n % 8), TDateTime(41275 + n * 11), false};
         for (int n = 0; n < 64; ++n)
             for (int k = 0; k < 4; ++k)
-                c->TimeZones[size_t(n)].Intervals[size_t(k)] = {uint8_t(n % 24), uint8_t(k * 15), 23, 59, uint8_t(n), uint8_t(k % 4)};
+                c->TimeZones[size_t(n)].Intervals[size_t(k)] = {uint8_t(n % 24), uint8_t(k * 15), 23, 59,
+                                                                uint8_t(n),      uint8_t(k % 4)};
         for (int n = 0; n < 100; ++n)
             c->Links[size_t(n)] = {n, n % 42, n % 4, n % 8, 3 - n % 4, n * 300 - 15000, n % 3, false};
         for (int n = 0; n < 4; ++n)
-            c->Readers[size_t(n)] = {n, uint8_t(n + 1), uint8_t(n + 3), 1, uint16_t(0xFFF - n), 255, 1, uint8_t(n), 254, 0, false};
+            c->Readers[size_t(n)] = {n, uint8_t(n + 1), uint8_t(n + 3), 1, uint16_t(0xFFF - n), 255, 1, uint8_t(n), 254,
+                                     0, false};
         c->Cfg = {65535, 5, 10, 0x0F, 0xFF, 0xCF, 15, 31, 16, 31, 32, 20000, 30000, false};
         c->Net = {"172.16.254.1", "255.255.255.252", 65535, 1, 2, "172.16.254.254", false};
-        c->Auths[0].Code = "87654321"; // exactly 8
+        c->Auths[0].Code = "87654321";  // exactly 8
         c->Auths[1].Code = "";
         c->Auths[2].Code = "Ключ7";
         c->Auths[3] = {3, 255, "0", false};
@@ -366,7 +373,8 @@ TEST_F(VrkFileTest, HandBuiltFileSavesBackByteForByte)
     for (int n = 0; n < 4; ++n) {
         int block = auths + n * 18 + 8;
         EXPECT_EQ(DecodeAuth(reinterpret_cast<const uint8_t*>(saved.constData()), block),
-                  DecodeAuth(reinterpret_cast<const uint8_t*>(sample.constData()), block)) << n;
+                  DecodeAuth(reinterpret_cast<const uint8_t*>(sample.constData()), block))
+            << n;
         saved.replace(block, 10, QByteArray(10, '\0'));
         sample.replace(block, 10, QByteArray(10, '\0'));
     }
@@ -605,13 +613,12 @@ TEST_F(VrkFileTest, DefaultConfigurationFileLayout)
         EXPECT_EQ(IntAt(b, at[size_t(k)] + 4), counts[k]) << k;
     }
     // A free cell, the last one.
-    EXPECT_EQ(b.mid(at[1] - 24, 24), Literal({0x20, 0x4E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(b.mid(at[1] - 24, 24),
+              Literal({0x20, 0x4E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     // An unused link.
     EXPECT_EQ(IntAt(b, at[4] + 8 + 28 * 5), 5);
     EXPECT_EQ(IntAt(b, at[4] + 8 + 28 * 5 + 4), 255);
-    EXPECT_EQ(b.mid(at[5] + 8, 16),
-              Literal({0, 0, 3, 1, 3, 0, 0, 0, 16, 0, 0, 24, 0x20, 0x4E, 0x30, 0x75}));
+    EXPECT_EQ(b.mid(at[5] + 8, 16), Literal({0, 0, 3, 1, 3, 0, 0, 0, 16, 0, 0, 24, 0x20, 0x4E, 0x30, 0x75}));
     EXPECT_EQ(b.mid(at[6] + 8, 17), Literal({192, 168, 20, 55, 255, 255, 255, 0, 0x00, 0x08, 32, 0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(b.mid(at[8] + 8), QByteArray(32, '\0'));
 }
@@ -701,10 +708,10 @@ TEST_F(VrkFileTest, SaveLoadSaveKeepsTheConfiguration)
 
 TEST_F(VrkFileTest, AuthorizationCodesAreMaskedAndReadBack)
 {
-    Data->Auths[0].Code = "ABCDEFGH";   // exactly 8: no zero byte
-    Data->Auths[1].Code = "";           // empty: the zero byte comes first
-    Data->Auths[2].Code = "1234567890"; // longer: the first 8 are kept
-    Data->Auths[3].Code = "Пароль";     // Windows-1251 in the file
+    Data->Auths[0].Code = "ABCDEFGH";    // exactly 8: no zero byte
+    Data->Auths[1].Code = "";            // empty: the zero byte comes first
+    Data->Auths[2].Code = "1234567890";  // longer: the first 8 are kept
+    Data->Auths[3].Code = "Пароль";      // Windows-1251 in the file
     QString out = Path("codes.vrk");
     ASSERT_TRUE(Data->SaveToFile(out));
     const QByteArray b = ReadAll(out);
@@ -752,7 +759,8 @@ TEST_F(VrkFileTest, FailedSavesKeepTheOldFileAndTheState)
         std::function<void(TAppData&)> Break;
     };
     const Case cases[] = {
-        {"malformed interval text", [](TAppData& d) {
+        {"malformed interval text",
+         [](TAppData& d) {
              TTimeZoneRow z = d.cdsTimeZones.At(5);
              z.INT3 = "8,0,17";
              d.cdsTimeZones.PostAt(5, z);
@@ -815,7 +823,7 @@ TEST_F(VrkFileTest, SavedFilesKeepTheirPermissionsAndLinks)
     // A new file holds the controller's codes: for its owner only.
     QString fresh = Path("fresh.vrk");
     ASSERT_TRUE(Data->SaveToFile(fresh));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -848,16 +856,56 @@ TEST(VrkEntries, ShortReadsAreFormatErrorsAndNeverStaleData)
         std::function<void(TVrkStream&)> Read;
     };
     const Case cases[] = {
-        {"cell", 24, [](TVrkStream& s) { TVrkCellRec r; ReadVrkCell(s, r); }},
-        {"holiday", 6, [](TVrkStream& s) { TVrkHolidayRec r; ReadVrkHoliday(s, r); }},
-        {"time zone", 28, [](TVrkStream& s) { TVrkTzRec r; ReadVrkTimeZone(s, r); }},
-        {"reader", 14, [](TVrkStream& s) { TVrkRdrRec r; ReadVrkReader(s, r); }},
-        {"link", 28, [](TVrkStream& s) { TVrkLinkRec r; ReadVrkLink(s, r); }},
-        {"parameters", 16, [](TVrkStream& s) { TVrkCfgRec r; ReadVrkCfg(s, r); }},
-        {"network v3", 17, [](TVrkStream& s) { TVrkNetRec r; ReadVrkNet(s, 3, r); }},
-        {"network v2", 13, [](TVrkStream& s) { TVrkNetRec r; ReadVrkNet(s, 2, r); }},
-        {"authorization", 18, [](TVrkStream& s) { TVrkAuthRec r; ReadVrkAuth(s, r); }},
-        {"IP list", 32, [](TVrkStream& s) { TVrkIpRec r; ReadVrkIpList(s, r); }},
+        {"cell", 24,
+         [](TVrkStream& s) {
+             TVrkCellRec r;
+             ReadVrkCell(s, r);
+         }},
+        {"holiday", 6,
+         [](TVrkStream& s) {
+             TVrkHolidayRec r;
+             ReadVrkHoliday(s, r);
+         }},
+        {"time zone", 28,
+         [](TVrkStream& s) {
+             TVrkTzRec r;
+             ReadVrkTimeZone(s, r);
+         }},
+        {"reader", 14,
+         [](TVrkStream& s) {
+             TVrkRdrRec r;
+             ReadVrkReader(s, r);
+         }},
+        {"link", 28,
+         [](TVrkStream& s) {
+             TVrkLinkRec r;
+             ReadVrkLink(s, r);
+         }},
+        {"parameters", 16,
+         [](TVrkStream& s) {
+             TVrkCfgRec r;
+             ReadVrkCfg(s, r);
+         }},
+        {"network v3", 17,
+         [](TVrkStream& s) {
+             TVrkNetRec r;
+             ReadVrkNet(s, 3, r);
+         }},
+        {"network v2", 13,
+         [](TVrkStream& s) {
+             TVrkNetRec r;
+             ReadVrkNet(s, 2, r);
+         }},
+        {"authorization", 18,
+         [](TVrkStream& s) {
+             TVrkAuthRec r;
+             ReadVrkAuth(s, r);
+         }},
+        {"IP list", 32,
+         [](TVrkStream& s) {
+             TVrkIpRec r;
+             ReadVrkIpList(s, r);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -881,4 +929,4 @@ TEST(VrkEntries, ShortReadsAreFormatErrorsAndNeverStaleData)
     }
 }
 
-} // namespace
+}  // namespace

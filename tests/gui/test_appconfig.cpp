@@ -75,9 +75,9 @@ TEST_F(AppConfigPorts, OkStoresAndAppliesTheChoiceCancelDoesNot)
     {
         TAppConfigForm form(*data);
         EXPECT_EQ(Find<QComboBox>(&form, "cbCom5")->currentText(), "/dev/ttyOld");
-        Find<QComboBox>(&form, "cbCom3")->setCurrentIndex(1);     // the by-id entry
+        Find<QComboBox>(&form, "cbCom3")->setCurrentIndex(1);              // the by-id entry
         Find<QComboBox>(&form, "cbCom7")->setEditText("/dev/ttyXRUSB0 ");  // free text
-        Find<QComboBox>(&form, "cbCom5")->setEditText("");       // back to the default
+        Find<QComboBox>(&form, "cbCom5")->setEditText("");                 // back to the default
         Find<QPushButton>(&form, "butOk")->click();
         EXPECT_EQ(form.result(), QDialog::Accepted);
     }
@@ -113,4 +113,4 @@ TEST_F(AppConfigPorts, MissingDeviceFolderGivesOnlyTheEmptyChoice)
     EXPECT_EQ(Find<QComboBox>(&form, "cbCom1")->count(), 1);
 }
 
-} // namespace
+}  // namespace

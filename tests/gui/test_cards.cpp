@@ -115,10 +115,10 @@ protected:
 
 TEST_F(CardsTest, GridShowsColumnsColoursAndBoldChangedRows)
 {
-    SetCell(1, 1 | 2, 111, "Иванов", true); // active, changed
-    SetCell(2, 1, 222);                     // inactive
-    SetCell(3, 1 | 2 | 8, 333);             // lost
-    SetCell(4, 1 | 8, 444);                 // lost but not active: still the lost colour
+    SetCell(1, 1 | 2, 111, "Иванов", true);  // active, changed
+    SetCell(2, 1, 222);                      // inactive
+    SetCell(3, 1 | 2 | 8, 333);              // lost
+    SetCell(4, 1 | 8, 444);                  // lost but not active: still the lost colour
     MakeForm();
     TCardsModel* m = Form->Model();
     ASSERT_EQ(m->columnCount(), 5);
@@ -137,7 +137,7 @@ TEST_F(CardsTest, GridShowsColumnsColoursAndBoldChangedRows)
     EXPECT_EQ(text(1, 3), "Неактивна");
     EXPECT_EQ(text(2, 3), "Потеряна/украдена");
     EXPECT_EQ(text(3, 3), "Потеряна/украдена");
-    EXPECT_EQ(text(4, 2), ""); // a free cell shows no number
+    EXPECT_EQ(text(4, 2), "");  // a free cell shows no number
     EXPECT_FALSE(bg(0).isValid());
     EXPECT_EQ(bg(1).value<QColor>(), QColor(240, 240, 240));
     EXPECT_EQ(bg(2).value<QColor>(), kRed);
@@ -160,12 +160,12 @@ TEST_F(CardsTest, CellNumberFieldColoursAndMoves)
     struct TCase {
         const char* Text;
         bool Valid;
-        int Cell; // where the table stands afterwards
+        int Cell;  // where the table stands afterwards
     };
     const TCase cases[] = {
-        {"5", true, 5},     {"1000", true, 1000}, {"0", false, 1},   {"1001", false, 1000},
-        {"7", true, 7},     {"abc", false, 7},    {"", false, 7},    {"-3", false, 1},
-        {"  12 ", true, 12}, {"99999999999", false, 12}, // beyond an integer: not a number
+        {"5", true, 5},      {"1000", true, 1000},       {"0", false, 1}, {"1001", false, 1000},
+        {"7", true, 7},      {"abc", false, 7},          {"", false, 7},  {"-3", false, 1},
+        {"  12 ", true, 12}, {"99999999999", false, 12},  // beyond an integer: not a number
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -196,18 +196,15 @@ TEST_F(CardsTest, CardNumberFieldLocatesExactNumbers)
         int Cell;
     };
     const TCase cases[] = {
-        {"501", false, 2},
-        {"0", false, 4},          // free cells carry card number 0
-        {"50", true, 4},          // no prefix search: not found, no move
-        {"12,34567", false, 3},
-        {"xyz", true, 3},
-        {"12,70000", true, 3},
-        {"  ", false, 3},         // empty: 0 is looked for, the field stays white
+        {"501", false, 2},      {"0", false, 4},  // free cells carry card number 0
+        {"50", true, 4},                          // no prefix search: not found, no move
+        {"12,34567", false, 3}, {"xyz", true, 3},
+        {"12,70000", true, 3},  {"  ", false, 3},  // empty: 0 is looked for, the field stays white
         {"$1F4", false, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);
-        cell->setText("abc"); // red, to see that a search takes the colour back
+        cell->setText("abc");  // red, to see that a search takes the colour back
         ed->setText(c.Text);
         if (QString(c.Text).trimmed().isEmpty())
             EXPECT_EQ(CurrentCell(), 4);
@@ -291,7 +288,7 @@ TEST_F(CardsTest, EditorShowsTheCellAndEnablesByItsChecks)
 {
     TCardsTable& t = Data->cdsCards;
     TCardRow r = t.At(9);
-    r.FLAGS = 1 | 4 | 8; // lost flag without the active one
+    r.FLAGS = 1 | 4 | 8;  // lost flag without the active one
     r.CARD_NUM = 1234;
     r.ACTIVATE = Day(2026, 3, 1);
     r.PIN = 4321;
@@ -350,9 +347,9 @@ TEST_F(CardsTest, EditorChecksInTheirOrder)
     struct TCase {
         const char* Name;
         const char* Card;
-        bool Dates;     // both dates used, deactivation before activation
+        bool Dates;  // both dates used, deactivation before activation
         const char* Pin;
-        const char* Message; // nullptr = accepted
+        const char* Message;  // nullptr = accepted
         const char* Focus;
     };
     const TCase cases[] = {
@@ -363,7 +360,7 @@ TEST_F(CardsTest, EditorChecksInTheirOrder)
         {"PIN negative", "5", false, "-1", "Неверно указан ПИН (значение вне диапазона 0...65535)!", "edPIN"},
         {"PIN letters", "5", false, "12a", "Неверно указан ПИН (значение вне диапазона 0...65535)!", "edPIN"},
         {"PIN top", "5", false, "65535", nullptr, nullptr},
-        {"empty PIN is 0", "5", false, "", nullptr, nullptr}, // over the 65535 just stored
+        {"empty PIN is 0", "5", false, "", nullptr, nullptr},  // over the 65535 just stored
     };
     MakeForm();
     for (const TCase& c : cases) {
@@ -513,7 +510,7 @@ TEST_F(CardsTest, CellEditedToFreeLosesItsHolder)
 TEST_F(CardsTest, ChangedCardNumberMovesTheHolder)
 {
     SetCell(1, 3, 10, "Иванов");
-    Data->StoreCardholder(20, "Петров"); // a holder of the new number already known
+    Data->StoreCardholder(20, "Петров");  // a holder of the new number already known
     MakeForm();
     EditWith([](QDialog* d) {
         Find<QLineEdit>(d, "edCardNum")->setText("30");
@@ -536,7 +533,7 @@ TEST_F(CardsTest, SeriesDialogChecksAndAddsCardsFromTheCurrentRow)
 {
     SetCell(3, 3, 7);
     SetCell(5, 3, 8);
-    Data->cdsCards.MoveTo(1); // cell 2
+    Data->cdsCards.MoveTo(1);  // cell 2
     TAddCardsForm probe(*Data);
     EXPECT_EQ(probe.objectName(), "AddCardsForm");
     EXPECT_EQ(probe.windowTitle(), "Добавление карточек");
@@ -628,16 +625,16 @@ TEST_F(CardsTest, BulkChangeDialogEnablingFollowsTheOperations)
     auto* opTz = Find<QComboBox>(&dlg, "cbOpTzRdr3");
     EXPECT_TRUE(opAct->isEnabled());
     EXPECT_FALSE(Find<QDateEdit>(&dlg, "edActivate")->isEnabled());
-    opAct->setCurrentIndex(1); // clear
+    opAct->setCurrentIndex(1);  // clear
     EXPECT_FALSE(Find<QDateEdit>(&dlg, "edActivate")->isEnabled());
-    opAct->setCurrentIndex(2); // set
+    opAct->setCurrentIndex(2);  // set
     EXPECT_TRUE(Find<QDateEdit>(&dlg, "edActivate")->isEnabled());
     opTz->setCurrentIndex(1);
     EXPECT_TRUE(Find<QComboBox>(&dlg, "cbTzRdr3")->isEnabled());
     EXPECT_FALSE(Find<QComboBox>(&dlg, "cbTzRdr4")->isEnabled());
     busy->setCurrentIndex(1);
-    for (const char* name : {"cbOpCardStat", "cbCardStat", "cbOpCheckAPB", "cbOpGuest", "cbOpActivate",
-                             "edActivate", "cbOpDeactivate", "cbOpTzRdr3", "cbTzRdr3", "cbOpUseLimit", "edUseLimit"})
+    for (const char* name : {"cbOpCardStat", "cbCardStat", "cbOpCheckAPB", "cbOpGuest", "cbOpActivate", "edActivate",
+                             "cbOpDeactivate", "cbOpTzRdr3", "cbTzRdr3", "cbOpUseLimit", "edUseLimit"})
         EXPECT_FALSE(Find<QWidget>(&dlg, name)->isEnabled()) << name;
     busy->setCurrentIndex(0);
     EXPECT_TRUE(Find<QDateEdit>(&dlg, "edActivate")->isEnabled());
@@ -648,7 +645,7 @@ TEST_F(CardsTest, BulkChangeDialogRulesAndResult)
     SetCell(1, 1 | 2, 11, "Первый");
     SetCell(2, 1 | 2 | 4, 12, "Второй");
     SetCell(3, 1, 13, "Третий");
-    for (int c : {1, 2, 4}) { // cell 4 is free: left alone
+    for (int c : {1, 2, 4}) {  // cell 4 is free: left alone
         TCardRow r = Cell(c);
         r.IS_CHECKED = true;
         Data->cdsCards.PostAt(c - 1, r);
@@ -778,7 +775,7 @@ TEST_F(CardsFindTest, CriteriaSelectTheirCells)
     const TDateTime today = Day(2026, 6, 15);
     set(1, 1 | 2, 1, 0, 0, 254, 255, "Иванов Иван");
     set(2, 1, 2, 0, today, 3, 0, "иваненко");              // inactive; expires today
-    set(3, 1 | 2 | 8, 3, today + 1, 0, 255, 5, "Петров"); // lost; not yet valid
+    set(3, 1 | 2 | 8, 3, today + 1, 0, 255, 5, "Петров");  // lost; not yet valid
     set(4, 1 | 2 | 4 | 16, 4, today - 10, today + 1, 3, 254, "");
     for (int c = 5; c <= 1000; ++c)
         ASSERT_EQ(Cell(c).FLAGS, 0);
@@ -790,19 +787,11 @@ TEST_F(CardsFindTest, CriteriaSelectTheirCells)
         std::vector<int> Cells;
     };
     const TCase cases[] = {
-        {"cbCardStat", 1, {2}},
-        {"cbCardStat", 2, {1, 4}},
-        {"cbCardStat", 3, {3}},
-        {"cbCheckAPB", 1, {4}},
-        {"cbCheckAPB", 2, {1, 2, 3}},
-        {"cbUserType", 1, {1, 2, 3}},
-        {"cbUserType", 2, {4}},
-        {"cbActivation", 1, {1, 4}},   // the card expiring today is not valid any more
-        {"cbActivation", 2, {2}},
-        {"cbActivation", 3, {3}},
-        {"cbUseLimit", 1, {1}},
-        {"cbUseLimit", 2, {3, 4}},
-        {"cbUseLimit", 3, {2}},
+        {"cbCardStat", 1, {2}},    {"cbCardStat", 2, {1, 4}},    {"cbCardStat", 3, {3}},
+        {"cbCheckAPB", 1, {4}},    {"cbCheckAPB", 2, {1, 2, 3}}, {"cbUserType", 1, {1, 2, 3}},
+        {"cbUserType", 2, {4}},    {"cbActivation", 1, {1, 4}},  // the card expiring today is not valid any more
+        {"cbActivation", 2, {2}},  {"cbActivation", 3, {3}},     {"cbUseLimit", 1, {1}},
+        {"cbUseLimit", 2, {3, 4}}, {"cbUseLimit", 3, {2}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Combo) + " " + std::to_string(c.Index));
@@ -850,8 +839,8 @@ TEST_F(CardsFindTest, FindWalksOnAsksAtTheEndAndFinishesAtTheStart)
     SetCell(10, 1 | 2 | 4, 1);
     SetCell(20, 1 | 2 | 4, 2);
     SetCell(30, 1 | 2, 3);
-    Data->cdsCards.MoveTo(14); // cell 15
-    Combo("cbCheckAPB")->setCurrentIndex(1); // sets the start cell to 15
+    Data->cdsCards.MoveTo(14);                // cell 15
+    Combo("cbCheckAPB")->setCurrentIndex(1);  // sets the start cell to 15
     EXPECT_EQ(Dlg->StartCell(), 15);
     auto* find = Find<QPushButton>(Dlg, "butFind");
 
@@ -868,7 +857,7 @@ TEST_F(CardsFindTest, FindWalksOnAsksAtTheEndAndFinishesAtTheStart)
     EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Question);
     EXPECT_EQ(TMessageBox::Last().Caption, "Расширенный поиск");
 
-    find->click(); // on to the start cell: done
+    find->click();  // on to the start cell: done
     EXPECT_EQ(CurrentCell(), 15);
     EXPECT_EQ(TMessageBox::Last().Text, "Поиск закончен.");
     EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Information);
@@ -900,12 +889,12 @@ TEST_F(CardsFindTest, FindFinishesWhenItsStartCellIsGone)
 {
     Data->NewConfig(2000, 30000);
     Data->cdsCards.MoveTo(1499);
-    Combo("cbUseLimit")->setCurrentIndex(3); // no cell matches
+    Combo("cbUseLimit")->setCurrentIndex(3);  // no cell matches
     EXPECT_EQ(Dlg->StartCell(), 1500);
     Data->ResizeCells(1000);
     Data->cdsCards.MoveTo(9);
     TMessageBox::SetNextAnswer(QMessageBox::Yes);
-    TMessageBox::SetNextAnswer(QMessageBox::No); // a second lap would stop here
+    TMessageBox::SetNextAnswer(QMessageBox::No);  // a second lap would stop here
     Find<QPushButton>(Dlg, "butFind")->click();
     ASSERT_EQ(TMessageBox::History().size(), 2u);
     EXPECT_EQ(TMessageBox::Last().Text, "Поиск закончен.");
@@ -918,7 +907,7 @@ TEST_F(CardsFindTest, CheckAndUncheckCountAndReport)
     SetCell(4, 1 | 2 | 16, 2);
     SetCell(6, 1 | 2, 3);
     TCardRow r = Cell(4);
-    r.IS_CHECKED = true; // already marked: counted as well
+    r.IS_CHECKED = true;  // already marked: counted as well
     Data->cdsCards.PostAt(3, r);
     Data->cdsCards.MoveTo(6);
     std::vector<int> states;
@@ -977,7 +966,7 @@ TEST_F(CardsFindTest, ClosingTheWindowStopsTheWalkSilently)
     EXPECT_TRUE(Form->Grid()->isEnabled());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -988,7 +977,7 @@ TEST_F(CardsTest, FullTableOfTwentyThousandCells)
     ASSERT_EQ(Data->cdsCards.RecordCount(), 20000);
     SetCell(19999, 3, 424242, "Последний");
     MakeForm();
-    Form->Grid()->viewport()->grab(); // paints the visible rows
+    Form->Grid()->viewport()->grab();  // paints the visible rows
     W<QLineEdit>("edCardNum")->setText("424242");
     EXPECT_EQ(CurrentCell(), 19999);
     EXPECT_EQ(W<QLineEdit>("edCellNum")->text(), "19999");
@@ -1006,7 +995,7 @@ TEST_F(CardsTest, FullTableOfTwentyThousandCells)
     find->hide();
 }
 
-} // namespace
+}  // namespace
 
 // ---- The main window's card commands ---------------------------------------------
 
@@ -1035,7 +1024,7 @@ TEST_F(CardsTest, MainWindowCommandsRunTheSeriesAndBulkDialogs)
     EXPECT_EQ(Cell(11).CARD_NUM, 501);
     EXPECT_EQ(Cell(11).FLAGS, 3);
 
-    change->trigger(); // nothing checked: refused before the dialog
+    change->trigger();  // nothing checked: refused before the dialog
     EXPECT_EQ(TMessageBox::Last().Text, "Не выбрано ни одной карты!");
     EXPECT_EQ(TModal::Opened(), QStringList({"AddCardsForm"}));
 
@@ -1053,4 +1042,4 @@ TEST_F(CardsTest, MainWindowCommandsRunTheSeriesAndBulkDialogs)
     EXPECT_EQ(Cell(12).FLAGS, 0);
 }
 
-} // namespace
+}  // namespace

@@ -24,11 +24,11 @@ int64_t Count(TSimController* c, int command)
 
 TVartekRec Nobody()
 {
-    return TVartekRec{1, QStringLiteral("Выключен"), VartekConType::Udp, QStringLiteral("127.0.0.1"),
-                      OpsFreeUdpPort(), QString()};
+    return TVartekRec{
+        1, QStringLiteral("Выключен"), VartekConType::Udp, QStringLiteral("127.0.0.1"), OpsFreeUdpPort(), QString()};
 }
 
-} // namespace
+}  // namespace
 
 using CtlForms = GuiTestBase;
 
@@ -54,17 +54,20 @@ TEST_F(CtlForms, ClockDialogShowsBothClocksAndSetsTheController)
     EXPECT_TRUE(info->isVisible());
     EXPECT_FALSE(sync->isEnabled());
 
-    ASSERT_TRUE(h.RunUntil(dlg.Op()->Conn(), [&] { return !vartek->text().isEmpty(); }, 50));
+    ASSERT_TRUE(h.RunUntil(
+        dlg.Op()->Conn(), [&] { return !vartek->text().isEmpty(); }, 50));
     EXPECT_TRUE(sync->isEnabled());
     EXPECT_FALSE(info->isVisible());
     EXPECT_EQ(pcField->text(), TCtlOperation::FormatDateTime(pc));
 
     sync->click();
-    ASSERT_TRUE(h.RunUntil(dlg.Op()->Conn(), [&] { return Count(h.ctl, VartekCmd::SetTime) == 1; }, 50));
+    ASSERT_TRUE(h.RunUntil(
+        dlg.Op()->Conn(), [&] { return Count(h.ctl, VartekCmd::SetTime) == 1; }, 50));
     EXPECT_NEAR(h.ctl->ClockNow(), pc, 5.0 / 86400);
     const QString sep = TCtlOperation::DateSeparator();
     // 23:59 on 29 February: the controller's clock passes midnight soon.
-    EXPECT_TRUE(h.RunUntil(dlg.Op()->Conn(), [&] { return vartek->text().startsWith("29" + sep + "02" + sep + "2032"); }, 60))
+    EXPECT_TRUE(h.RunUntil(
+        dlg.Op()->Conn(), [&] { return vartek->text().startsWith("29" + sep + "02" + sep + "2032"); }, 60))
         << vartek->text().toStdString();
     EXPECT_TRUE(TMessageBox::History().empty());
     dlg.reject();
@@ -81,7 +84,8 @@ TEST_F(CtlForms, ClockDialogWithASwitchedOffController)
     dlg.show();
     auto* info = Find<QLabel>(&dlg, "lblInfo");
     auto* pcField = Find<QLineEdit>(&dlg, "edPCDateTime");
-    ASSERT_TRUE(h.RunUntil(dlg.Op()->Conn(), [&] { return info->text() == "Нет связи с контроллером."; }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        dlg.Op()->Conn(), [&] { return info->text() == "Нет связи с контроллером."; }, 100));
     EXPECT_TRUE(info->isVisible());
     EXPECT_FALSE(Find<QPushButton>(&dlg, "butSync")->isEnabled());
     EXPECT_TRUE(Find<QLineEdit>(&dlg, "edVartekDateTime")->text().isEmpty());
@@ -105,7 +109,8 @@ TEST_F(CtlForms, ReaderModesDialogWarnsOnNoChangeAndSetsOneReader)
     dlg.show();
     EXPECT_FALSE(set->isEnabled());
     EXPECT_FALSE(list2->isEnabled());
-    ASSERT_TRUE(h.RunUntil(dlg.Op()->Conn(), [&] { return !mode2->text().isEmpty(); }, 60));
+    ASSERT_TRUE(h.RunUntil(
+        dlg.Op()->Conn(), [&] { return !mode2->text().isEmpty(); }, 60));
     EXPECT_TRUE(set->isEnabled());
     EXPECT_TRUE(list2->isEnabled());
     EXPECT_EQ(mode2->text(), "Карта");
@@ -118,7 +123,8 @@ TEST_F(CtlForms, ReaderModesDialogWarnsOnNoChangeAndSetsOneReader)
 
     list2->setCurrentIndex(7);
     set->click();
-    ASSERT_TRUE(h.RunUntil(dlg.Op()->Conn(), [&] { return mode2->text() == "Заблокирован"; }, 60));
+    ASSERT_TRUE(h.RunUntil(
+        dlg.Op()->Conn(), [&] { return mode2->text() == "Заблокирован"; }, 60));
     EXPECT_EQ(h.server.Command("modes sim"), "ok 1 7 1 1");
     EXPECT_EQ(Count(h.ctl, VartekCmd::SetRdrModes), 1);
     EXPECT_EQ(list2->currentIndex(), 7);  // the lists keep their choice
@@ -161,7 +167,8 @@ TEST_P(RestartForms, EndWithTheirMessageAndResult)
     EXPECT_FALSE(Find<QLineEdit>(&dlg, "edController")->isEnabled());
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(info->text(), "Подключаемся...");
-    ASSERT_TRUE(h.RunUntil(dlg.Op()->Conn(), [&] { return !dlg.isVisible(); }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        dlg.Op()->Conn(), [&] { return !dlg.isVisible(); }, 200));
     EXPECT_EQ(dlg.result(), c.result);
     ASSERT_EQ(TMessageBox::History().size(), 1u);
     EXPECT_EQ(TMessageBox::Last().Text, c.text);
@@ -171,16 +178,15 @@ TEST_P(RestartForms, EndWithTheirMessageAndResult)
     EXPECT_FALSE(info->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Restart, RestartForms,
-    ::testing::Values(
-        RestartFormCase{"Success", true, "", "", "Рестарт выполнен успешно!", QMessageBox::Information,
-                        QDialog::Accepted},
-        RestartFormCase{"WrongCode", true, "1234", "4321", "Неверный код авторизации!", QMessageBox::Critical,
-                        QDialog::Rejected},
-        RestartFormCase{"Unreachable", false, "", "", "Нет связи с контроллером!", QMessageBox::Critical,
-                        QDialog::Rejected}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Restart, RestartForms,
+                         ::testing::Values(RestartFormCase{"Success", true, "", "", "Рестарт выполнен успешно!",
+                                                           QMessageBox::Information, QDialog::Accepted},
+                                           RestartFormCase{"WrongCode", true, "1234", "4321",
+                                                           "Неверный код авторизации!", QMessageBox::Critical,
+                                                           QDialog::Rejected},
+                                           RestartFormCase{"Unreachable", false, "", "", "Нет связи с контроллером!",
+                                                           QMessageBox::Critical, QDialog::Rejected}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CtlForms, RestartCancelWhileConnectingSendsNothing)
 {

@@ -113,7 +113,8 @@ TEST_F(Directory, EmptyDirectoryDisablesChoiceAndProposesTheFirstEntry)
         Set(d, "edAddr", "192.168.1.10");
     });
     EXPECT_EQ(o.Caption, "Добавление");
-    EXPECT_EQ(shown, QStringList({"Контроллер 1", "", "2048", Data->ManualEntryAuthCode(), Data->ManualEntryAuthCode()}));
+    EXPECT_EQ(shown,
+              QStringList({"Контроллер 1", "", "2048", Data->ManualEntryAuthCode(), Data->ManualEntryAuthCode()}));
     EXPECT_EQ(Data->ManualEntryAuthCode().size(), 4);
     EXPECT_EQ(conIndex, 1);
     ASSERT_TRUE(o.Accepted) << o.Message.toStdString();
@@ -187,7 +188,7 @@ TEST_F(Directory, EditorChecksRunInOrderAndStopAtTheFirstFailure)
     struct Case {
         int ConIndex;
         QString Addr, Port;
-        QString Message; // empty: accepted
+        QString Message;  // empty: accepted
         QString Focus;
         QString Name = "X";
     };
@@ -348,7 +349,7 @@ TEST_F(DirectorySearch, OnlyVartekEasyIsListedAndEachMacOnce)
     h.Add("00-00-00-00-01-01", 1);
     h.Add("00-00-00-00-02-02", 2);
     TSimController* a1 = h.Add("00-00-00-00-03-0A", 3);
-    TSimController* a2 = h.Add("00-00-00-00-03-0A", 3); // the same MAC from another port
+    TSimController* a2 = h.Add("00-00-00-00-03-0A", 3);  // the same MAC from another port
     h.Add("00-00-00-00-03-0B", 3);
     ASSERT_TRUE(h.Start());
     Point(h.Port());
@@ -359,7 +360,7 @@ TEST_F(DirectorySearch, OnlyVartekEasyIsListedAndEachMacOnce)
     TVartekSearchThread* t = search.SearchThread();
     // Five answers a cycle.
     ASSERT_TRUE(h.ServeUntil([&] { return t->Received() >= 5; }));
-    h.ServeUntil([] { return false; }, 200); // the last hand-overs
+    h.ServeUntil([] { return false; }, 200);  // the last hand-overs
     ASSERT_EQ(search.Found().RecordCount(), 2);
     const int firstPort = search.Found().At(0).IpPort;
     EXPECT_TRUE(firstPort == h.server.UdpPort(a1) || firstPort == h.server.UdpPort(a2));
@@ -469,7 +470,7 @@ TEST_F(DirectorySearch, FoundRowsBecomeEntriesWithTheSearchCode)
     EXPECT_EQ(Data->cdsVartek.RecordCount(), 4);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Main window ---------------------------------------------------------------
 
@@ -501,4 +502,4 @@ TEST_F(Directory, MainWindowChoosesThroughTheDirectory)
     EXPECT_EQ(TModal::Opened(), QStringList({"CommForm", "CommForm"}));
 }
 
-} // namespace
+}  // namespace

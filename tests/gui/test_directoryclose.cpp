@@ -33,7 +33,13 @@ QStringList Dump(const TAppData& d)
     const TVartekTable& t = d.cdsVartek;
     for (int i = 0; i < t.RecordCount(); ++i) {
         const TVartekRow& r = t.At(i);
-        out << QStringLiteral("%1|%2|%3|%4|%5|%6").arg(r.VARTEK_ID).arg(r.NAME).arg(r.CON_TYPE).arg(r.ADDR).arg(r.PORT).arg(r.AUTH_CODE);
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                   .arg(r.VARTEK_ID)
+                   .arg(r.NAME)
+                   .arg(r.CON_TYPE)
+                   .arg(r.ADDR)
+                   .arg(r.PORT)
+                   .arg(r.AUTH_CODE);
     }
     return out;
 }
@@ -130,15 +136,19 @@ TEST_F(DirectoryClose, EditorClosedInAnyStateWritesNothing)
     const State states[] = {
         {"as opened", [](QDialog*) {}, 0},
         {"typed", typeValid, 0},
-        {"refused", [](QDialog* d) {
+        {"refused",
+         [](QDialog* d) {
              Find<QLineEdit>(d, "edAddr")->setText("255.255.255.255");
              Find<QPushButton>(d, "butOk")->click();
-         }, 1},
-        {"refused, then corrected", [&](QDialog* d) {
+         },
+         1},
+        {"refused, then corrected",
+         [&](QDialog* d) {
              Find<QLineEdit>(d, "edPort")->setText("12");
              Find<QPushButton>(d, "butOk")->click();
              typeValid(d);
-         }, 1},
+         },
+         1},
     };
     for (const char* button : {"butAdd", "butEdit"})
         for (const State& s : states)
@@ -174,8 +184,10 @@ public:
     void SetUp() override
     {
         DirectoryClose::SetUp();
-        for (auto [mac, type] : {std::pair{"00-00-00-00-00-02", 3}, {"00-00-00-00-00-03", 3},
-                                 {"00-00-00-00-00-01", 3}, {"00-00-00-00-00-09", 1}})
+        for (auto [mac, type] : {std::pair{"00-00-00-00-00-02", 3},
+                                 {"00-00-00-00-00-03", 3},
+                                 {"00-00-00-00-00-01", 3},
+                                 {"00-00-00-00-00-09", 1}})
             h.Add(mac, type);
         ASSERT_TRUE(h.Start());
         Data->SetSearchAddress(kSearchBroadcast);

@@ -55,13 +55,15 @@ TEST_F(DownloadForm, ShowsTheReadingStateAndEndsWithOk)
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(info->text(), "Подключаемся...");
     TVartekConnection& conn = form->Op().Connection();
-    ASSERT_TRUE(h.RunUntil(conn, [&] { return form->Op().CellsReceived() >= 40; }, 300));
+    ASSERT_TRUE(h.RunUntil(
+        conn, [&] { return form->Op().CellsReceived() >= 40; }, 300));
     EXPECT_EQ(info->text(), "Получаем конфигурацию...");
     EXPECT_TRUE(bar->isEnabled());
     EXPECT_TRUE(lblProgress->isEnabled());
     EXPECT_GT(bar->value(), 0);
     EXPECT_TRUE(form->isVisible());
-    ASSERT_TRUE(h.RunUntil(conn, [&] { return form->Op().Finished(); }, 400));
+    ASSERT_TRUE(h.RunUntil(
+        conn, [&] { return form->Op().Finished(); }, 400));
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(info->isVisible());
@@ -76,7 +78,8 @@ TEST_F(DownloadForm, ErrorReplyShowsItsTextAndCancels)
     h.StartUdp("127.0.0.1", "5555");
     auto form = Make(h, h.UdpRec(1, "1111"));
     form->show();
-    ASSERT_TRUE(h.RunUntil(form->Op().Connection(), [&] { return form->Op().Finished(); }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        form->Op().Connection(), [&] { return form->Op().Finished(); }, 100));
     EXPECT_EQ(form->result(), QDialog::Rejected);
     ASSERT_EQ(TMessageBox::History().size(), 1u);
     EXPECT_EQ(TMessageBox::Last().Text, "Неверный код авторизации!");

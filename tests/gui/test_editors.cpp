@@ -49,7 +49,7 @@ using ControllerParams = EditorTest;
 using Auths = EditorTest;
 using NetCfg = EditorTest;
 
-} // namespace
+}  // namespace
 
 TEST_F(Readers, FactoryGivesTheEditorsByName)
 {
@@ -87,9 +87,9 @@ TEST_F(Readers, ProgramPairingBothWays)
     auto form = Open<TReadersForm>();
     auto* prog1 = Find<QComboBox>(form.get(), "cbProg1");
     auto* prog2 = Find<QComboBox>(form.get(), "cbProg2");
-    prog1->setCurrentIndex(1); // "Дверь/2 считывателя"
+    prog1->setCurrentIndex(1);  // "Дверь/2 считывателя"
     EXPECT_EQ(prog2->currentIndex(), 1);
-    prog2->setCurrentIndex(0); // "Дверь/считыватель/кнопка"
+    prog2->setCurrentIndex(0);  // "Дверь/считыватель/кнопка"
     EXPECT_EQ(prog1->currentIndex(), 0);
     // Two single-reader programs do not bind each other.
     prog1->setCurrentIndex(2);
@@ -163,14 +163,16 @@ TEST_F(EditorTest, ApplyWithoutChangeMarksReadersAndParametersOnly)
     const std::vector<Case> cases = {
         {[this] { return std::unique_ptr<TEditorForm>(Open<TReadersForm>()); }, "edTOHold4", true,
          [this] {
-             return Data->Readers[0].Changed && Data->Readers[1].Changed && Data->Readers[2].Changed
-                 && Data->Readers[3].Changed;
+             return Data->Readers[0].Changed && Data->Readers[1].Changed && Data->Readers[2].Changed &&
+                    Data->Readers[3].Changed;
          }},
         {[this] { return std::unique_ptr<TEditorForm>(Open<TVartekCfgForm>()); }, "edFacility", true,
          [this] { return Data->Cfg.Changed; }},
         {[this] { return std::unique_ptr<TEditorForm>(Open<TAuthForm>()); }, nullptr, false,
-         [this] { return Data->Auths[0].Changed || Data->Auths[1].Changed || Data->Auths[2].Changed
-                      || Data->Auths[3].Changed; }},
+         [this] {
+             return Data->Auths[0].Changed || Data->Auths[1].Changed || Data->Auths[2].Changed ||
+                    Data->Auths[3].Changed;
+         }},
         {[this] { return std::unique_ptr<TEditorForm>(Open<TNetCfgForm>()); }, "edIpPort", false,
          [this] { return Data->Net.Changed || Data->IpList.Changed; }},
     };
@@ -225,10 +227,10 @@ TEST_F(ControllerParams, ControlsRangesAndStore)
         const char* name;
         int min, max;
     };
-    for (Range r : {Range{"edFacility", 0, 65535}, Range{"edPinDigits", 3, 5}, Range{"edDuressOffs", 1, 10},
-                    Range{"edFCFirst", 0, 31}, Range{"edFCCount", 0, 16}, Range{"edCNFirst", 0, 31},
-                    Range{"edCNCount", 0, 32}, Range{"edBroadcast", 0, 15}, Range{"edTotalCards", 1000, 20000},
-                    Range{"edTotalEvents", 1000, 30000}}) {
+    for (Range r :
+         {Range{"edFacility", 0, 65535}, Range{"edPinDigits", 3, 5}, Range{"edDuressOffs", 1, 10},
+          Range{"edFCFirst", 0, 31}, Range{"edFCCount", 0, 16}, Range{"edCNFirst", 0, 31}, Range{"edCNCount", 0, 32},
+          Range{"edBroadcast", 0, 15}, Range{"edTotalCards", 1000, 20000}, Range{"edTotalEvents", 1000, 30000}}) {
         auto* s = Find<QSpinBox>(form.get(), r.name);
         EXPECT_EQ(s->minimum(), r.min) << r.name;
         EXPECT_EQ(s->maximum(), r.max) << r.name;
@@ -328,7 +330,7 @@ TEST_F(Auths, InactiveSlotKeepsItsCodeWithLevel255)
     stat->setCurrentIndex(0);
     EXPECT_FALSE(Find<QLineEdit>(form.get(), "edAuthCode2")->isEnabled());
     EXPECT_FALSE(Find<QLineEdit>(form.get(), "edAck2")->isEnabled());
-    Find<QLineEdit>(form.get(), "edAck2")->setText("x"); // not checked for an inactive slot
+    Find<QLineEdit>(form.get(), "edAck2")->setText("x");  // not checked for an inactive slot
     Click(form.get(), "butOk");
     EXPECT_TRUE(TMessageBox::History().empty());
     EXPECT_EQ(Data->Auths[1].Level, 255);
@@ -383,7 +385,7 @@ TEST_F(NetCfg, AddressAcceptance)
     struct Case {
         const char* field;
         const char* text;
-        const char* message; // nullptr = accepted
+        const char* message;  // nullptr = accepted
     };
     const char* ip = "Неверно указан IP-адрес контроллера!";
     const char* mask = "Неверно указана маска подсети!";
@@ -417,7 +419,7 @@ TEST_F(NetCfg, AddressAcceptance)
         auto form = Open<TNetCfgForm>();
         auto* edit = Find<QLineEdit>(form.get(), c.field);
         edit->setText(c.text);
-        if (!Editing(form.get())) // the text was already there
+        if (!Editing(form.get()))  // the text was already there
             Find<QCheckBox>(form.get(), "cbIpFilter")->toggle();
         TMessageBox::ClearHistory();
         Click(form.get(), "butOk");
@@ -523,16 +525,17 @@ TEST_F(EditorTest, MainWindowBlocksCommandsWhileEditing)
         EXPECT_TRUE(main.actEditCards->isEnabled());
         c.edit(Find<QWidget>(editor, c.control));
         EXPECT_TRUE(main.Editing());
-        for (QAction* a : {main.actFileNew, main.actFileOpen, main.actFileSaveAs, main.actFileSave,
-                           main.actEditCards, main.actEditReaders, main.actEditHolidays, main.actEditNetCfg,
-                           main.actCommRecvCfg, main.actCommSendCfg, main.actCommSyncTime, main.actCommRdrMode,
-                           main.actCommRecvEvents, main.actCommRestart, main.actOptionsSettings})
+        for (QAction* a : {main.actFileNew, main.actFileOpen, main.actFileSaveAs, main.actFileSave, main.actEditCards,
+                           main.actEditReaders, main.actEditHolidays, main.actEditNetCfg, main.actCommRecvCfg,
+                           main.actCommSendCfg, main.actCommSyncTime, main.actCommRdrMode, main.actCommRecvEvents,
+                           main.actCommRestart, main.actOptionsSettings})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         // Closing is refused with the editing message.
         TMessageBox::ClearHistory();
         EXPECT_FALSE(main.close());
         ASSERT_FALSE(TMessageBox::History().empty());
-        EXPECT_EQ(TMessageBox::Last().Text, "Вы выполняете редактирование данных.\nСохраните изменения или отмените их.");
+        EXPECT_EQ(TMessageBox::Last().Text,
+                  "Вы выполняете редактирование данных.\nСохраните изменения или отмените их.");
         Click(editor, "butCancel");
         EXPECT_FALSE(main.Editing());
         EXPECT_TRUE(main.actEditCards->isEnabled());

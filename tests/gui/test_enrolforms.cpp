@@ -46,7 +46,7 @@ void AnswerReader(int reader)
     });
 }
 
-} // namespace
+}  // namespace
 
 class ReadCardsForm : public GuiTestBase {
 protected:
@@ -60,10 +60,7 @@ protected:
         h.Prepare(dlg->Op()->Conn());
         dlg->show();
     }
-    bool Run(const std::function<bool()>& done, int steps = 200)
-    {
-        return h.RunUntil(dlg->Op()->Conn(), done, steps);
-    }
+    bool Run(const std::function<bool()>& done, int steps = 200) { return h.RunUntil(dlg->Op()->Conn(), done, steps); }
     QString Info() { return Find<QLabel>(dlg.get(), "lblInfo")->text(); }
     std::string Modes() { return h.server.Command("modes sim"); }
 

@@ -45,7 +45,7 @@ void TickAll(QListWidget* list, bool on)
         list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(EventsGui, EmptyJournalEndsIdleWithReportAndExportDisabled)
 {
@@ -58,7 +58,8 @@ TEST_F(EventsGui, EmptyJournalEndsIdleWithReportAndExportDisabled)
     EXPECT_EQ(Find<QLabel>(form.get(), "lblInfo")->text(), "Подключаемся...");
     EXPECT_TRUE(Find<QLabel>(form.get(), "lblInfo")->isVisible());
     EXPECT_FALSE(Find<QPushButton>(form.get(), "butFilter")->isEnabled());
-    ASSERT_TRUE(h.RunUntil(form->Op()->Connection(), [&] { return Idle(*form); }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        form->Op()->Connection(), [&] { return Idle(*form); }, 100));
     EXPECT_EQ(form->Model()->rowCount(), 0);
     EXPECT_FALSE(Find<QPushButton>(form.get(), "butPrint")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>(form.get(), "butExportCsv")->isEnabled());
@@ -77,13 +78,14 @@ TEST_F(EventsGui, ReadsColoursFiltersAndExports)
     data->cdsUsers.Append(TUserRow{4660, QStringLiteral("Сидоров"), 1});
     auto form = Open(h, *data);
     auto* grid = Find<QTableView>(form.get(), "dbgEvents");
-    ASSERT_TRUE(h.RunUntil(form->Op()->Connection(),
-                           [&] { return form->Op()->State() == TVartekEventsOp::Fetching; }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        form->Op()->Connection(), [&] { return form->Op()->State() == TVartekEventsOp::Fetching; }, 100));
     EXPECT_FALSE(grid->isEnabled());
     EXPECT_TRUE(Find<QProgressBar>(form.get(), "pbProgress")->isVisible());
     EXPECT_EQ(Find<QLabel>(form.get(), "lblInfo")->text(), "Получение событий:");
     EXPECT_FALSE(Find<QPushButton>(form.get(), "butPrint")->isEnabled());
-    ASSERT_TRUE(h.RunUntil(form->Op()->Connection(), [&] { return Idle(*form); }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        form->Op()->Connection(), [&] { return Idle(*form); }, 200));
     EXPECT_TRUE(grid->isEnabled());
     EXPECT_EQ(Find<QProgressBar>(form.get(), "pbProgress")->value(), 100);
     TEventsModel* m = form->Model();
@@ -247,7 +249,7 @@ TEST_F(FilterGui, RefusesInOrderAndStoresWhatItShows)
     struct Case {
         const char* name;
         std::function<void(TEventFilterForm*)> set;
-        const char* message; // nullptr = accepted
+        const char* message;  // nullptr = accepted
         const char* focus;
     };
     const auto pickers = [](TEventFilterForm* f, bool b, QDateTime bt, bool e, QDateTime et) {
@@ -274,10 +276,12 @@ TEST_F(FilterGui, RefusesInOrderAndStoresWhatItShows)
          "Неверно указан номер карты!", "edCard"},
         {"no event", [](TEventFilterForm* f) { f->findChild<QPushButton*>("butClearAll")->click(); },
          "Не выбрано ни одного события!", "lbEvents"},
-        {"card and device", [](TEventFilterForm* f) {
+        {"card and device",
+         [](TEventFilterForm* f) {
              f->findChild<QLineEdit*>("edCard")->setText("1,2");
              f->findChild<QComboBox*>("cbDevice")->setCurrentIndex(2);
-         }, nullptr, nullptr},
+         },
+         nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +310,7 @@ TEST_F(FilterGui, RefusesInOrderAndStoresWhatItShows)
 
 TEST_F(FilterGui, AcceptStoresEveryField)
 {
-    data.Events[30] = false; // a code without a list item keeps its flag
+    data.Events[30] = false;  // a code without a list item keeps its flag
     auto f = Make();
     Find<QComboBox>(f.get(), "cbPeriod")->setCurrentIndex(5);
     Find<QCheckBox>(f.get(), "cbEnd")->setChecked(true);
@@ -315,7 +319,7 @@ TEST_F(FilterGui, AcceptStoresEveryField)
     Find<QDateEdit>(f.get(), "dtpBeginDate")->setDate(QDate(2026, 6, 1));
     Find<QLineEdit>(f.get(), "edCard")->setText("  ");
     Find<QComboBox>(f.get(), "cbDevice")->setCurrentIndex(4);
-    Find<QListWidget>(f.get(), "lbEvents")->item(36)->setCheckState(Qt::Unchecked); // code 40
+    Find<QListWidget>(f.get(), "lbEvents")->item(36)->setCheckState(Qt::Unchecked);  // code 40
     Find<QPushButton>(f.get(), "butOk")->click();
     ASSERT_EQ(f->result(), QDialog::Accepted);
     const TEventFilterData& d = f->Data();
@@ -323,7 +327,7 @@ TEST_F(FilterGui, AcceptStoresEveryField)
     EXPECT_FALSE(d.BeginUsed);
     EXPECT_TRUE(d.EndUsed);
     EXPECT_DOUBLE_EQ(d.End, EncodeDate(2026, 6, 2) + EncodeTime(13, 14, 15));
-    EXPECT_DOUBLE_EQ(d.Begin, EncodeDate(2026, 6, 1)); // stored although unticked
+    EXPECT_DOUBLE_EQ(d.Begin, EncodeDate(2026, 6, 1));  // stored although unticked
     EXPECT_EQ(d.Card, 0);
     EXPECT_EQ(d.Device, 4);
     EXPECT_FALSE(d.Events[40]);
@@ -341,7 +345,8 @@ TEST_F(EventsGui, ReportPreviewGetsTheGridsRows)
         h.ctl->AddEvent(38, 0, 1);
     auto data = MakeData();
     auto form = Open(h, *data);
-    ASSERT_TRUE(h.RunUntil(form->Op()->Connection(), [&] { return Idle(*form); }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        form->Op()->Connection(), [&] { return Idle(*form); }, 200));
     TModal::SetNextHandler([](QDialog* dlg) {
         auto* list = dlg->findChild<QListWidget*>("lbEvents");
         for (int i = 0; i < list->count(); ++i)

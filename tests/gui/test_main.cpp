@@ -32,7 +32,8 @@ namespace {
 const QString kTitle = QStringLiteral("Конфигуратор контроллера VARTEK Easy");
 const QString kAskSave = QStringLiteral("Конфигурация контроллера была изменена.\nСохранить изменения?");
 const QString kAskExit = QStringLiteral("Завершить приложение?");
-const QString kEditingText = QStringLiteral("Вы выполняете редактирование данных.\nСохраните изменения или отмените их.");
+const QString kEditingText =
+    QStringLiteral("Вы выполняете редактирование данных.\nСохраните изменения или отмените их.");
 
 class MainWindow : public GuiTestBase {
 protected:
@@ -70,7 +71,7 @@ protected:
         row.CARD_NUM = card;
         ASSERT_TRUE(Data->cdsCards.PostAt(0, row));
         Data->Modified = true;
-        Data->SetEditState(false); // the editor has applied its change
+        Data->SetEditState(false);  // the editor has applied its change
     }
 
     QString Path(const QString& name) const { return Dir.filePath(name); }
@@ -90,7 +91,7 @@ TEST_F(MainWindow, EveryActionIsEnabledByTheStateAndTheDockedEditor)
     const std::map<QString, std::array<bool, 5>> table = {
         {"actFileNew", {true, true, true, false, false}},
         {"actFileOpen", {true, true, true, false, false}},
-        {"actFileSave", {false, false, false, false, false}}, // no file name
+        {"actFileSave", {false, false, false, false, false}},  // no file name
         {"actFileSaveAs", {true, true, true, false, false}},
         {"actFileExit", {true, true, true, true, true}},
         {"actEditCards", {true, true, true, false, false}},
@@ -154,15 +155,14 @@ TEST_F(MainWindow, EveryActionIsEnabledByTheStateAndTheDockedEditor)
 TEST_F(MainWindow, NavigationButtonsDockTheirEditor)
 {
     const std::pair<const char*, const char*> buttons[] = {
-        {"butEditCards", "CardsForm"},         {"butEditReaders", "ReadersForm"},
-        {"butEditCfg", "VartekCfgForm"},       {"butEditHolidays", "HolidaysForm"},
-        {"butEditTimeZones", "TimeZonesForm"}, {"butEditLinks", "LinksForm"},
+        {"butEditCards", "CardsForm"},       {"butEditReaders", "ReadersForm"},     {"butEditCfg", "VartekCfgForm"},
+        {"butEditHolidays", "HolidaysForm"}, {"butEditTimeZones", "TimeZonesForm"}, {"butEditLinks", "LinksForm"},
         {"butEditAuth", "AuthForm"},
     };
     auto* panNav = Find<QWidget>(Form.get(), "panNav");
     auto* panDock = Find<QWidget>(Form.get(), "panDock");
     EXPECT_EQ(panNav->findChildren<QToolButton*>().size(), 7);
-    EXPECT_EQ(Form->DockedEditor(), Form->CardsForm); // docked when first shown
+    EXPECT_EQ(Form->DockedEditor(), Form->CardsForm);  // docked when first shown
     for (const auto& [button, editor] : buttons) {
         auto* b = Find<QToolButton>(panNav, button);
         ASSERT_NE(b, nullptr);
@@ -271,7 +271,7 @@ TEST_F(MainWindow, SessionEndClosesWithoutQuestions)
     Form->QueryEndSession();
     EXPECT_TRUE(Form->close());
     EXPECT_TRUE(TMessageBox::History().empty());
-    EXPECT_TRUE(Data->Modified); // not saved
+    EXPECT_TRUE(Data->Modified);  // not saved
 }
 
 // ---- File commands --------------------------------------------------------------------
@@ -279,7 +279,7 @@ TEST_F(MainWindow, SessionEndClosesWithoutQuestions)
 TEST_F(MainWindow, NewOnAModifiedConfigurationWhoseSaveDialogIsCancelledDoesNothing)
 {
     ChangeCard(4242);
-    TMessageBox::SetNextAnswer(QMessageBox::Yes); // save: the dialog is cancelled
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);  // save: the dialog is cancelled
     Trigger("actFileNew");
     EXPECT_EQ(TMessageBox::Last().Text, kAskSave);
     EXPECT_EQ(TFileDialog::Captions().size(), 1);
@@ -352,7 +352,7 @@ TEST_F(MainWindow, CancelledFileDialogsChangeNothingAndSayNothing)
 {
     ChangeCard(9);
     Trigger("actFileSaveAs");    // cancelled
-    Form->actFileSaveExecute(); // no file name: asks, cancelled
+    Form->actFileSaveExecute();  // no file name: asks, cancelled
     EXPECT_EQ(TFileDialog::Captions().size(), 2);
     EXPECT_TRUE(TMessageBox::History().empty());
     EXPECT_TRUE(Data->Modified);
@@ -365,7 +365,7 @@ TEST_F(MainWindow, AFailedOpenLeavesTitleFileNameAndConfigurationAsTheyWere)
     TFileDialog::SetNextFileName(good);
     ChangeCard(31337);
     Trigger("actFileSaveAs");
-    ChangeCard(31338); // unsaved change on top
+    ChangeCard(31338);  // unsaved change on top
     const QString title = Form->windowTitle();
 
     const QString missing = Path("missing.vrk");
@@ -382,7 +382,7 @@ TEST_F(MainWindow, AFailedOpenLeavesTitleFileNameAndConfigurationAsTheyWere)
     for (const auto& [file, text] : cases) {
         SCOPED_TRACE(file.toStdString());
         ClearSeams();
-        TMessageBox::SetNextAnswer(QMessageBox::No); // keep the unsaved change
+        TMessageBox::SetNextAnswer(QMessageBox::No);  // keep the unsaved change
         TFileDialog::SetNextFileName(file);
         Trigger("actFileOpen");
         ASSERT_EQ(TMessageBox::History().size(), 2u);
@@ -530,7 +530,7 @@ TEST_F(MainWindow, ChangeSelectedClearsCheckedLinksAndTimeZonesOnlyOnYes)
         }
         auto defined = [&] {
             return QString(c.Editor) == "actEditLinks" ? Data->cdsLinks.At(0).EV_CODE != 255
-                                                         : !Data->cdsTimeZones.At(0).Int1Name.isEmpty();
+                                                       : !Data->cdsTimeZones.At(0).Int1Name.isEmpty();
         };
         Trigger(c.Editor);
         for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
@@ -567,7 +567,7 @@ TEST_F(MainWindow, SettingsDialogStoresEveryValueAndShowsCardNumbersAnew)
         Find<QCheckBox>(d, "cbReplyPaced")->setChecked(false);
         EXPECT_FALSE(Find<QSpinBox>(d, "edDefCellCount")->isVisible());
         Find<QComboBox>(d, "cbCardDisplayType")->setCurrentIndex(0);
-        Find<QSpinBox>(d, "edTimerInterval")->setValue(5000); // held to its range
+        Find<QSpinBox>(d, "edTimerInterval")->setValue(5000);  // held to its range
         Find<QSpinBox>(d, "edLocalPort")->setValue(3000);
         // The "..." button chooses the file.
         TFileDialog::SetNextFileName(holders);
@@ -663,10 +663,10 @@ TEST_F(MainWindow, StandardButtonsSpeakRussianAndActionsHavePictures)
 
     // Pictures come from the fallback theme where the desktop has none.
     TMainForm form(*Data);
-    for (const char* name : {"actFileNew", "actFileOpen", "actFileSave", "actEditCards", "actEditReaders",
-                             "actEditCfg", "actEditHolidays", "actEditTimeZones", "actEditLinks", "actEditAuth",
-                             "actCommRecvCfg", "actCommSendCfg", "actCommRecvEvents", "actCommSyncTime",
-                             "actCommRdrMode", "actCommRestart", "actCommReadCard"})
+    for (const char* name :
+         {"actFileNew", "actFileOpen", "actFileSave", "actEditCards", "actEditReaders", "actEditCfg", "actEditHolidays",
+          "actEditTimeZones", "actEditLinks", "actEditAuth", "actCommRecvCfg", "actCommSendCfg", "actCommRecvEvents",
+          "actCommSyncTime", "actCommRdrMode", "actCommRestart", "actCommReadCard"})
         EXPECT_FALSE(Find<QAction>(&form, name)->icon().isNull()) << name;
     EXPECT_FALSE(qApp->windowIcon().isNull());
 }
@@ -707,4 +707,4 @@ TEST_F(MainWindow, ActionsCarryTheirCaptionsCategoriesAndShortcuts)
     EXPECT_EQ(Find<QMenuBar>(Form.get(), "MainMenu1")->actions().size(), 5);
 }
 
-} // namespace
+}  // namespace

@@ -36,6 +36,6 @@ TEST_F(MessageSeam, FileNamesAndModalHandlers)
         return d->result();
     });
     EXPECT_EQ(TModal::Exec(&dlg), QDialog::Accepted);
-    EXPECT_EQ(TModal::Exec(&dlg), QDialog::Rejected); // test mode: no handler, cancelled
+    EXPECT_EQ(TModal::Exec(&dlg), QDialog::Rejected);  // test mode: no handler, cancelled
     EXPECT_EQ(TModal::Opened(), QStringList({"SomeForm", "SomeForm"}));
 }

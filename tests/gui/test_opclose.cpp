@@ -97,7 +97,7 @@ constexpr Moment Moments[] = {
     {"busy, request in flight", 12, true, true},
 };
 
-} // namespace
+}  // namespace
 
 using OpDialogClose = GuiTestBase;
 
@@ -175,11 +175,13 @@ TEST_F(OpDialogClose, EnrolmentPutsTheModesBackThenSendsNothing)
             TReadCardsForm dlg(*data, h.UdpRec());
             h.Prepare(dlg.Op()->Conn());
             dlg.show();
-            ASSERT_TRUE(h.RunUntil(dlg.Op()->Conn(), [&] { return h.server.Command("modes sim") == "ok 8 2 5 6"; }, 200));
+            ASSERT_TRUE(h.RunUntil(
+                dlg.Op()->Conn(), [&] { return h.server.Command("modes sim") == "ok 8 2 5 6"; }, 200));
             if (inFlight)
                 dlg.Op()->Conn().Tick();
             CloseDialog(&dlg, how);
-            ASSERT_TRUE(h.RunUntil(dlg.Op()->Conn(), [&] { return !dlg.isVisible(); }, 60));
+            ASSERT_TRUE(h.RunUntil(
+                dlg.Op()->Conn(), [&] { return !dlg.isVisible(); }, 60));
             EXPECT_EQ(h.server.Command("modes sim"), "ok 1 2 5 6");
             h.server.RunOnce(0);
             const int64_t atClose = Received(h.ctl);

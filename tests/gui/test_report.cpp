@@ -62,13 +62,13 @@ QString RtfPlain(const QByteArray& rtf)
                 i = j;
                 continue;
             }
-            if (j < rtf.size() && rtf[j] == 'u' && j + 1 < rtf.size()
-                && (QChar(rtf[j + 1]).isDigit() || rtf[j + 1] == '-')) {
+            if (j < rtf.size() && rtf[j] == 'u' && j + 1 < rtf.size() &&
+                (QChar(rtf[j + 1]).isDigit() || rtf[j + 1] == '-')) {
                 int k = j + 2;
                 while (k < rtf.size() && QChar(rtf[k]).isDigit())
                     ++k;
                 out += QChar(ushort(rtf.mid(j + 1, k - j - 1).toInt()));
-                i = k; // skips the '?' fallback
+                i = k;  // skips the '?' fallback
                 continue;
             }
             while (j < rtf.size() && QChar(rtf[j]).isLetterOrNumber())
@@ -85,7 +85,7 @@ QString RtfPlain(const QByteArray& rtf)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class ReportGui : public GuiTestBase {};
 
@@ -225,16 +225,16 @@ TEST_F(ReportGui, PreviewExportsFindsAndMails)
         {&TReportPreview::ExportHtml, "htm", "<!DOCTYPE html>"},
         {&TReportPreview::ExportRtf, "rtf", "{\\rtf1"},
         {&TReportPreview::ExportXlsx, "xlsx", "PK"},
-        {&TReportPreview::ExportCsv, "csv", "\xc4\xe0\xf2\xe0"}, // "Дата" in Windows-1251
+        {&TReportPreview::ExportCsv, "csv", "\xc4\xe0\xf2\xe0"},  // "Дата" in Windows-1251
     };
     for (const Export& e : exports) {
         nextName = Dir.filePath(QStringLiteral("out.") + e.suffix);
         EXPECT_TRUE((preview.*e.fn)()) << e.suffix;
         EXPECT_TRUE(ReadAll(nextName).startsWith(e.magic)) << e.suffix;
     }
-    EXPECT_EQ(asked, (QStringList{"Отчет - Журнал событий.pdf", "Отчет - Журнал событий.pdf",
-                                  "Отчет - Журнал событий.htm", "Отчет - Журнал событий.rtf",
-                                  "Отчет - Журнал событий.xlsx", "Отчет - Журнал событий.csv"}));
+    EXPECT_EQ(asked,
+              (QStringList{"Отчет - Журнал событий.pdf", "Отчет - Журнал событий.pdf", "Отчет - Журнал событий.htm",
+                           "Отчет - Журнал событий.rtf", "Отчет - Журнал событий.xlsx", "Отчет - Журнал событий.csv"}));
     EXPECT_TRUE(errors.isEmpty());
     nextName = Dir.filePath("none/out.htm");
     EXPECT_FALSE(preview.ExportHtml());

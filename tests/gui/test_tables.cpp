@@ -81,7 +81,7 @@ using Holidays = TablesTest;
 using TimeZones = TablesTest;
 using Links = TablesTest;
 
-} // namespace
+}  // namespace
 
 TEST_F(Holidays, GridColumnsColoursAndKeys)
 {
@@ -181,9 +181,9 @@ TEST_F(Holidays, EditorStoresFlagsDateAndChange)
 TEST_F(Holidays, YearlyHolidaysFillFreeRowsUntilNoneIsLeft)
 {
     struct Case {
-        int enabled;           // rows 0 .. enabled-1 in use
-        std::vector<int> items; // ticked items; empty = all
-        std::vector<std::pair<int, int>> added; // day, month of the rows after the used ones
+        int enabled;                             // rows 0 .. enabled-1 in use
+        std::vector<int> items;                  // ticked items; empty = all
+        std::vector<std::pair<int, int>> added;  // day, month of the rows after the used ones
         bool message;
     };
     const std::vector<Case> cases = {
@@ -265,7 +265,7 @@ TEST_F(Holidays, BulkChangeOfTickedHolidaysFromTheMainWindow)
     main.actEditSelectAll->trigger();
     Next([](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), "Изменить выбранное");
-        Ok(d); // all three at "Без изменений"
+        Ok(d);  // all three at "Без изменений"
         EXPECT_EQ(TMessageBox::Last().Text, "Не указаны операции изменения данных!");
         EXPECT_EQ(TMessageBox::Last().Caption, "Изменить выбранное");
         auto* status = In<QComboBox>(d, "cbStatus");
@@ -302,7 +302,7 @@ TEST_F(TimeZones, IntervalChecks)
     struct Case {
         const char* start;
         const char* end;
-        const char* message; // nullptr = accepted
+        const char* message;  // nullptr = accepted
     };
     const std::vector<Case> cases = {
         {"08:00", "07:59", "Окончание интервала меньше начала интервала!"},
@@ -350,7 +350,7 @@ TEST_F(TimeZones, UnchangedZoneIsNotWrittenAndClearAllEmptiesIt)
 {
     TTimeZoneRow r = Data->cdsTimeZones.At(0);
     r.INT1 = "8,0,17,30,31,1";
-    r.INT3 = ""; // the empty text is the zero interval
+    r.INT3 = "";  // the empty text is the zero interval
     ASSERT_TRUE(Data->cdsTimeZones.PostAt(0, r));
     TTimeZonesForm form(*Data);
     Next([](QDialog* d) {
@@ -444,16 +444,16 @@ TEST_F(Links, MoveAllSubscribersStoresDeviceZeroAndFreePass)
 TEST_F(Links, ActionsStoreTheirDeviceAndParameter)
 {
     struct Case {
-        int action;    // list position
-        int target;    // -1 = leave
-        int param;     // list position or number
+        int action;  // list position
+        int target;  // -1 = leave
+        int param;   // list position or number
         int expAction, expDevice, expData;
         const char* message;
     };
     const std::vector<Case> cases = {
-        {3, 1, 4, 4, 1, 5, nullptr},       // reader mode "ПИН"
+        {3, 1, 4, 4, 1, 5, nullptr},  // reader mode "ПИН"
         {3, 1, -1, 4, 1, 0, "Не указан режим считывателя!"},
-        {5, 3, -1, 7, 3, 0, nullptr},      // grant access: no data
+        {5, 3, -1, 7, 3, 0, nullptr},  // grant access: no data
         {0, 2, 0, 1, 2, 0, nullptr},
         {2, -1, 200, 3, 0, 200, "Не указан целевой объект!"},
     };
@@ -533,7 +533,7 @@ TEST_F(Links, FilterOnlyForEventZero)
         auto* event = In<QComboBox>(d, "cbEvent");
         event->setCurrentIndex(event->findData(3));
         EXPECT_FALSE(filter->isEnabled());
-        In<QComboBox>(d, "cbSrcType")->setCurrentIndex(0); // controller: no sources, no event 0
+        In<QComboBox>(d, "cbSrcType")->setCurrentIndex(0);  // controller: no sources, no event 0
         EXPECT_FALSE(In<QComboBox>(d, "cbSource")->isEnabled());
         EXPECT_FALSE(filter->isEnabled());
         In<QComboBox>(d, "cbSrcType")->setCurrentIndex(2);
@@ -574,8 +574,7 @@ TEST_F(TablesTest, MainWindowClearsTickedLinksAndTimeZones)
          },
          [this] { return Data->cdsLinks.At(1).EV_CODE == 255 && Data->cdsLinks.At(0).EV_CODE == 0; }},
         {&TMainForm::actEditTimeZones, "Не выбрано ни одной временной зоны!", "Очистить выбранные временные зоны?",
-         [this] { Data->CheckAllTimeZones(true); },
-         [this] { return Data->cdsTimeZones.At(3).Int1Name.isEmpty(); }},
+         [this] { Data->CheckAllTimeZones(true); }, [this] { return Data->cdsTimeZones.At(3).Int1Name.isEmpty(); }},
     };
     for (const Case& c : cases) {
         (main.*c.open)->trigger();

@@ -32,7 +32,7 @@ QString WriteFile(const QTemporaryDir& dir, int size)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 class UpgradeForm : public GuiTestBase {
 protected:
@@ -46,10 +46,14 @@ protected:
     }
     bool RunUntilState(int state)
     {
-        return h.RunUntil(dlg->Op()->Conn(), [&] { return dlg->Op()->CurrentState() == state; }, 100);
+        return h.RunUntil(
+            dlg->Op()->Conn(), [&] { return dlg->Op()->CurrentState() == state; }, 100);
     }
     template <class T>
-    T* W(const char* name) { return Find<T>(dlg.get(), name); }
+    T* W(const char* name)
+    {
+        return Find<T>(dlg.get(), name);
+    }
 
     TOpsHarness h;
     std::unique_ptr<TAppData> data;
@@ -100,7 +104,8 @@ TEST_F(UpgradeForm, ControlsFollowTheStatesAndNoKeepsEverything)
     EXPECT_TRUE(W<QProgressBar>("barProgress")->isEnabled());
     ASSERT_TRUE(RunUntilState(5));
     EXPECT_EQ(W<QProgressBar>("barProgress")->value(), 100);
-    ASSERT_TRUE(h.RunUntil(dlg->Op()->Conn(), [&] { return !dlg->isVisible(); }, 300));
+    ASSERT_TRUE(h.RunUntil(
+        dlg->Op()->Conn(), [&] { return !dlg->isVisible(); }, 300));
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_EQ(TMessageBox::Last().Text, "Загрузка прошивки и рестарт выполнены успешно!");
     EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Information);
@@ -137,7 +142,8 @@ TEST_F(UpgradeForm, VerificationErrorClosesWithCancel)
     W<QLineEdit>("edFileName")->setText(WriteFile(dir, 256));
     TMessageBox::SetNextAnswer(QMessageBox::Yes);
     W<QPushButton>("butUpgrade")->click();
-    ASSERT_TRUE(h.RunUntil(dlg->Op()->Conn(), [&] { return !dlg->isVisible(); }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        dlg->Op()->Conn(), [&] { return !dlg->isVisible(); }, 100));
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
     EXPECT_EQ(TMessageBox::Last().Text, "Ошибка верификации!");
     EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);

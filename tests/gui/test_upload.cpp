@@ -108,10 +108,12 @@ TEST_F(UploadForm, FullUploadShowsTransferThenVerificationAndEndsWithSuccess)
     });
     form->show();
     TVartekConnection& conn = form->Op().Connection();
-    ASSERT_TRUE(h.RunUntil(conn, [&] { return form->Op().State() == TVartekUploadOp::Transferring; }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        conn, [&] { return form->Op().State() == TVartekUploadOp::Transferring; }, 100));
     EXPECT_EQ(info->text(), "Передаем конфигурацию...");
     EXPECT_TRUE(bar->isEnabled());
-    ASSERT_TRUE(h.RunUntil(conn, [&] { return form->Op().Finished(); }, 1000));
+    ASSERT_TRUE(h.RunUntil(
+        conn, [&] { return form->Op().Finished(); }, 1000));
     EXPECT_EQ(texts, (std::vector<QString>{"Подключаемся...", "Передаем конфигурацию...", "Выполняем верификацию..."}));
     EXPECT_EQ(form->result(), QDialog::Accepted);
     ASSERT_EQ(TMessageBox::History().size(), 1u);
@@ -129,7 +131,8 @@ TEST_F(UploadForm, DifferencesAreReportedWithTheirNumberAndCancel)
     form->SetFull(false);
     form->Image().Holidays[2] = TVrkHolidayRec{2, 1, EncodeDate(2026, 3, 8), true};
     form->show();
-    ASSERT_TRUE(h.RunUntil(form->Op().Connection(), [&] { return form->Op().Finished(); }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        form->Op().Connection(), [&] { return form->Op().Finished(); }, 200));
     EXPECT_EQ(form->result(), QDialog::Rejected);
     ASSERT_EQ(TMessageBox::History().size(), 1u);
     EXPECT_EQ(TMessageBox::Last().Text, "Верификация переданных данных закончилась с ошибками!\nКоличество ошибок: 1");

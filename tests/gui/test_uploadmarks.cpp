@@ -90,9 +90,9 @@ void Edit(TAppData& d)
 
 struct TCase {
     const char* name;
-    int badHoliday;    // the controller stores this holiday with another date
-    bool loseLink;     // every reply dropped after the first confirmations
-    bool cleared;      // the upload ends without a difference
+    int badHoliday;  // the controller stores this holiday with another date
+    bool loseLink;   // every reply dropped after the first confirmations
+    bool cleared;    // the upload ends without a difference
 };
 
 constexpr TCase Cases[] = {
@@ -152,17 +152,20 @@ TEST_F(UploadMarks, OnlyAnUploadWithoutDifferencesClearsTheMarks)
             TVartekConnection& conn = op.Connection();
             if (c.loseLink) {
                 EXPECT_TRUE(h.RunUntil(
-                    conn, [&] { return op.State() == TVartekUploadOp::Transferring && op.RepliesCounted() >= 2; }, 200));
+                    conn, [&] { return op.State() == TVartekUploadOp::Transferring && op.RepliesCounted() >= 2; },
+                    200));
                 h.ctl->Faults().DropEvery = 1;
                 auto* info = Find<QLabel>(d, "lblInfo");
-                sawNoLink = h.RunUntil(conn, [&] { return info->text() == TTransferOp::TextNoLink; }, 200);
+                sawNoLink = h.RunUntil(
+                    conn, [&] { return info->text() == TTransferOp::TextNoLink; }, 200);
                 // The operator waits a while longer, then gives up.
                 for (int i = 0; i < 50; ++i)
                     h.Step(conn);
                 EXPECT_FALSE(op.Finished());
                 Find<QPushButton>(d, "butCancel")->click();
             } else {
-                EXPECT_TRUE(h.RunUntil(conn, [&] { return op.Finished(); }, 600));
+                EXPECT_TRUE(h.RunUntil(
+                    conn, [&] { return op.Finished(); }, 600));
             }
             return d->result();
         });

@@ -24,8 +24,9 @@ struct TOpRecorder {
             StatusText = t;
             StatusVisible = v;
         });
-        QObject::connect(&op, &TCtlOperation::Message,
-                         [this](const QString& t, TOpIcon i) { Messages.push_back({t, i}); });
+        QObject::connect(&op, &TCtlOperation::Message, [this](const QString& t, TOpIcon i) {
+            Messages.push_back({t, i});
+        });
         QObject::connect(&op, &TCtlOperation::Finished, [this](bool ok) { Result = ok; });
     }
     QString LastMessage() const { return Messages.empty() ? QString() : Messages.back().Text; }

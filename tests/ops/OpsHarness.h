@@ -82,8 +82,12 @@ public:
     // The directory record that reaches the simulated controller.
     TVartekRec UdpRec(int id = 1, const QString& auth = QString()) const
     {
-        return TVartekRec{id, QStringLiteral("Контроллер"), VartekConType::Udp,
-                          QString::fromStdString(ctl->EndpointIp()), server.UdpPort(ctl), auth};
+        return TVartekRec{id,
+                          QStringLiteral("Контроллер"),
+                          VartekConType::Udp,
+                          QString::fromStdString(ctl->EndpointIp()),
+                          server.UdpPort(ctl),
+                          auth};
     }
 
     // The record of a serial controller on the simulator's pseudo-terminal,
@@ -93,7 +97,7 @@ public:
         comVar = "VARTEK_COM" + std::to_string(com);
         setenv(comVar.c_str(), server.PtyPath(ctl).c_str(), 1);
         serial = true;
-        return TVartekRec{id, QStringLiteral("Контроллер"), VartekConType::Serial, QString::number(ctl->Addr()), com,
+        return TVartekRec{id,  QStringLiteral("Контроллер"), VartekConType::Serial, QString::number(ctl->Addr()), com,
                           auth};
     }
 

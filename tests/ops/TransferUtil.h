@@ -38,8 +38,8 @@ inline void FillSimMemory(TSimController& c)
     cfg[12] = m.Cfg[12], cfg[13] = m.Cfg[13];
     std::memcpy(m.Cfg, cfg, sizeof cfg);
     for (int i = 0; i < TSimMemory::Readers; ++i) {
-        uint8_t r[10] = {uint8_t(i), uint8_t(1 + i), uint8_t(i + 2), uint8_t(0x42 + i), uint8_t(i), uint8_t(10 + i),
-                         uint8_t(5 + i), uint8_t(i * 3), uint8_t(1 + i), uint8_t(2 + i)};
+        uint8_t r[10] = {uint8_t(i),      uint8_t(1 + i), uint8_t(i + 2), uint8_t(0x42 + i), uint8_t(i),
+                         uint8_t(10 + i), uint8_t(5 + i), uint8_t(i * 3), uint8_t(1 + i),    uint8_t(2 + i)};
         std::memcpy(m.Rdr[i], r, 10);
     }
     for (int i = 0; i < TSimMemory::Holidays; ++i) {
@@ -53,8 +53,10 @@ inline void FillSimMemory(TSimController& c)
             m.Tz[i][1 + k] = uint8_t((i * 7 + k * 3) % 60);
     }
     for (int i = 0; i < TSimMemory::Links; ++i) {
-        uint8_t l[7] = {uint8_t(i), uint8_t(i % 5 == 0 ? 255 : i % 41), uint8_t(i % 4), uint8_t(1 + i % 7),
-                        uint8_t(i % 4), uint8_t(i % 9), uint8_t(i % 3)};
+        uint8_t l[7] = {uint8_t(i),     uint8_t(i % 5 == 0 ? 255 : i % 41),
+                        uint8_t(i % 4), uint8_t(1 + i % 7),
+                        uint8_t(i % 4), uint8_t(i % 9),
+                        uint8_t(i % 3)};
         std::memcpy(m.Link[i], l, 7);
     }
     uint8_t net[16] = {10, 1, 2, 3, 255, 255, 0, 0, 0xB8, 0x0B, 7, 0, 10, 1, 2, 254};
@@ -104,12 +106,25 @@ inline std::unique_ptr<TVrkConfig> ImageOfSim(const TSimController& c)
     const TSimMemory& m = c.Memory();
     auto img = std::make_unique<TVrkConfig>();
     const uint8_t* g = m.Cfg;
-    img->Cfg = TVrkCfgRec{uint16_t(g[0] | g[1] << 8), g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9], g[10], g[11],
-                          uint16_t(g[12] | g[13] << 8), uint16_t(g[14] | g[15] << 8), false};
+    img->Cfg = TVrkCfgRec{uint16_t(g[0] | g[1] << 8),
+                          g[2],
+                          g[3],
+                          g[4],
+                          g[5],
+                          g[6],
+                          g[7],
+                          g[8],
+                          g[9],
+                          g[10],
+                          g[11],
+                          uint16_t(g[12] | g[13] << 8),
+                          uint16_t(g[14] | g[15] << 8),
+                          false};
     img->CellCount = m.TotalCards();
     for (int i = 0; i < TSimMemory::Readers; ++i) {
         const uint8_t* r = m.Rdr[i];
-        img->Readers[i] = TVrkRdrRec{r[0], r[1], r[2], 1, uint16_t(r[3] | r[4] << 8), r[5], r[6], r[7], r[8], r[9], false};
+        img->Readers[i] =
+            TVrkRdrRec{r[0], r[1], r[2], 1, uint16_t(r[3] | r[4] << 8), r[5], r[6], r[7], r[8], r[9], false};
     }
     for (int i = 0; i < TSimMemory::Holidays; ++i) {
         const uint8_t* h = m.Hol[i];
@@ -128,8 +143,9 @@ inline std::unique_ptr<TVrkConfig> ImageOfSim(const TSimController& c)
         img->Links[i] = TVrkLinkRec{l[0], l[1], l[2], l[3], l[4], l[5], l[6], false};
     }
     const uint8_t* n = m.Net;
-    img->Net = TVrkNetRec{SimIp(n), SimIp(n + 4), n[8] | n[9] << 8, n[10], n[11],
-                          m.HasGateway() ? SimIp(n + 12) : QStringLiteral("0.0.0.0"), false};
+    img->Net = TVrkNetRec{SimIp(n), SimIp(n + 4), n[8] | n[9] << 8,
+                          n[10],    n[11],        m.HasGateway() ? SimIp(n + 12) : QStringLiteral("0.0.0.0"),
+                          false};
     for (int i = 0; i < TSimMemory::Auths; ++i)
         img->Auths[i] = TVrkAuthRec{i, m.Auth[i].Level, QString::fromStdString(m.Auth[i].Code.substr(0, 8)), false};
     for (int i = 0; i < 8; ++i)
@@ -178,12 +194,12 @@ inline ::testing::AssertionResult SameImage(const TVrkConfig& want, const TVrkCo
     if (!(want.Cfg == got.Cfg))
         return ::testing::AssertionFailure() << "parameters differ";
     if (!(want.Net == got.Net))
-        return ::testing::AssertionFailure() << "network settings differ: " << got.Net.IpAddr.toStdString() << " "
-                                             << got.Net.Gateway.toStdString();
+        return ::testing::AssertionFailure()
+               << "network settings differ: " << got.Net.IpAddr.toStdString() << " " << got.Net.Gateway.toStdString();
     for (int i = 0; i < VRK_AUTHS; ++i)
         if (!(want.Auths[i] == got.Auths[i]))
-            return ::testing::AssertionFailure() << "authorization " << i << " differs: "
-                                                 << got.Auths[i].Code.toStdString();
+            return ::testing::AssertionFailure()
+                   << "authorization " << i << " differs: " << got.Auths[i].Code.toStdString();
     if (!(want.IpList == got.IpList))
         return ::testing::AssertionFailure() << "IP list differs";
     return ::testing::AssertionSuccess();

@@ -177,13 +177,15 @@ void RunExchange(TCaptureRun& run, bool showAuth)
             build(*r);
             conn.AddRequest(std::move(r));
         }
-        ASSERT_TRUE(h.RunUntil(conn, [&] { return run.cells >= 4; }, 200));
+        ASSERT_TRUE(h.RunUntil(
+            conn, [&] { return run.cells >= 4; }, 200));
 
         // Access events: two cards at readers, each answered by AccessControl.
         for (const char* card : {"card sim 1 4001", "card sim 2 4002"}) {
             int before = run.acks;
             EXPECT_EQ(h.server.Command(card), "ok");
-            ASSERT_TRUE(h.RunUntil(conn, [&] { return run.acks > before; }, 60));
+            ASSERT_TRUE(h.RunUntil(
+                conn, [&] { return run.acks > before; }, 60));
             auto allow = conn.NewRequest();
             allow->AccessControl(asked.back().CardNum, asked.back().RdrNum, 1);
             conn.AddRequest(std::move(allow));
@@ -191,11 +193,13 @@ void RunExchange(TCaptureRun& run, bool showAuth)
         // Both decisions are journalled; read them back from the oldest.
         TVartekState state{};
         conn.Events.OnState = [&](TVartekPoller*, int, TVartekState st) { state = st; };
-        ASSERT_TRUE(h.RunUntil(conn, [&] { return done >= 3 && state.LastEvent != state.FirstEvent; }, 60));
+        ASSERT_TRUE(h.RunUntil(
+            conn, [&] { return done >= 3 && state.LastEvent != state.FirstEvent; }, 60));
         auto ev = conn.NewRequest();
         ev->GetEvents(state.FirstEvent, 10);
         conn.AddRequest(std::move(ev));
-        ASSERT_TRUE(h.RunUntil(conn, [&] { return run.events >= 1; }, 60));
+        ASSERT_TRUE(h.RunUntil(
+            conn, [&] { return run.events >= 1; }, 60));
 
         // One corrupted reply: the poller judges it bad, the capture says so.
         EXPECT_EQ(h.server.Command("fault sim corrupt 1"), "ok");
@@ -243,10 +247,10 @@ TEST(Capture, DownloadAndAccessEventsDecodeInTshark)
 
     if (!HaveTshark())
         GTEST_SKIP() << "tshark is not installed (scripts/setup-deps installs it)";
-    const std::vector<std::string> fields = {"vartek.rec.direction", "vartek.cmd",      "vartek.reply",
-                                             "vartek.cellnum",       "vartek.cell.num", "vartek.fcs.bad",
-                                             "vartek.rec.verdict",   "vartek.card",     "vartek.rec.masked",
-                                             "vartek.rec.controller_port", "vartek.auth"};
+    const std::vector<std::string> fields = {
+        "vartek.rec.direction", "vartek.cmd",         "vartek.reply", "vartek.cellnum",    "vartek.cell.num",
+        "vartek.fcs.bad",       "vartek.rec.verdict", "vartek.card",  "vartek.rec.masked", "vartek.rec.controller_port",
+        "vartek.auth"};
     auto rows = Tshark(run.hostFile, fields);
     ASSERT_GT(rows.size(), 20u);
     std::map<std::string, int> commands, replies;
@@ -311,13 +315,14 @@ TEST(Capture, DownloadAndAccessEventsDecodeInTshark)
     while (std::fgets(buf, sizeof buf, p))
         text += buf;
     pclose(p);
-    for (const char* word : {"GetCells", "SetCells", "Cells", "AccessRequest", "AccessControl", "GetEvents",
-                             "Events", "SetAuth", "bad FCS", "cell 1 count 4"})
+    for (const char* word : {"GetCells", "SetCells", "Cells", "AccessRequest", "AccessControl", "GetEvents", "Events",
+                             "SetAuth", "bad FCS", "cell 1 count 4"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
 
     // The simulator's side: it received what the host sent and flagged the
     // reply it corrupted by the FCS alone.
-    auto sim = Tshark(run.simFile, {"vartek.rec.direction", "vartek.cmd", "vartek.fcs.bad", "vartek.rec.controller_side"});
+    auto sim =
+        Tshark(run.simFile, {"vartek.rec.direction", "vartek.cmd", "vartek.fcs.bad", "vartek.rec.controller_side"});
     int simRequests = 0, simBad = 0;
     for (const auto& r : sim) {
         simRequests += r[0] == "0";
@@ -371,8 +376,8 @@ TEST(Capture, MaskCoversBothBytesOfAnEscapeAndKeepsLengths)
     ASSERT_EQ(p.Packets.size(), 1u);
     const Bytes& rec = p.Packets[0];
     ASSERT_GE(rec.size(), 11u);
-    EXPECT_EQ(rec[1], 0);  // request
-    EXPECT_EQ(rec[2], 1);  // serial
+    EXPECT_EQ(rec[1], 0);      // request
+    EXPECT_EQ(rec[2], 1);      // serial
     EXPECT_EQ(rec[4], 1 | 2);  // masked, FCS good
     size_t w = rec[6] | rec[7] << 8, n = rec[8] | rec[9] << 8, c = rec[10];
     EXPECT_EQ(std::string(rec.begin() + 11, rec.begin() + 11 + long(c)), "/dev/ttyS0");
@@ -413,7 +418,8 @@ TEST(Capture, UnwritableFileIsReportedOnceAndTrafficGoesOn)
         r->GetTime();
         conn.AddRequest(std::move(r));
     }
-    EXPECT_TRUE(h.RunUntil(conn, [&] { return times >= 3; }, 60));
+    EXPECT_TRUE(h.RunUntil(
+        conn, [&] { return times >= 3; }, 60));
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(capture->GetWritten(), 0);
 }
@@ -445,6 +451,5 @@ TEST(Capture, SameFileIsSharedAndAReopenedFileGetsANewSection)
     const Bytes& rec = p.Packets[1];
     ASSERT_EQ(rec.size(), 11u + 12u);
     EXPECT_EQ(rec[3], uint8_t(TVartekCaptureVerdict::NoAnswer));
-    EXPECT_EQ(Bytes(rec.begin() + 11, rec.end()),
-              (Bytes{127, 0, 0, 1, 0xE2, 0x07, 127, 0, 0, 5, 0xA0, 0x0F}));
+    EXPECT_EQ(Bytes(rec.begin() + 11, rec.end()), (Bytes{127, 0, 0, 1, 0xE2, 0x07, 127, 0, 0, 5, 0xA0, 0x0F}));
 }

@@ -19,7 +19,8 @@ TEST(Connection, OpensReadsTheClockAndFiltersOtherIds)
     ASSERT_TRUE(conn.Open());
     ASSERT_NE(conn.Item(), nullptr);
     EXPECT_EQ(conn.Item()->Addr, 3);
-    EXPECT_TRUE(h.RunUntil(conn, [&] { return times > 0; }, 50));
+    EXPECT_TRUE(h.RunUntil(
+        conn, [&] { return times > 0; }, 50));
     EXPECT_EQ(online, 1);
     EXPECT_EQ(foreign, 0);
 
@@ -84,7 +85,8 @@ TEST(Connection, PseudoTerminalMappedAsComThreeCarriesRequests)
     int times = 0;
     conn.Events.OnTime = [&](TVartekPoller*, int, TDateTime) { times++; };
     ASSERT_TRUE(conn.Open()) << conn.ErrorText().toStdString();
-    EXPECT_TRUE(h.RunUntil(conn, [&] { return times > 0; }, 100));
+    EXPECT_TRUE(h.RunUntil(
+        conn, [&] { return times > 0; }, 100));
     conn.Close();
     TXCommPort::SetPortMap({});
 }
@@ -101,7 +103,8 @@ TEST(Connection, CloseFromAHandlerDuringADrainWaitsForTheDrain)
     ASSERT_TRUE(conn.Open());
     int online = -1;
     conn.Events.OnComm = [&](TVartekPoller*, int, int on) { online = on; };
-    ASSERT_TRUE(h.RunUntil(conn, [&] { return online == 1; }, 50));
+    ASSERT_TRUE(h.RunUntil(
+        conn, [&] { return online == 1; }, 50));
     ASSERT_EQ(conn.Int().GetDescriptors().size(), 1u);
     sockaddr_in local{};
     socklen_t len = sizeof local;

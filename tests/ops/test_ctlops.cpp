@@ -15,8 +15,8 @@ namespace {
 // A record that reaches nobody: a free port on loopback with no one on it.
 TVartekRec Nobody()
 {
-    return TVartekRec{1, QStringLiteral("Выключен"), VartekConType::Udp, QStringLiteral("127.0.0.1"),
-                      OpsFreeUdpPort(), QString()};
+    return TVartekRec{
+        1, QStringLiteral("Выключен"), VartekConType::Udp, QStringLiteral("127.0.0.1"), OpsFreeUdpPort(), QString()};
 }
 
 int64_t Count(TSimController* c, int command)
@@ -25,7 +25,7 @@ int64_t Count(TSimController* c, int command)
     return it == c->Counts().end() ? 0 : it->second;
 }
 
-} // namespace
+}  // namespace
 
 // ---- clock ----
 
@@ -48,7 +48,8 @@ TEST(ClockOp, ShowsTheControllerClockAndSetsItFromTheComputer)
     EXPECT_TRUE(rec.StatusVisible);
     EXPECT_FALSE(op.SyncEnabled());
     // The controller's time comes from the item's own clock read.
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return !shown.isEmpty(); }, 50));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return !shown.isEmpty(); }, 50));
     EXPECT_EQ(shown.size(), 19);
     EXPECT_EQ(shown.left(16), TCtlOperation::FormatDateTime(h.ctl->ClockNow()).left(16));
     EXPECT_TRUE(op.SyncEnabled());
@@ -57,14 +58,17 @@ TEST(ClockOp, ShowsTheControllerClockAndSetsItFromTheComputer)
     EXPECT_GT(pcUpdates, 0);
 
     ASSERT_TRUE(op.Sync());
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return Count(h.ctl, VartekCmd::SetTime) == 1; }, 50));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return Count(h.ctl, VartekCmd::SetTime) == 1; }, 50));
     // The simulator's clock now reads the computer's time (plus the few
     // ticks of simulated time since).
     EXPECT_NEAR(h.ctl->ClockNow(), pc, 5.0 / 86400);
     // The next automatic clock read shows it.
     const QString sep = TCtlOperation::DateSeparator();
     const QString day = "17" + sep + "05" + sep + "2031 10:2";
-    EXPECT_TRUE(h.RunUntil(op.Conn(), [&] { return shown.startsWith(day); }, 60)) << shown.toStdString();
+    EXPECT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return shown.startsWith(day); }, 60))
+        << shown.toStdString();
     EXPECT_TRUE(rec.Messages.empty());
 }
 
@@ -78,7 +82,8 @@ TEST(ClockOp, SwitchedOffControllerDisablesSettingWhileTheComputerClockRuns)
     int pcUpdates = 0;
     QObject::connect(&op, &TVartekTimeOp::ComputerTimeShown, [&](const QString&) { ++pcUpdates; });
     op.Start();
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return rec.StatusText == "Нет связи с контроллером."; }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return rec.StatusText == "Нет связи с контроллером."; }, 100));
     EXPECT_TRUE(rec.StatusVisible);
     EXPECT_FALSE(op.SyncEnabled());
     int before = pcUpdates;
@@ -97,7 +102,8 @@ TEST(ClockOp, EveryClockSettingIsSentAndEachFailureShownPollingErrorsOnce)
     TOpRecorder rec(op);
     op.Start();
     // The controller refuses everything: the item's own requests report once.
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return op.SyncEnabled() && rec.Messages.size() == 1; }, 50));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return op.SyncEnabled() && rec.Messages.size() == 1; }, 50));
     for (int i = 0; i < 30; ++i)
         h.Step(op.Conn());
     EXPECT_EQ(rec.Messages.size(), 1u);
@@ -105,7 +111,8 @@ TEST(ClockOp, EveryClockSettingIsSentAndEachFailureShownPollingErrorsOnce)
 
     ASSERT_TRUE(op.Sync());
     ASSERT_TRUE(op.Sync());
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return Count(h.ctl, VartekCmd::SetTime) == 2; }, 50));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return Count(h.ctl, VartekCmd::SetTime) == 2; }, 50));
     h.Step(op.Conn());
     ASSERT_EQ(rec.Messages.size(), 3u);
     for (const auto& m : rec.Messages) {
@@ -128,7 +135,8 @@ TEST(RdrModeOp, NoChangeWarnsAndSendsNothingLockedReaderTwoSendsOnlyItsMode)
     QObject::connect(&op, &TRdrModeOp::CurrentModes, [&](const QStringList& m) { modes = m; });
     op.Start();
     EXPECT_EQ(modes, QStringList({"", "", "", ""}));
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return !modes.value(0).isEmpty(); }, 60));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return !modes.value(0).isEmpty(); }, 60));
     EXPECT_TRUE(op.ControlsEnabled());
     EXPECT_EQ(modes, QStringList({"Карта", "Карта", "Карта", "Карта"}));
 
@@ -141,7 +149,8 @@ TEST(RdrModeOp, NoChangeWarnsAndSendsNothingLockedReaderTwoSendsOnlyItsMode)
     EXPECT_EQ(Count(h.ctl, VartekCmd::SetRdrModes), 0);
 
     ASSERT_TRUE(op.SetModes({0, 7, 0, 0}));
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return modes.value(1) == "Заблокирован"; }, 60));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return modes.value(1) == "Заблокирован"; }, 60));
     EXPECT_EQ(modes, QStringList({"Карта", "Заблокирован", "Карта", "Карта"}));
     EXPECT_EQ(Count(h.ctl, VartekCmd::SetRdrModes), 1);
     EXPECT_EQ(h.server.Command("modes sim"), "ok 1 7 1 1");
@@ -158,13 +167,16 @@ TEST(RdrModeOp, LinkDownEmptiesTheModesAndDisablesTheLists)
     QStringList modes;
     QObject::connect(&op, &TRdrModeOp::CurrentModes, [&](const QStringList& m) { modes = m; });
     op.Start();
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return !modes.value(0).isEmpty(); }, 60));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return !modes.value(0).isEmpty(); }, 60));
     h.ctl->Faults().DropEvery = 1;
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return !op.ControlsEnabled(); }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return !op.ControlsEnabled(); }, 100));
     EXPECT_EQ(rec.StatusText, "Нет связи с контроллером.");
     EXPECT_EQ(modes, QStringList({"", "", "", ""}));
     h.ctl->Faults().DropEvery = 0;
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return op.ControlsEnabled() && !modes.value(3).isEmpty(); }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return op.ControlsEnabled() && !modes.value(3).isEmpty(); }, 200));
     EXPECT_FALSE(rec.StatusVisible);
 }
 
@@ -196,7 +208,8 @@ TEST_P(RestartOpCases, EndsWithItsMessage)
     op.Execute(2);
     EXPECT_EQ(op.CurrentState(), TRestartOp::Connecting);
     EXPECT_EQ(rec.StatusText, "Подключаемся...");
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return rec.Result.has_value(); }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return rec.Result.has_value(); }, 200));
     EXPECT_EQ(*rec.Result, c.ok);
     ASSERT_EQ(rec.Messages.size(), 1u);
     EXPECT_EQ(rec.LastMessage(), c.text);
@@ -209,10 +222,9 @@ TEST_P(RestartOpCases, EndsWithItsMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Restart, RestartOpCases,
-    ::testing::Values(
-        RestartCase{"Success", true, "", "", "Рестарт выполнен успешно!", TOpIcon::Information, true, 1},
-        RestartCase{"WrongCode", true, "1234", "9999", TAppData::ErrorText(2), TOpIcon::Error, false, 0},
-        RestartCase{"Unreachable", false, "", "", "Нет связи с контроллером!", TOpIcon::Error, false, 0}),
+    ::testing::Values(RestartCase{"Success", true, "", "", "Рестарт выполнен успешно!", TOpIcon::Information, true, 1},
+                      RestartCase{"WrongCode", true, "1234", "9999", TAppData::ErrorText(2), TOpIcon::Error, false, 0},
+                      RestartCase{"Unreachable", false, "", "", "Нет связи с контроллером!", TOpIcon::Error, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RestartOp, SuccessRestartsWithTheChosenTypeOnce)
@@ -229,7 +241,8 @@ TEST(RestartOp, SuccessRestartsWithTheChosenTypeOnce)
             type = r->GetBuf(5 + TVartekRequest::AuthBlockSize);
     };
     op.Execute(3);
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return rec.Result.has_value(); }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return rec.Result.has_value(); }, 200));
     EXPECT_TRUE(*rec.Result);
     EXPECT_EQ(type, 3);
     EXPECT_EQ(h.ctl->Restarts(), 1);

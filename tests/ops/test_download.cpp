@@ -23,16 +23,16 @@ struct DownloadRun {
     {
         h.Prepare(op.Connection());
         QObject::connect(&op, &TTransferOp::Done, [this](bool ok) { done = ok ? 1 : 0; });
-        QObject::connect(&op, &TTransferOp::Message, [this](int kind, const QString& text) {
-            messages.emplace_back(kind, text);
-        });
+        QObject::connect(&op, &TTransferOp::Message,
+                         [this](int kind, const QString& text) { messages.emplace_back(kind, text); });
     }
 
     bool Run(int maxSteps)
     {
         if (!op.Start())
             return false;
-        return h.RunUntil(op.Connection(), [this] { return done >= 0; }, maxSteps);
+        return h.RunUntil(
+            op.Connection(), [this] { return done >= 0; }, maxSteps);
     }
 
     // First cell numbers of the cell requests sent, in order.
@@ -158,7 +158,8 @@ TEST(Download, CancelEndsAtOnceWithoutMessage)
     h.Start(TransferSpec(1000, false, 10));
     DownloadRun run(h, h.UdpRec());
     ASSERT_TRUE(run.op.Start());
-    ASSERT_TRUE(h.RunUntil(run.op.Connection(), [&] { return run.op.CellsReceived() > 20; }, 300));
+    ASSERT_TRUE(h.RunUntil(
+        run.op.Connection(), [&] { return run.op.CellsReceived() > 20; }, 300));
     run.op.Cancel();
     EXPECT_EQ(run.done, 0);
     EXPECT_TRUE(run.messages.empty());
@@ -179,10 +180,12 @@ TEST(Download, LinkLossShowsNoConnectionAndKeepsWaiting)
     std::vector<QString> statuses;
     QObject::connect(&run.op, &TTransferOp::StatusChanged, [&](const QString& t, bool) { statuses.push_back(t); });
     ASSERT_TRUE(run.op.Start());
-    ASSERT_TRUE(h.RunUntil(run.op.Connection(), [&] { return run.op.CellsReceived() > 0; }, 300));
+    ASSERT_TRUE(h.RunUntil(
+        run.op.Connection(), [&] { return run.op.CellsReceived() > 0; }, 300));
     EXPECT_EQ(run.op.StatusText(), TVartekDownloadOp::TextReading);
     h.ctl->Faults().DropEvery = 1;
-    ASSERT_TRUE(h.RunUntil(run.op.Connection(), [&] { return run.op.StatusText() == TTransferOp::TextNoLink; }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        run.op.Connection(), [&] { return run.op.StatusText() == TTransferOp::TextNoLink; }, 100));
     EXPECT_TRUE(run.op.StatusVisible());
     EXPECT_EQ(run.done, -1);
     EXPECT_EQ(run.op.State(), TVartekDownloadOp::Reading);
@@ -195,7 +198,8 @@ TEST(Download, ElementsOutsideTheirSectionsAreIgnored)
     h.Start(TransferSpec(100));
     DownloadRun run(h, h.UdpRec());
     ASSERT_TRUE(run.op.Start());
-    ASSERT_TRUE(h.RunUntil(run.op.Connection(), [&] { return run.op.State() == TVartekDownloadOp::Reading; }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        run.op.Connection(), [&] { return run.op.State() == TVartekDownloadOp::Reading; }, 100));
     TVrkConfig before = run.op.Image();
     int counted = run.op.RepliesCounted();
     TVartekEvents& ev = run.op.Connection().Int().Events;
@@ -212,7 +216,8 @@ TEST(Download, ElementsOutsideTheirSectionsAreIgnored)
     EXPECT_EQ(run.op.RepliesCounted(), counted);
     EXPECT_EQ(run.op.CellsReceived(), 0);
     EXPECT_TRUE(run.op.Image() == before);
-    ASSERT_TRUE(h.RunUntil(run.op.Connection(), [&] { return run.done >= 0; }, 400));
+    ASSERT_TRUE(h.RunUntil(
+        run.op.Connection(), [&] { return run.done >= 0; }, 400));
     EXPECT_EQ(run.done, 1);
 }
 

@@ -30,7 +30,7 @@ bool Done(const TVartekEventsOp& op)
     return op.State() == TVartekEventsOp::Idle;
 }
 
-} // namespace
+}  // namespace
 
 TEST(EventsOp, ExpectedCountFollowsTheSixteenBitWrap)
 {
@@ -50,11 +50,7 @@ TEST(EventsOp, ReadsTheWholeJournalInBlocks)
         std::vector<int> starts;
     };
     const Case cases[] = {
-        {1, 0, {}},
-        {1, 170, {1, 86}},
-        {65500, 137, {65500, 49}},
-        {7, 85, {7}},
-        {7, 86, {7, 92}},
+        {1, 0, {}}, {1, 170, {1, 86}}, {65500, 137, {65500, 49}}, {7, 85, {7}}, {7, 86, {7, 92}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first * 1000 + c.count);
@@ -67,7 +63,8 @@ TEST(EventsOp, ReadsTheWholeJournalInBlocks)
         QObject::connect(&op, &TVartekEventsOp::StateChanged, [&](int s) { states.push_back(s); });
         ASSERT_TRUE(op.Start());
         EXPECT_EQ(op.StatusText(), "Подключаемся...");
-        ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return Done(op); }, 300));
+        ASSERT_TRUE(h.RunUntil(
+            op.Connection(), [&] { return Done(op); }, 300));
         EXPECT_EQ(op.QueuedStarts(), c.starts);
         EXPECT_EQ(op.Expected(), c.count);
         ASSERT_EQ(op.Events().RecordCount(), c.count);
@@ -109,20 +106,24 @@ TEST(EventsOp, LinkLossAndReturnRestartFromAnEmptyTable)
     TVartekEventsOp op(h.UdpRec(1));
     h.Prepare(op.Connection());
     ASSERT_TRUE(op.Start());
-    ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return op.Events().RecordCount() >= 85; }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        op.Connection(), [&] { return op.Events().RecordCount() >= 85; }, 200));
     ASSERT_EQ(op.State(), TVartekEventsOp::Fetching);
     const int before = op.Events().RecordCount();
     ASSERT_LT(before, 400);
 
     h.ctl->Faults().DropEvery = 1;
-    ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return op.State() == TVartekEventsOp::Connecting; }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        op.Connection(), [&] { return op.State() == TVartekEventsOp::Connecting; }, 200));
     EXPECT_EQ(op.StatusText(), "Нет связи с контроллером.");
 
     int clearedAt = -1;
     QObject::connect(&op.Events(), &TEventsTable::resetDone, [&] { clearedAt = op.Events().RecordCount(); });
     h.ctl->Faults().DropEvery = 0;
-    ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return op.State() != TVartekEventsOp::Connecting; }, 400));
-    ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return Done(op); }, 400));
+    ASSERT_TRUE(h.RunUntil(
+        op.Connection(), [&] { return op.State() != TVartekEventsOp::Connecting; }, 400));
+    ASSERT_TRUE(h.RunUntil(
+        op.Connection(), [&] { return Done(op); }, 400));
     EXPECT_EQ(clearedAt, 0);
     EXPECT_EQ(op.QueuedStarts(), (std::vector<int>{1, 86, 171, 256, 341}));
     ASSERT_EQ(op.Events().RecordCount(), 400);
@@ -144,11 +145,14 @@ TEST(EventsOp, ErrorReplyRestartsTheReading)
     std::vector<QString> texts;
     QObject::connect(&op, &TVartekEventsOp::StatusChanged, [&](const QString& t) { texts.push_back(t); });
     ASSERT_TRUE(op.Start());
-    ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return op.State() == TVartekEventsOp::Fetching; }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        op.Connection(), [&] { return op.State() == TVartekEventsOp::Fetching; }, 200));
     h.ctl->FillJournal(1000, 50, 13);
-    ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return op.State() == TVartekEventsOp::AskingStatus; }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        op.Connection(), [&] { return op.State() == TVartekEventsOp::AskingStatus; }, 200));
     EXPECT_EQ(op.StatusText(), TAppData::ErrorText(1));
-    ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return Done(op); }, 400));
+    ASSERT_TRUE(h.RunUntil(
+        op.Connection(), [&] { return Done(op); }, 400));
     EXPECT_EQ(op.QueuedStarts(), std::vector<int>{1000});
     ASSERT_EQ(op.Events().RecordCount(), 50);
     EXPECT_EQ(op.Events().Row(0).SN, 1000);
@@ -166,9 +170,11 @@ TEST(EventsOp, FewerEventsThanAnnouncedEndTheReadingWhenAllBlocksAreAnswered)
     TVartekEventsOp op(h.UdpRec(1));
     h.Prepare(op.Connection());
     ASSERT_TRUE(op.Start());
-    ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return op.State() == TVartekEventsOp::Fetching; }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        op.Connection(), [&] { return op.State() == TVartekEventsOp::Fetching; }, 200));
     h.ctl->FillJournal(1, 100, 0);
-    ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return Done(op); }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        op.Connection(), [&] { return Done(op); }, 200));
     EXPECT_EQ(op.Expected(), 170);
     EXPECT_EQ(op.Received(), 100);
     EXPECT_EQ(op.Events().RecordCount(), 100);
@@ -183,7 +189,8 @@ TEST(EventsOp, ErrorsOfClockRequestsAreIgnored)
     TVartekEventsOp op(h.UdpRec(1));
     h.Prepare(op.Connection());
     ASSERT_TRUE(op.Start());
-    ASSERT_TRUE(h.RunUntil(op.Connection(), [&] { return Done(op); }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        op.Connection(), [&] { return Done(op); }, 200));
     TVartekRequest clock(1, "");
     ASSERT_TRUE(clock.GetTime());
     op.Connection().Int().Events.OnError(nullptr, 1, 2, &clock);
@@ -262,13 +269,13 @@ struct EventsFilter : ::testing::Test {
     void SetUp() override
     {
         t.SetClock([this] { return now; });
-        t.Append(Ev(1, EncodeDate(2026, 11, 30) + EncodeTime(23, 59, 59), 0, 0, 100)); // last month
+        t.Append(Ev(1, EncodeDate(2026, 11, 30) + EncodeTime(23, 59, 59), 0, 0, 100));  // last month
         t.Append(Ev(2, EncodeDate(2026, 12, 1), 1, 1, 200));                            // month start
-        t.Append(Ev(3, today - 1 + EncodeTime(12, 0, 0), 13, 2, 0));                   // yesterday noon
+        t.Append(Ev(3, today - 1 + EncodeTime(12, 0, 0), 13, 2, 0));                    // yesterday noon
         t.Append(Ev(4, today, 0, 3, 100));                                              // today 00:00:00
-        t.Append(Ev(5, today + EncodeTime(10, 0, 0), 38, 0, 1));                       // today 10:00
+        t.Append(Ev(5, today + EncodeTime(10, 0, 0), 38, 0, 1));                        // today 10:00
         t.Append(Ev(6, today + 1, 0, 0, 300));                                          // tomorrow 00:00:00
-        t.Append(Ev(7, today + 1 + EncodeTime(0, 0, 1), 45, 0, 0));                    // code outside 0..41
+        t.Append(Ev(7, today + 1 + EncodeTime(0, 0, 1), 45, 0, 0));                     // code outside 0..41
     }
 
     std::vector<int> Shown(const TEventFilterData& f)
@@ -281,7 +288,7 @@ struct EventsFilter : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(EventsFilter, PeriodsKeepTheirDays)
 {
@@ -303,7 +310,7 @@ TEST_F(EventsFilter, CustomPeriodWithOnlyAnEndOrOnlyABeginning)
     f.Period = 5;
     f.EndUsed = true;
     f.End = today + EncodeTime(10, 0, 0);
-    f.Begin = today + 5; // not used
+    f.Begin = today + 5;  // not used
     EXPECT_EQ(Shown(f), (std::vector<int>{1, 2, 3, 4}));
     f.EndUsed = false;
     f.BeginUsed = true;
@@ -317,7 +324,7 @@ TEST_F(EventsFilter, CardDeviceAndEventTests)
     f.Card = 100;
     EXPECT_EQ(Shown(f), (std::vector<int>{1, 4}));
     f.Card = 0;
-    f.Device = 1; // DEVICE 0
+    f.Device = 1;  // DEVICE 0
     EXPECT_EQ(Shown(f), (std::vector<int>{1, 5, 6}));
     f.Device = 0;
     f.Events.fill(false);
@@ -337,7 +344,7 @@ TEST_F(EventsFilter, NeutralSettingsSwitchTheFilterOffAndNewRowsFollowIt)
     EXPECT_EQ(t.VisibleCount(), 3);
     EXPECT_EQ(t.Visible(2).SN, 8);
     TEventFilterData neutral = TEventFilterData::Default();
-    neutral.Begin = today - 10; // begin and end do not count
+    neutral.Begin = today - 10;  // begin and end do not count
     neutral.BeginUsed = true;
     EXPECT_TRUE(neutral.IsNeutral());
     EXPECT_EQ(Shown(neutral).size(), 9u);
@@ -364,11 +371,10 @@ TEST(EventsCsv, BytesOfASmallJournal)
     QBuffer buf;
     buf.open(QIODevice::WriteOnly);
     ASSERT_TRUE(WriteEventsCsv(t, buf, QLatin1Char('.'), QLatin1Char(':')));
-    EXPECT_EQ(buf.data().toStdString(),
-              "SN;EV_DATETIME;EV_CODE;DEVICE;CARD_NUM;EV_DATA;\r\n"
-              "0;\"01.12.2026 08:05:09\";20;3;;5;\r\n"
-              "65535;\"01.12.2026 08:05:09\";0;1;4660;;\r\n"
-              "1;\"02.01.2027 23:00:00\";17;0;;;\r\n");
+    EXPECT_EQ(buf.data().toStdString(), "SN;EV_DATETIME;EV_CODE;DEVICE;CARD_NUM;EV_DATA;\r\n"
+                                        "0;\"01.12.2026 08:05:09\";20;3;;5;\r\n"
+                                        "65535;\"01.12.2026 08:05:09\";0;1;4660;;\r\n"
+                                        "1;\"02.01.2027 23:00:00\";17;0;;;\r\n");
 
     TEventFilterData f = TEventFilterData::Default();
     f.Events[17] = false;
@@ -376,10 +382,9 @@ TEST(EventsCsv, BytesOfASmallJournal)
     QBuffer buf2;
     buf2.open(QIODevice::WriteOnly);
     ASSERT_TRUE(WriteEventsCsv(t, buf2, QLatin1Char('/'), QLatin1Char('-')));
-    EXPECT_EQ(buf2.data().toStdString(),
-              "SN;EV_DATETIME;EV_CODE;DEVICE;CARD_NUM;EV_DATA;\r\n"
-              "0;\"01/12/2026 08-05-09\";20;3;;5;\r\n"
-              "65535;\"01/12/2026 08-05-09\";0;1;4660;;\r\n");
+    EXPECT_EQ(buf2.data().toStdString(), "SN;EV_DATETIME;EV_CODE;DEVICE;CARD_NUM;EV_DATA;\r\n"
+                                         "0;\"01/12/2026 08-05-09\";20;3;;5;\r\n"
+                                         "65535;\"01/12/2026 08-05-09\";0;1;4660;;\r\n");
 }
 
 TEST(EventsCsv, FileIsCreatedAnewAndAFolderThatIsNotThereFails)

@@ -43,7 +43,7 @@ constexpr Faults Mild[] = {
     {"every reply dropped", 1, 0, 0, false},
 };
 
-} // namespace
+}  // namespace
 
 // The journal read under faults: every event once, at every step; when it
 // ends, the whole journal.
@@ -96,7 +96,7 @@ QString WriteImage(const QTemporaryDir& dir, int size)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 // A firmware upgrade under faults restarts the controller only when every
 // block was read back equal; otherwise it ends with an error and no restart.
@@ -123,7 +123,8 @@ TEST(OpsFaults, FirmwareRestartsOnlyAfterEveryBlockWasVerified)
         TOpRecorder rec(op);
         QTemporaryDir dir;
         op.Start();
-        ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return op.CurrentState() == TVartekUpgradeOp::Connected; }, 50));
+        ASSERT_TRUE(h.RunUntil(
+            op.Conn(), [&] { return op.CurrentState() == TVartekUpgradeOp::Connected; }, 50));
         Apply(h.ctl, c.f);
         h.ctl->Faults().MemFlip = c.memFlip;
         const int blocks = 12;
@@ -131,7 +132,8 @@ TEST(OpsFaults, FirmwareRestartsOnlyAfterEveryBlockWasVerified)
         const QByteArray image = op.Image();
         ASSERT_TRUE(op.BeginTransfer());
         // Ends, or sits waiting for a restart that a dead link never shows.
-        h.RunUntil(op.Conn(), [&] { return rec.Result.has_value(); }, 1500);
+        h.RunUntil(
+            op.Conn(), [&] { return rec.Result.has_value(); }, 1500);
 
         const uint8_t* mem = h.ctl->MemAt(Base, blocks * 128);
         ASSERT_NE(mem, nullptr);

@@ -47,7 +47,8 @@ TRunCount RunTransfer(TOpsHarness& h, Op& op, bool replyPaced, int maxSteps)
     int done = -1;
     QObject::connect(&op, &TTransferOp::Done, [&](bool ok) { done = ok ? 1 : 0; });
     EXPECT_TRUE(op.Start());
-    bool ended = h.RunUntil(op.Connection(), [&] { return done >= 0; }, maxSteps);
+    bool ended = h.RunUntil(
+        op.Connection(), [&] { return done >= 0; }, maxSteps);
     return TRunCount{op.Connection().TickCount(), op.Connection().DataSteps(), Exchanges(h.ctl), ended && done == 1};
 }
 
@@ -105,17 +106,21 @@ TRunCount FirmwareRun(bool replyPaced)
     f.write(QByteArray(128 * 150, '\x5A'));
     f.close();
     op.Start();
-    EXPECT_TRUE(h.RunUntil(op.Conn(), [&] { return op.CurrentState() == TVartekUpgradeOp::Connected; }, 50));
+    EXPECT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return op.CurrentState() == TVartekUpgradeOp::Connected; }, 50));
     EXPECT_TRUE(op.LoadImage(f.fileName()));
     EXPECT_TRUE(op.BeginTransfer());
     bool ended = h.RunUntil(
-        op.Conn(), [&] { return op.CurrentState() != TVartekUpgradeOp::Loading && op.CurrentState() != TVartekUpgradeOp::Verifying; },
+        op.Conn(),
+        [&] {
+            return op.CurrentState() != TVartekUpgradeOp::Loading && op.CurrentState() != TVartekUpgradeOp::Verifying;
+        },
         2000);
     return TRunCount{op.Conn().TickCount(), op.Conn().DataSteps(), Exchanges(h.ctl),
                      ended && op.CurrentState() == TVartekUpgradeOp::Restarting};
 }
 
-} // namespace
+}  // namespace
 
 TEST(Pacing, RepliesCarryTheSameExchangesInAFractionOfTheTimerTicks)
 {
@@ -159,8 +164,7 @@ TEST(Pacing, AnIdleControllerIsPolledOnlyByTheTimer)
     op.Connection().SetReplyPaced(true);
     ASSERT_TRUE(op.Start());
     ASSERT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return op.State() == TVartekEventsOp::Idle && op.Events().RecordCount() == 300; },
-        200));
+        op.Connection(), [&] { return op.State() == TVartekEventsOp::Idle && op.Events().RecordCount() == 300; }, 200));
     EXPECT_FALSE(op.Connection().Bulk());
     EXPECT_FALSE(op.Connection().Watching());
     const int steps = op.Connection().DataSteps();
@@ -190,7 +194,8 @@ TEST(Pacing, TimeoutsCountTimerTicksOnly)
         int online = -1;
         conn.Events.OnComm = [&](TVartekPoller*, int, int on) { online = on; };
         EXPECT_TRUE(conn.Open());
-        EXPECT_TRUE(h.RunUntil(conn, [&] { return online == 1; }, 20));
+        EXPECT_TRUE(h.RunUntil(
+            conn, [&] { return online == 1; }, 20));
         conn.SetBulk(true);
         EXPECT_EQ(conn.Watching(), replyPaced);
         h.ctl->Faults().DropEvery = 1;
@@ -243,15 +248,18 @@ TEST(Pacing, ALostLinkEndsTheBulkPhase)
     int online = -1;
     conn.Events.OnComm = [&](TVartekPoller*, int, int on) { online = on; };
     ASSERT_TRUE(conn.Open());
-    ASSERT_TRUE(h.RunUntil(conn, [&] { return online == 1; }, 20));
+    ASSERT_TRUE(h.RunUntil(
+        conn, [&] { return online == 1; }, 20));
     conn.SetBulk(true);
     EXPECT_TRUE(conn.Watching());
     h.ctl->Faults().DropEvery = 1;
-    ASSERT_TRUE(h.RunUntil(conn, [&] { return online == 0; }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        conn, [&] { return online == 0; }, 100));
     EXPECT_FALSE(conn.Bulk());
     EXPECT_FALSE(conn.Watching());
     h.ctl->Faults().DropEvery = 0;
-    ASSERT_TRUE(h.RunUntil(conn, [&] { return online == 1; }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        conn, [&] { return online == 1; }, 100));
     const int steps = conn.DataSteps();
     const int64_t before = Exchanges(h.ctl);
     for (int i = 0; i < 20; ++i)

@@ -49,7 +49,10 @@ protected:
         op->Start();
     }
     bool Run(const std::function<bool()>& done, int steps = 200) { return h.RunUntil(op->Conn(), done, steps); }
-    bool Reading() { return Run([&] { return op->CurrentState() == TReadCardsOp::Reading; }); }
+    bool Reading()
+    {
+        return Run([&] { return op->CurrentState() == TReadCardsOp::Reading; });
+    }
     // The dialog's close: ask, and once refused wait for the end of the run.
     bool CloseDialog()
     {
@@ -77,7 +80,7 @@ protected:
     std::vector<std::array<int, 4>> modeRequests;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ReadCards, AReaderAlreadyReadingCardsIsUsedAsItIs)
 {
@@ -241,16 +244,15 @@ TEST_P(UsbCards, Decode)
     EXPECT_EQ(card.Number, c.number) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Usb, UsbCards,
-    ::testing::Values(UsbCase{"12,345", 16, 0, 0, 0, 16, TUsbCard::Ok, 345},
-                      UsbCase{"12,345", 16, 8, 12, 0, 16, TUsbCard::Ok, 345},
-                      UsbCase{"12,345", 16, 8, 13, 0, 16, TUsbCard::WrongFacility, 0},
-                      UsbCase{"12,345", 0, 0, 0, 0, 24, TUsbCard::Ok, 12 * 65536 + 345},
-                      UsbCase{"786777", 16, 0, 0, 1, 8, TUsbCard::Ok, (786777 >> 1) & 0xFF},
-                      UsbCase{"карта", 16, 0, 0, 0, 16, TUsbCard::ReadError, 0},
-                      UsbCase{"12,99999", 16, 0, 0, 0, 16, TUsbCard::ReadError, 0},
-                      UsbCase{"-5", 0, 0, 0, 40, 32, TUsbCard::Ok, -1}));
+INSTANTIATE_TEST_SUITE_P(Usb, UsbCards,
+                         ::testing::Values(UsbCase{"12,345", 16, 0, 0, 0, 16, TUsbCard::Ok, 345},
+                                           UsbCase{"12,345", 16, 8, 12, 0, 16, TUsbCard::Ok, 345},
+                                           UsbCase{"12,345", 16, 8, 13, 0, 16, TUsbCard::WrongFacility, 0},
+                                           UsbCase{"12,345", 0, 0, 0, 0, 24, TUsbCard::Ok, 12 * 65536 + 345},
+                                           UsbCase{"786777", 16, 0, 0, 1, 8, TUsbCard::Ok, (786777 >> 1) & 0xFF},
+                                           UsbCase{"карта", 16, 0, 0, 0, 16, TUsbCard::ReadError, 0},
+                                           UsbCase{"12,99999", 16, 0, 0, 0, 16, TUsbCard::ReadError, 0},
+                                           UsbCase{"-5", 0, 0, 0, 40, 32, TUsbCard::Ok, -1}));
 
 // Replies pace only the following of the journal: a reader waiting for a
 // card is polled once a tick; a presented card is fetched without waiting

@@ -53,7 +53,8 @@ TEST(TransferFaults, DownloadGivesTheMemoryOrAnError)
         TRun run;
         run.Watch(op);
         ASSERT_TRUE(op.Start());
-        h.RunUntil(op.Connection(), [&] { return run.done >= 0; }, 3000);
+        h.RunUntil(
+            op.Connection(), [&] { return run.done >= 0; }, 3000);
         if (f.mustSucceed) {
             ASSERT_EQ(run.done, 1);
         }
@@ -91,7 +92,8 @@ TEST(TransferFaults, UploadEndsVerifiedOrCountsWhatWasNotConfirmed)
         run.Watch(op);
         Apply(h.ctl, f);
         ASSERT_TRUE(op.Start());
-        h.RunUntil(op.Connection(), [&] { return run.done >= 0; }, 3000);
+        h.RunUntil(
+            op.Connection(), [&] { return run.done >= 0; }, 3000);
         if (f.mustSucceed) {
             ASSERT_EQ(run.done, 1) << (run.messages.empty() ? "" : run.messages.back().toStdString());
         }
@@ -105,7 +107,8 @@ TEST(TransferFaults, UploadEndsVerifiedOrCountsWhatWasNotConfirmed)
             TRun b;
             b.Watch(back);
             ASSERT_TRUE(back.Start());
-            ASSERT_TRUE(h.RunUntil(back.Connection(), [&] { return b.done >= 0; }, 3000));
+            ASSERT_TRUE(h.RunUntil(
+                back.Connection(), [&] { return b.done >= 0; }, 3000));
             ASSERT_EQ(b.done, 1);
             TVrkConfig want = *edited;
             for (auto& hd : want.Holidays)

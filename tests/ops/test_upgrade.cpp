@@ -68,11 +68,19 @@ struct Upgrade {
         op->Start();
     }
 
-    bool Connect() { return h.RunUntil(op->Conn(), [&] { return op->CurrentState() == 2; }, 50); }
-    bool RunToEnd(int steps = 400) { return h.RunUntil(op->Conn(), [&] { return rec->Result.has_value(); }, steps); }
+    bool Connect()
+    {
+        return h.RunUntil(
+            op->Conn(), [&] { return op->CurrentState() == 2; }, 50);
+    }
+    bool RunToEnd(int steps = 400)
+    {
+        return h.RunUntil(
+            op->Conn(), [&] { return rec->Result.has_value(); }, steps);
+    }
 };
 
-} // namespace
+}  // namespace
 
 struct ImageCase {
     int fileSize;
@@ -96,7 +104,9 @@ TEST_P(UpgradeImages, WritesReadsBackAndRestartsIntoSilence)
     EXPECT_EQ(u.op->CurrentState(), 3);
     EXPECT_EQ(u.rec->StatusText, "Загрузка прошивки...");
     EXPECT_FALSE(u.op->Conn().Item()->AutoPoll);
-    ASSERT_TRUE(u.h.RunUntil(u.op->Conn(), [&] { return u.op->CurrentState() == 5; }, 100)) << u.rec->LastMessage().toStdString();
+    ASSERT_TRUE(u.h.RunUntil(
+        u.op->Conn(), [&] { return u.op->CurrentState() == 5; }, 100))
+        << u.rec->LastMessage().toStdString();
     EXPECT_EQ(u.rec->StatusText, "Рестарт...");
     EXPECT_TRUE(u.op->Conn().Item()->AutoPoll);
     ASSERT_TRUE(u.RunToEnd());
@@ -170,7 +180,8 @@ TEST(Upgrade, AControllerThatKeepsAnsweringAfterTheRestartKeepsWaiting)
     ASSERT_TRUE(u.Connect());
     ASSERT_TRUE(u.op->LoadImage(WriteFirmware(u.dir, 200)));
     ASSERT_TRUE(u.op->BeginTransfer());
-    ASSERT_TRUE(u.h.RunUntil(u.op->Conn(), [&] { return Count(u.h.ctl, VartekCmd::Restart) > 0; }, 100));
+    ASSERT_TRUE(u.h.RunUntil(
+        u.op->Conn(), [&] { return Count(u.h.ctl, VartekCmd::Restart) > 0; }, 100));
     for (int i = 0; i < 200; ++i)
         u.h.Step(u.op->Conn());
     EXPECT_EQ(u.op->CurrentState(), 5);
@@ -193,10 +204,12 @@ TEST(Upgrade, AnErrorReplyEndsTheTransfer)
     TOpRecorder rec(op);
     QTemporaryDir dir;
     op.Start();
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return op.CurrentState() == 2; }, 50));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return op.CurrentState() == 2; }, 50));
     ASSERT_TRUE(op.LoadImage(WriteFirmware(dir, 10)));
     ASSERT_TRUE(op.BeginTransfer());
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return rec.Result.has_value(); }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return rec.Result.has_value(); }, 100));
     EXPECT_FALSE(*rec.Result);
     EXPECT_EQ(rec.LastMessage(), TAppData::ErrorText(3));
     EXPECT_EQ(op.CurrentState(), 0);
@@ -212,7 +225,8 @@ TEST(Upgrade, MemoryRepliesOutsideTheImageAreVerificationErrors)
         ASSERT_TRUE(u.Connect());
         ASSERT_TRUE(u.op->LoadImage(WriteFirmware(u.dir, 300)));
         ASSERT_TRUE(u.op->BeginTransfer());
-        ASSERT_TRUE(u.h.RunUntil(u.op->Conn(), [&] { return u.op->CurrentState() == 4; }, 100));
+        ASSERT_TRUE(u.h.RunUntil(
+            u.op->Conn(), [&] { return u.op->CurrentState() == 4; }, 100));
         uint8_t block[128] = {};
         u.op->Conn().Int().Events.OnMem(nullptr, 1, address, block, 128);
         EXPECT_EQ(u.rec->LastMessage(), "Ошибка верификации!") << address;
@@ -231,7 +245,8 @@ TEST(Upgrade, RepliesNotTheTimerPaceTheTransfer)
     ASSERT_TRUE(u.op->BeginTransfer());
     u.h.ctl->ResetCounts();
     int ticksBefore = conn.TickCount();
-    ASSERT_TRUE(u.h.RunUntil(conn, [&] { return u.op->CurrentState() == 5 || u.op->CurrentState() == 0; }, 2000));
+    ASSERT_TRUE(u.h.RunUntil(
+        conn, [&] { return u.op->CurrentState() == 5 || u.op->CurrentState() == 0; }, 2000));
     ASSERT_EQ(u.op->CurrentState(), 5);
     int timerTicks = conn.TickCount() - ticksBefore;
     int64_t exchanges = Count(u.h.ctl, VartekCmd::SetMem) + Count(u.h.ctl, VartekCmd::GetMem);

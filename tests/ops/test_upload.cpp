@@ -20,16 +20,16 @@ struct UploadRun {
     {
         h.Prepare(op.Connection());
         QObject::connect(&op, &TTransferOp::Done, [this](bool ok) { done = ok ? 1 : 0; });
-        QObject::connect(&op, &TTransferOp::Message, [this](int kind, const QString& text) {
-            messages.emplace_back(kind, text);
-        });
+        QObject::connect(&op, &TTransferOp::Message,
+                         [this](int kind, const QString& text) { messages.emplace_back(kind, text); });
     }
 
     bool Run(int maxSteps)
     {
         if (!op.Start())
             return false;
-        return h.RunUntil(op.Connection(), [this] { return done >= 0; }, maxSteps);
+        return h.RunUntil(
+            op.Connection(), [this] { return done >= 0; }, maxSteps);
     }
 
     std::vector<const TTransferOp::TSentRequest*> SentOf(int code) const
@@ -88,7 +88,8 @@ std::unique_ptr<TVrkConfig> Download(TOpsHarness& h, const TVartekRec& rec)
     bool ok = false, done = false;
     QObject::connect(&op, &TTransferOp::Done, [&](bool r) { ok = r, done = true; });
     EXPECT_TRUE(op.Start());
-    EXPECT_TRUE(h.RunUntil(op.Connection(), [&] { return done; }, 4000));
+    EXPECT_TRUE(h.RunUntil(
+        op.Connection(), [&] { return done; }, 4000));
     EXPECT_TRUE(ok);
     return op.TakeImage();
 }
@@ -347,13 +348,15 @@ TEST(Upload, EchoOutsideItsSectionIsADifference)
         run.op.Image().Links[i].Changed = true;
     run.op.SetFull(false);
     ASSERT_TRUE(run.op.Start());
-    ASSERT_TRUE(h.RunUntil(run.op.Connection(), [&] { return run.op.State() == TVartekUploadOp::Transferring; }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        run.op.Connection(), [&] { return run.op.State() == TVartekUploadOp::Transferring; }, 100));
     TVartekEvents& ev = run.op.Connection().Int().Events;
     ev.OnHoliday(nullptr, 1, TVartekHolidayData{200, 1, 0});
     ev.OnLink(nullptr, 1, TVartekLinkData{-3, 255});
     EXPECT_EQ(run.op.ErrorCount(), 2);
     EXPECT_EQ(run.op.RepliesCounted(), 2);
-    ASSERT_TRUE(h.RunUntil(run.op.Connection(), [&] { return run.done >= 0; }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        run.op.Connection(), [&] { return run.done >= 0; }, 100));
     EXPECT_EQ(run.done, 0);
     EXPECT_EQ(run.messages.back().second, TVartekUploadOp::TextErrors + "2");
 }
@@ -365,9 +368,11 @@ TEST(Upload, LinkLossMidWayIsShownAndNeverEndsInSuccess)
     UploadRun run(h, h.UdpRec());
     run.op.Image() = *EditedImage(2000);
     ASSERT_TRUE(run.op.Start());
-    ASSERT_TRUE(h.RunUntil(run.op.Connection(), [&] { return run.op.RepliesCounted() > 40; }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        run.op.Connection(), [&] { return run.op.RepliesCounted() > 40; }, 200));
     h.ctl->Faults().DropEvery = 1;
-    ASSERT_TRUE(h.RunUntil(run.op.Connection(), [&] { return run.op.StatusText() == TTransferOp::TextNoLink; }, 100));
+    ASSERT_TRUE(h.RunUntil(
+        run.op.Connection(), [&] { return run.op.StatusText() == TTransferOp::TextNoLink; }, 100));
     h.ctl->Faults().DropEvery = 0;
     for (int i = 0; i < 300 && run.done < 0; ++i)
         h.Step(run.op.Connection());

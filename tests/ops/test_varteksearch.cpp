@@ -29,7 +29,7 @@ void Attach(TVartekSearchThread& t, std::vector<TFound>& found)
     };
 }
 
-} // namespace
+}  // namespace
 
 TEST(SearchThread, AnswersReachTheMainThreadWithTheirFields)
 {
@@ -103,7 +103,7 @@ TEST(SearchThread, StopServesTheHandOverTheWorkerIsBlockedIn)
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(found[0].InMainThread);
     EXPECT_FALSE(t.HandOverPending());
-    QCoreApplication::processEvents(); // the queued call finds nothing left
+    QCoreApplication::processEvents();  // the queued call finds nothing left
     EXPECT_EQ(found.size(), 1u);
 }
 
@@ -149,12 +149,11 @@ TEST(SearchThread, ForeignAndBrokenDatagramsAreSkipped)
     ASSERT_TRUE(other.BuildReply(9, 5, data, 7));
     ASSERT_TRUE(broken.BuildReply(9, 127, data, 13));
     broken.CorruptFcs();
-    std::vector<std::vector<uint8_t>> out = {{'h', 'e', 'l', 'l', 'o'}, other.Packed(), broken.Packed(),
-                                             good.Packed()};
+    std::vector<std::vector<uint8_t>> out = {{'h', 'e', 'l', 'l', 'o'}, other.Packed(), broken.Packed(), good.Packed()};
     for (const auto& d : out)
         sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
 
-    TSearchHarness idle; // only for its bounded serving loop
+    TSearchHarness idle;  // only for its bounded serving loop
     EXPECT_TRUE(idle.ServeUntil([&] { return t.Received() >= 4 && !found.empty(); }));
     t.Stop();
     close(fd);

@@ -776,8 +776,8 @@ TEST_F(PollerTest, WatchedHostSparesTheIdleReads)
         bool watched;
         bool hostDrains;  // the host delivers the datagram before the tick
     };
-    for (const Case& c : {Case{"timer reads", false, false}, Case{"host drains", true, true},
-                          Case{"host late", true, false}}) {
+    for (const Case& c :
+         {Case{"timer reads", false, false}, Case{"host drains", true, true}, Case{"host late", true, false}}) {
         SCOPED_TRACE(c.name);
         TVartekList reg;
         TVartekInt host;

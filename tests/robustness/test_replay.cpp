@@ -34,9 +34,7 @@ const TTarget kTargets[] = {
     {"registry", FuzzRegistry},
 #endif
 #ifdef VARTEK_REPLAY_CONFIGURATOR
-    {"vrk", FuzzVrk},
-    {"cardholders", FuzzCardholders},
-    {"directory", FuzzDirectory},
+    {"vrk", FuzzVrk},           {"cardholders", FuzzCardholders}, {"directory", FuzzDirectory},
     {"vrkgrid", FuzzVrkGrid},
 #endif
 #ifdef VARTEK_REPLAY_AUTOMATION

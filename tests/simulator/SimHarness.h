@@ -86,8 +86,8 @@ public:
     // Registry entry for a UDP controller of the server (after Start).
     void AddUdpEntry(int id, TSimController* c, const std::string& auth = "")
     {
-        auto e = std::make_unique<TVartekListItem>(id, c->Addr(), server.UdpPort(c), VartekConType::Udp,
-                                                   c->EndpointIp());
+        auto e =
+            std::make_unique<TVartekListItem>(id, c->Addr(), server.UdpPort(c), VartekConType::Udp, c->EndpointIp());
         e->Auth = auth;
         ASSERT_TRUE(registry.Add(std::move(e)));
     }

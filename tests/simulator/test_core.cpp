@@ -876,8 +876,8 @@ TEST(SimOptions, AcceptALineOfControllersAndPerControllerKeys)
     ASSERT_TRUE(SimParseOptions(
         {"-c",
          "udp=127.0.0.7:0,kind=old,cells=300,batch=30,drop=4,short-state,mem-flip=0xC0020005,no-restart,bad-holiday=5",
-         "-c", "pty=bus,name=door,baud=9600", "-c", "pty=bus,version=0x0712,auth=1234", "--search-port", "off", "--control",
-         "unix:/tmp/x.sock"},
+         "-c", "pty=bus,name=door,baud=9600", "-c", "pty=bus,version=0x0712,auth=1234", "--search-port", "off",
+         "--control", "unix:/tmp/x.sock"},
         o, error, help))
         << error;
     ASSERT_EQ(o.Controllers.size(), 3u);

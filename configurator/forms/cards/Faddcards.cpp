@@ -59,8 +59,8 @@ void TAddCardsForm::Accept()
     const int32_t card = TAppData::StrToCardNum(ui->edCardNum->text());
     if (card == -1)
         return fail(QStringLiteral("Неверно указан номер карточки!"), ui->edCardNum);
-    if (ui->cbActivate->isChecked() && ui->cbDeactivate->isChecked()
-        && ui->edDeactivate->date() < ui->edActivate->date())
+    if (ui->cbActivate->isChecked() && ui->cbDeactivate->isChecked() &&
+        ui->edDeactivate->date() < ui->edActivate->date())
         return fail(QStringLiteral("Дата деактивации меньше даты активации!"), ui->edDeactivate);
 
     TCardOptions o;

@@ -12,8 +12,8 @@ using namespace CardControls;
 
 bool TCardEditValues::SameCell(const TCardEditValues& o) const
 {
-    return Flags == o.Flags && CardNum == o.CardNum && Activate == o.Activate && Deactivate == o.Deactivate
-        && Pin == o.Pin && Tzr == o.Tzr && UseLimit == o.UseLimit;
+    return Flags == o.Flags && CardNum == o.CardNum && Activate == o.Activate && Deactivate == o.Deactivate &&
+           Pin == o.Pin && Tzr == o.Tzr && UseLimit == o.UseLimit;
 }
 
 TCardEditForm::TCardEditForm(TAppData& data, QWidget* parent)
@@ -62,7 +62,7 @@ void TCardEditForm::showEvent(QShowEvent* event)
     QComboBox* tz[4] = {ui->cbTzRdr1, ui->cbTzRdr2, ui->cbTzRdr3, ui->cbTzRdr4};
     for (int r = 0; r < 4; ++r)
         if (!SelectTz(tz[r], v.Tzr[size_t(r)]))
-            tz[r]->setCurrentIndex(-1); // a value no item stands for is kept as it is
+            tz[r]->setCurrentIndex(-1);  // a value no item stands for is kept as it is
     ui->cbUseLimit->setChecked(v.UseLimit != 255);
     if (v.UseLimit != 255)
         ui->edUseLimit->setValue(v.UseLimit);
@@ -73,9 +73,9 @@ void TCardEditForm::showEvent(QShowEvent* event)
 void TCardEditForm::UpdateEnabling()
 {
     const bool used = ui->cbCellUsed->isChecked();
-    QWidget* cell[] = {ui->lblCellNum, ui->edCardNum, ui->cbCardStatus, ui->edUserName, ui->cbCheckAPB,
-                       ui->cbGuest, ui->cbActivate, ui->cbDeactivate, ui->edPIN, ui->cbTzRdr1, ui->cbTzRdr2,
-                       ui->cbTzRdr3, ui->cbTzRdr4, ui->cbUseLimit};
+    QWidget* cell[] = {ui->lblCellNum, ui->edCardNum,  ui->cbCardStatus, ui->edUserName, ui->cbCheckAPB,
+                       ui->cbGuest,    ui->cbActivate, ui->cbDeactivate, ui->edPIN,      ui->cbTzRdr1,
+                       ui->cbTzRdr2,   ui->cbTzRdr3,   ui->cbTzRdr4,     ui->cbUseLimit};
     for (QWidget* w : cell)
         w->setEnabled(used);
     for (QLabel* l : findChildren<QLabel*>(QRegularExpression(QStringLiteral("^lblText"))))
@@ -114,8 +114,8 @@ void TCardEditForm::Accept()
             Fail(QStringLiteral("Неверно указан номер карточки!"), ui->edCardNum);
             return;
         }
-        if (ui->cbActivate->isChecked() && ui->cbDeactivate->isChecked()
-            && ui->edDeactivate->date() < ui->edActivate->date()) {
+        if (ui->cbActivate->isChecked() && ui->cbDeactivate->isChecked() &&
+            ui->edDeactivate->date() < ui->edActivate->date()) {
             Fail(QStringLiteral("Дата деактивации меньше даты активации!"), ui->edDeactivate);
             return;
         }

@@ -39,18 +39,16 @@ TCardsForm::TCardsForm(TAppData& data, QWidget* parent)
     // The current row stays highlighted when the grid loses the focus.
     QPalette pal = grid->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     grid->setPalette(pal);
     grid->installEventFilter(this);
 
     connect(&data.cdsCards, &TDataTable::currentChanged, this, &TCardsForm::RowChanged);
     connect(&data.cdsCards, &TDataTable::resetDone, this, [this] { RowChanged(Data().cdsCards.CurrentIndex()); });
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (!FSyncing && current.isValid())
-                    Data().cdsCards.MoveTo(current.row());
-            });
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (!FSyncing && current.isValid())
+            Data().cdsCards.MoveTo(current.row());
+    });
     connect(grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         if (i.isValid())
             EditCell();
@@ -178,14 +176,9 @@ bool TCardsForm::eventFilter(QObject* watched, QEvent* event)
             return TEditorForm::eventFilter(watched, event);
         switch (key->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            EditCell();
-            return true;
-        case Qt::Key_Space:
-            ToggleMark();
-            return true;
-        default:
-            break;
+        case Qt::Key_Enter: EditCell(); return true;
+        case Qt::Key_Space: ToggleMark(); return true;
+        default: break;
         }
     }
     return TEditorForm::eventFilter(watched, event);
@@ -198,7 +191,7 @@ void TCardsForm::ToggleMark()
         return;
     TCardRow row = t.Current();
     row.IS_CHECKED = !row.IS_CHECKED;
-    t.Post(std::move(row)); // a refused post leaves the row as it was
+    t.Post(std::move(row));  // a refused post leaves the row as it was
 }
 
 void TCardsForm::EditCell()

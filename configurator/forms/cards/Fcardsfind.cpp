@@ -16,8 +16,8 @@ TCardsFindForm::TCardsFindForm(TAppData& data, QWidget* parent)
         FillTz(c, true);
         c->setCurrentIndex(0);
     }
-    for (QComboBox* c : {ui->cbCellStat, ui->cbCardStat, ui->cbCheckAPB, ui->cbUserType, ui->cbActivation,
-                         ui->cbTzRdr1, ui->cbTzRdr2, ui->cbTzRdr3, ui->cbTzRdr4, ui->cbUseLimit}) {
+    for (QComboBox* c : {ui->cbCellStat, ui->cbCardStat, ui->cbCheckAPB, ui->cbUserType, ui->cbActivation, ui->cbTzRdr1,
+                         ui->cbTzRdr2, ui->cbTzRdr3, ui->cbTzRdr4, ui->cbUseLimit}) {
         c->setCurrentIndex(0);
         connect(c, &QComboBox::currentIndexChanged, this, &TCardsFindForm::CriterionChanged);
     }
@@ -61,9 +61,9 @@ void TCardsFindForm::CriterionChanged()
 void TCardsFindForm::UpdateEnabling()
 {
     const bool criteria = ui->cbCellStat->currentIndex() == 0 && !FBusy;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             ui->cbCardStat, ui->edUserName, ui->cbCheckAPB, ui->cbUserType, ui->cbActivation, ui->cbTzRdr1,
-             ui->cbTzRdr2, ui->cbTzRdr3, ui->cbTzRdr4, ui->cbUseLimit, ui->butCheck, ui->butUncheck})
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->cbCardStat, ui->edUserName, ui->cbCheckAPB, ui->cbUserType,
+                                                      ui->cbActivation, ui->cbTzRdr1, ui->cbTzRdr2, ui->cbTzRdr3,
+                                                      ui->cbTzRdr4, ui->cbUseLimit, ui->butCheck, ui->butUncheck})
         w->setEnabled(criteria);
     ui->cbCellStat->setEnabled(!FBusy);
     ui->butFind->setEnabled(!FBusy);
@@ -84,22 +84,43 @@ bool TCardsFindForm::Matches(const TCardRow& r) const
     if (!(flags & 1))
         return false;
     switch (ui->cbCardStat->currentIndex()) {
-    case 1: if (flags & 2) return false; break;
-    case 2: if ((flags & (2 | 8)) != 2) return false; break;
-    case 3: if ((flags & (2 | 8)) != (2 | 8)) return false; break;
+    case 1:
+        if (flags & 2)
+            return false;
+        break;
+    case 2:
+        if ((flags & (2 | 8)) != 2)
+            return false;
+        break;
+    case 3:
+        if ((flags & (2 | 8)) != (2 | 8))
+            return false;
+        break;
     default: break;
     }
     const QString name = ui->edUserName->text();
     if (!name.isEmpty() && !r.CardHolderName.toUpper().startsWith(name.toUpper()))
         return false;
     switch (ui->cbCheckAPB->currentIndex()) {
-    case 1: if (!(flags & 4)) return false; break;
-    case 2: if (flags & 4) return false; break;
+    case 1:
+        if (!(flags & 4))
+            return false;
+        break;
+    case 2:
+        if (flags & 4)
+            return false;
+        break;
     default: break;
     }
     switch (ui->cbUserType->currentIndex()) {
-    case 1: if (flags & 16) return false; break;
-    case 2: if (!(flags & 16)) return false; break;
+    case 1:
+        if (flags & 16)
+            return false;
+        break;
+    case 2:
+        if (!(flags & 16))
+            return false;
+        break;
     default: break;
     }
     if (ui->cbActivation->currentIndex() > 0) {
@@ -109,9 +130,18 @@ bool TCardsFindForm::Matches(const TCardRow& r) const
         const bool notYet = r.ACTIVATE != 0 && now < r.ACTIVATE;
         const bool expired = !notYet && r.DEACTIVATE != 0 && now > r.DEACTIVATE;
         switch (ui->cbActivation->currentIndex()) {
-        case 1: if (notYet || expired) return false; break;
-        case 2: if (!expired) return false; break;
-        case 3: if (!notYet) return false; break;
+        case 1:
+            if (notYet || expired)
+                return false;
+            break;
+        case 2:
+            if (!expired)
+                return false;
+            break;
+        case 3:
+            if (!notYet)
+                return false;
+            break;
         default: break;
         }
     }
@@ -122,9 +152,18 @@ bool TCardsFindForm::Matches(const TCardRow& r) const
             return false;
     }
     switch (ui->cbUseLimit->currentIndex()) {
-    case 1: if (r.USE_LIMIT != 255) return false; break;
-    case 2: if (r.USE_LIMIT < 1 || r.USE_LIMIT > 254) return false; break;
-    case 3: if (r.USE_LIMIT != 0) return false; break;
+    case 1:
+        if (r.USE_LIMIT != 255)
+            return false;
+        break;
+    case 2:
+        if (r.USE_LIMIT < 1 || r.USE_LIMIT > 254)
+            return false;
+        break;
+    case 3:
+        if (r.USE_LIMIT != 0)
+            return false;
+        break;
     default: break;
     }
     return true;
@@ -147,8 +186,8 @@ void TCardsFindForm::Find()
             break;
         if (t.Eof()) {
             if (TMessageBox::Question(this, windowTitle(),
-                                      QStringLiteral("Достигнут конец списка. Продолжить поиск сначала?"))
-                != QMessageBox::Yes)
+                                      QStringLiteral("Достигнут конец списка. Продолжить поиск сначала?")) !=
+                QMessageBox::Yes)
                 break;
             t.First();
         }

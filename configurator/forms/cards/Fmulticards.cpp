@@ -11,9 +11,9 @@ using namespace CardControls;
 
 namespace {
 constexpr int kUnchanged = 0;
-constexpr int kSet2 = 1; // "Установить" of a two-item list
-constexpr int kSet3 = 2; // "Установить" of a three-item list
-} // namespace
+constexpr int kSet2 = 1;  // "Установить" of a two-item list
+constexpr int kSet3 = 2;  // "Установить" of a three-item list
+}  // namespace
 
 TMultiCardsForm::TMultiCardsForm(TAppData& data, QWidget* parent)
     : QDialog(parent), FData(data), ui(std::make_unique<Ui::TMultiCardsForm>())
@@ -23,9 +23,9 @@ TMultiCardsForm::TMultiCardsForm(TAppData& data, QWidget* parent)
         FillTz(c, false);
     ui->edActivate->setDate(QDate::currentDate());
     ui->edDeactivate->setDate(QDate::currentDate());
-    for (QComboBox* c : {ui->cbOpCellBusy, ui->cbOpCardStat, ui->cbOpCheckAPB, ui->cbOpGuest, ui->cbOpActivate,
-                         ui->cbOpDeactivate, ui->cbOpTzRdr1, ui->cbOpTzRdr2, ui->cbOpTzRdr3, ui->cbOpTzRdr4,
-                         ui->cbOpUseLimit})
+    for (QComboBox* c :
+         {ui->cbOpCellBusy, ui->cbOpCardStat, ui->cbOpCheckAPB, ui->cbOpGuest, ui->cbOpActivate, ui->cbOpDeactivate,
+          ui->cbOpTzRdr1, ui->cbOpTzRdr2, ui->cbOpTzRdr3, ui->cbOpTzRdr4, ui->cbOpUseLimit})
         connect(c, &QComboBox::currentIndexChanged, this, &TMultiCardsForm::UpdateEnabling);
     connect(ui->butOk, &QPushButton::clicked, this, &TMultiCardsForm::Accept);
     connect(ui->butCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -44,9 +44,9 @@ bool TMultiCardsForm::Execute(TAppData& data, QWidget* parent)
 
 void TMultiCardsForm::showEvent(QShowEvent* event)
 {
-    for (QComboBox* c : {ui->cbOpCellBusy, ui->cbOpCardStat, ui->cbOpCheckAPB, ui->cbOpGuest, ui->cbOpActivate,
-                         ui->cbOpDeactivate, ui->cbOpTzRdr1, ui->cbOpTzRdr2, ui->cbOpTzRdr3, ui->cbOpTzRdr4,
-                         ui->cbOpUseLimit, ui->cbCardStat})
+    for (QComboBox* c :
+         {ui->cbOpCellBusy, ui->cbOpCardStat, ui->cbOpCheckAPB, ui->cbOpGuest, ui->cbOpActivate, ui->cbOpDeactivate,
+          ui->cbOpTzRdr1, ui->cbOpTzRdr2, ui->cbOpTzRdr3, ui->cbOpTzRdr4, ui->cbOpUseLimit, ui->cbCardStat})
         c->setCurrentIndex(0);
     for (QComboBox* c : {ui->cbTzRdr1, ui->cbTzRdr2, ui->cbTzRdr3, ui->cbTzRdr4})
         SelectTz(c, TZ_NEVER);
@@ -63,11 +63,16 @@ void TMultiCardsForm::UpdateEnabling()
         int Set;
     };
     const TLine all[] = {
-        {ui->cbOpCardStat, ui->cbCardStat, kSet2},   {ui->cbOpCheckAPB, nullptr, kSet3},
-        {ui->cbOpGuest, nullptr, kSet3},             {ui->cbOpActivate, ui->edActivate, kSet3},
-        {ui->cbOpDeactivate, ui->edDeactivate, kSet3}, {ui->cbOpTzRdr1, ui->cbTzRdr1, kSet2},
-        {ui->cbOpTzRdr2, ui->cbTzRdr2, kSet2},       {ui->cbOpTzRdr3, ui->cbTzRdr3, kSet2},
-        {ui->cbOpTzRdr4, ui->cbTzRdr4, kSet2},       {ui->cbOpUseLimit, ui->edUseLimit, kSet3},
+        {ui->cbOpCardStat, ui->cbCardStat, kSet2},
+        {ui->cbOpCheckAPB, nullptr, kSet3},
+        {ui->cbOpGuest, nullptr, kSet3},
+        {ui->cbOpActivate, ui->edActivate, kSet3},
+        {ui->cbOpDeactivate, ui->edDeactivate, kSet3},
+        {ui->cbOpTzRdr1, ui->cbTzRdr1, kSet2},
+        {ui->cbOpTzRdr2, ui->cbTzRdr2, kSet2},
+        {ui->cbOpTzRdr3, ui->cbTzRdr3, kSet2},
+        {ui->cbOpTzRdr4, ui->cbTzRdr4, kSet2},
+        {ui->cbOpUseLimit, ui->edUseLimit, kSet3},
     };
     for (const TLine& l : all) {
         l.Op->setEnabled(lines);
@@ -80,9 +85,9 @@ void TMultiCardsForm::Accept()
 {
     const bool clear = ui->cbOpCellBusy->currentIndex() != kUnchanged;
     if (!clear) {
-        const QComboBox* ops[] = {ui->cbOpCardStat, ui->cbOpCheckAPB, ui->cbOpGuest, ui->cbOpActivate,
-                                  ui->cbOpDeactivate, ui->cbOpTzRdr1, ui->cbOpTzRdr2, ui->cbOpTzRdr3,
-                                  ui->cbOpTzRdr4, ui->cbOpUseLimit};
+        const QComboBox* ops[] = {ui->cbOpCardStat,   ui->cbOpCheckAPB, ui->cbOpGuest,  ui->cbOpActivate,
+                                  ui->cbOpDeactivate, ui->cbOpTzRdr1,   ui->cbOpTzRdr2, ui->cbOpTzRdr3,
+                                  ui->cbOpTzRdr4,     ui->cbOpUseLimit};
         bool none = std::all_of(std::begin(ops), std::end(ops),
                                 [](const QComboBox* c) { return c->currentIndex() == kUnchanged; });
         if (none && !ui->cbDelCardHolders->isChecked()) {
@@ -90,8 +95,8 @@ void TMultiCardsForm::Accept()
             return;
         }
         // Only two dates that are both being set can contradict each other.
-        if (ui->cbOpActivate->currentIndex() == kSet3 && ui->cbOpDeactivate->currentIndex() == kSet3
-            && ui->edDeactivate->date() < ui->edActivate->date()) {
+        if (ui->cbOpActivate->currentIndex() == kSet3 && ui->cbOpDeactivate->currentIndex() == kSet3 &&
+            ui->edDeactivate->date() < ui->edActivate->date()) {
             TMessageBox::Critical(this, windowTitle(), QStringLiteral("Дата деактивации меньше даты активации!"));
             ui->edDeactivate->setFocus();
             return;

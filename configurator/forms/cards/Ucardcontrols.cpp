@@ -69,4 +69,4 @@ bool FieldValid(const QLineEdit* edit)
     return edit->palette().color(QPalette::Base) != kInvalidField;
 }
 
-} // namespace CardControls
+}  // namespace CardControls

@@ -30,4 +30,4 @@ TDateTime FromQDate(const QDate& date);
 void SetFieldValid(QLineEdit* edit, bool valid);
 bool FieldValid(const QLineEdit* edit);
 
-} // namespace CardControls
+}  // namespace CardControls

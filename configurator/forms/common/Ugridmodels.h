@@ -15,8 +15,8 @@
 
 namespace GridRole {
 enum : int {
-    Bold = Qt::UserRole + 1,   // bool: the row is drawn bold
-    FieldName,                 // header: the table field behind the column
+    Bold = Qt::UserRole + 1,  // bool: the row is drawn bold
+    FieldName,                // header: the table field behind the column
 };
 }
 
@@ -24,7 +24,7 @@ template <class Row>
 struct TGridColumn {
     QString Field;
     QString Title;
-    int Width = 0; // pixels; 0 = the view decides
+    int Width = 0;  // pixels; 0 = the view decides
     Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
     std::function<QVariant(const Row&)> Value;
     // Optional: the tooltip of a cell.
@@ -40,8 +40,7 @@ public:
         std::function<bool(const Row&)> Bold;
     };
 
-    TTableModel(TRowTable<Row>& table, std::vector<TGridColumn<Row>> columns, TStyle style,
-                QObject* parent = nullptr)
+    TTableModel(TRowTable<Row>& table, std::vector<TGridColumn<Row>> columns, TStyle style, QObject* parent = nullptr)
         : QAbstractTableModel(parent), FTable(table), FColumns(std::move(columns)), FStyle(std::move(style))
     {
         connect(&table, &TDataTable::aboutToReset, this, [this] { beginResetModel(); });
@@ -52,9 +51,8 @@ public:
         connect(&table, &TDataTable::removed, this, [this](int) { endRemoveRows(); });
         connect(&table, &TDataTable::aboutToReorder, this, [this] { emit layoutAboutToBeChanged(); });
         connect(&table, &TDataTable::reordered, this, [this] { emit layoutChanged(); });
-        connect(&table, &TDataTable::rowChanged, this, [this](int i) {
-            emit dataChanged(index(i, 0), index(i, columnCount() - 1));
-        });
+        connect(&table, &TDataTable::rowChanged, this,
+                [this](int i) { emit dataChanged(index(i, 0), index(i, columnCount() - 1)); });
         connect(&table, &TDataTable::allRowsChanged, this, [this] {
             if (rowCount() > 0)
                 emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
@@ -80,14 +78,10 @@ public:
         const Row& row = FTable.At(index.row());
         const TGridColumn<Row>& col = FColumns[size_t(index.column())];
         switch (role) {
-        case Qt::DisplayRole:
-            return col.Value(row);
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(col.Align);
-        case Qt::ToolTipRole:
-            return col.ToolTip ? col.ToolTip(row) : QVariant();
-        case Qt::BackgroundRole:
-            return FStyle.Background ? FStyle.Background(row) : QVariant();
+        case Qt::DisplayRole: return col.Value(row);
+        case Qt::TextAlignmentRole: return QVariant::fromValue(col.Align);
+        case Qt::ToolTipRole: return col.ToolTip ? col.ToolTip(row) : QVariant();
+        case Qt::BackgroundRole: return FStyle.Background ? FStyle.Background(row) : QVariant();
         case Qt::FontRole:
             if (IsBold(row)) {
                 QFont font;
@@ -95,10 +89,8 @@ public:
                 return font;
             }
             return {};
-        case GridRole::Bold:
-            return IsBold(row);
-        default:
-            return {};
+        case GridRole::Bold: return IsBold(row);
+        default: return {};
         }
     }
 
@@ -108,14 +100,10 @@ public:
             return QAbstractTableModel::headerData(section, orientation, role);
         const TGridColumn<Row>& col = FColumns[size_t(section)];
         switch (role) {
-        case Qt::DisplayRole:
-            return col.Title;
-        case Qt::SizeHintRole:
-            return col.Width > 0 ? QVariant(QSize(col.Width, 0)) : QVariant();
-        case GridRole::FieldName:
-            return col.Field;
-        default:
-            return {};
+        case Qt::DisplayRole: return col.Title;
+        case Qt::SizeHintRole: return col.Width > 0 ? QVariant(QSize(col.Width, 0)) : QVariant();
+        case GridRole::FieldName: return col.Field;
+        default: return {};
         }
     }
 

@@ -31,7 +31,7 @@ TMessageBox::Button DefaultAnswer(TMessageBox::Buttons buttons, TMessageBox::But
             return b;
     return QMessageBox::Ok;
 }
-} // namespace
+}  // namespace
 
 QString TMessageBox::AppTitle()
 {
@@ -67,20 +67,20 @@ TMessageBox::Button TMessageBox::Information(QWidget* parent, const QString& cap
     return Show(parent, QMessageBox::Information, caption, text, buttons, defaultButton);
 }
 
-TMessageBox::Button TMessageBox::Warning(QWidget* parent, const QString& caption, const QString& text,
-                                         Buttons buttons, Button defaultButton)
+TMessageBox::Button TMessageBox::Warning(QWidget* parent, const QString& caption, const QString& text, Buttons buttons,
+                                         Button defaultButton)
 {
     return Show(parent, QMessageBox::Warning, caption, text, buttons, defaultButton);
 }
 
-TMessageBox::Button TMessageBox::Critical(QWidget* parent, const QString& caption, const QString& text,
-                                          Buttons buttons, Button defaultButton)
+TMessageBox::Button TMessageBox::Critical(QWidget* parent, const QString& caption, const QString& text, Buttons buttons,
+                                          Button defaultButton)
 {
     return Show(parent, QMessageBox::Critical, caption, text, buttons, defaultButton);
 }
 
-TMessageBox::Button TMessageBox::Question(QWidget* parent, const QString& caption, const QString& text,
-                                          Buttons buttons, Button defaultButton)
+TMessageBox::Button TMessageBox::Question(QWidget* parent, const QString& caption, const QString& text, Buttons buttons,
+                                          Button defaultButton)
 {
     return Show(parent, QMessageBox::Question, caption, text, buttons, defaultButton);
 }
@@ -140,16 +140,16 @@ QString AskFileName(bool save, QWidget* parent, const QString& caption, const QS
         return QString();
     return dlg.selectedFiles().constFirst();
 }
-} // namespace
+}  // namespace
 
-QString TFileDialog::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                     const QString& filter, const QString& defaultSuffix)
+QString TFileDialog::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                                     const QString& defaultSuffix)
 {
     return AskFileName(false, parent, caption, dir, filter, defaultSuffix);
 }
 
-QString TFileDialog::GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                     const QString& filter, const QString& defaultSuffix)
+QString TFileDialog::GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                                     const QString& defaultSuffix)
 {
     return AskFileName(true, parent, caption, dir, filter, defaultSuffix);
 }

@@ -58,10 +58,10 @@ private:
 
 class TFileDialog {
 public:
-    static QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                   const QString& filter, const QString& defaultSuffix = QString());
-    static QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                   const QString& filter, const QString& defaultSuffix = QString());
+    static QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                                   const QString& defaultSuffix = QString());
+    static QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                                   const QString& defaultSuffix = QString());
 
     // Test seam: the next dialog returns this name at once (empty = cancelled).
     // In test mode a dialog without a preset name is cancelled.

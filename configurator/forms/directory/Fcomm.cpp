@@ -22,7 +22,7 @@ QString EntryName(int id)
     return QStringLiteral("Контроллер ") + QString::number(id);
 }
 
-} // namespace
+}  // namespace
 
 TCommForm::TCommForm(TAppData& data, QWidget* parent)
     : QDialog(parent), FData(data), ui(std::make_unique<Ui::TCommForm>())
@@ -73,8 +73,7 @@ void TCommForm::Error(const QString& text)
     TMessageBox::Critical(this, windowTitle(), text);
 }
 
-bool TCommForm::AppendEntry(const QString& name, int conType, const QString& addr, int port,
-                            const QString& authCode)
+bool TCommForm::AppendEntry(const QString& name, int conType, const QString& addr, int port, const QString& authCode)
 {
     const int id = NextVartekId();
     TVartekRow row;
@@ -140,9 +139,9 @@ void TCommForm::butDeleteClick()
     TVartekTable& t = FData.cdsVartek;
     if (t.CurrentIndex() < 0)
         return;
-    const QString question = QStringLiteral("Удалить параметры контроллера '") + t.Current().NAME + QStringLiteral("'?");
-    if (TMessageBox::Question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) ==
-        QMessageBox::Yes) {
+    const QString question =
+        QStringLiteral("Удалить параметры контроллера '") + t.Current().NAME + QStringLiteral("'?");
+    if (TMessageBox::Question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
         if (!t.Delete())
             Error(QStringLiteral("Не могу удалить параметры контроллера!"));
     }

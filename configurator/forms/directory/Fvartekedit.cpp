@@ -19,7 +19,7 @@ bool ParseInt(const QString& text, int& value)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TVartekEditForm::TVartekEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TVartekEditForm>())
 {

@@ -30,7 +30,7 @@ TVartekFoundTable::TDef FoundDef()
 
 const Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
-} // namespace
+}  // namespace
 
 TVartekSearchForm::TVartekSearchForm(TAppData& data, QWidget* parent)
     : QDialog(parent), FData(data), ui(std::make_unique<Ui::TVartekSearchForm>()),
@@ -65,14 +65,10 @@ TVartekSearchForm::~TVartekSearchForm()
 QString TVartekSearchForm::VartekTypeName(int type)
 {
     switch (type) {
-    case 1:
-        return QStringLiteral("MORVEL");
-    case 2:
-        return QStringLiteral("MORVEL Easy");
-    case 3:
-        return QStringLiteral("VARTEK Easy");
-    default:
-        return QString();
+    case 1: return QStringLiteral("MORVEL");
+    case 2: return QStringLiteral("MORVEL Easy");
+    case 3: return QStringLiteral("VARTEK Easy");
+    default: return QString();
     }
 }
 
@@ -108,8 +104,7 @@ void TVartekSearchForm::StopSearch()
         FThread->Stop();
 }
 
-void TVartekSearchForm::VartekFound(QObject*, const QString& MacAddr, const QString& IpAddr, int IpPort,
-                                    int VartekType)
+void TVartekSearchForm::VartekFound(QObject*, const QString& MacAddr, const QString& IpAddr, int IpPort, int VartekType)
 {
     if (VartekType != VartekEasyType || FStopping)
         return;

@@ -25,9 +25,9 @@ void BindDirectoryGrid(QTableView* view, QAbstractItemModel* model, TDataTable& 
             return;
         *syncing = true;
         if (row >= 0 && row < model->rowCount()) {
-            QItemSelectionModel::SelectionFlags flags = selectCurrent
-                ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                : QItemSelectionModel::NoUpdate;
+            QItemSelectionModel::SelectionFlags flags =
+                selectCurrent ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                              : QItemSelectionModel::NoUpdate;
             guard->selectionModel()->setCurrentIndex(model->index(row, 0), flags);
         }
         *syncing = false;

@@ -12,7 +12,7 @@ constexpr int kInactive = 255;
 constexpr int kCodeSize = 8;
 
 const QStringList kLevels = {
-    QStringLiteral("Не активна"),     QStringLiteral("Пользователь"), QStringLiteral("Опытный пользователь"),
+    QStringLiteral("Не активна"),    QStringLiteral("Пользователь"), QStringLiteral("Опытный пользователь"),
     QStringLiteral("Администратор"), QStringLiteral("Контроллер"),
 };
 
@@ -22,9 +22,9 @@ int LevelToIndex(int level)
         return 0;
     if (level >= 0 && level <= 3)
         return level + 1;
-    return -1; // a level this editor does not know: nothing chosen, kept on apply
+    return -1;  // a level this editor does not know: nothing chosen, kept on apply
 }
-} // namespace
+}  // namespace
 
 TAuthForm::TAuthForm(TAppData& data, QWidget* parent)
     : TFixedEditorForm(data, parent, QStringLiteral("AuthForm"),
@@ -42,7 +42,7 @@ TAuthForm::TAuthForm(TAppData& data, QWidget* parent)
         for (QLineEdit* e : {edAuthCode[i], edAck[i]}) {
             e->setMaxLength(kCodeSize);
             e->setEchoMode(QLineEdit::Password);
-            e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+            e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
             Watch(e);
         }
     }

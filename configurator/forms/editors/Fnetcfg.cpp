@@ -31,7 +31,7 @@ bool AddressOk(const QString& text, bool noneAllowed)
     auto ip = ParseIp(text);
     return ip && *ip != kBroadcast && (noneAllowed || *ip != kNone);
 }
-} // namespace
+}  // namespace
 
 TNetCfgForm::TNetCfgForm(TAppData& data, QWidget* parent)
     : TFixedEditorForm(data, parent, QStringLiteral("NetCfgForm"),
@@ -47,8 +47,7 @@ TNetCfgForm::TNetCfgForm(TAppData& data, QWidget* parent)
     edSerialAddr = ui->edSerialAddr;
     cbAuth = ui->cbAuth;
     cbIpFilter = ui->cbIpFilter;
-    edAddr = {ui->edAddr1, ui->edAddr2, ui->edAddr3, ui->edAddr4,
-              ui->edAddr5, ui->edAddr6, ui->edAddr7, ui->edAddr8};
+    edAddr = {ui->edAddr1, ui->edAddr2, ui->edAddr3, ui->edAddr4, ui->edAddr5, ui->edAddr6, ui->edAddr7, ui->edAddr8};
     butClearAll = ui->butClearAll;
     connect(butClearAll, &QPushButton::clicked, this, &TNetCfgForm::ClearAll);
     for (QLineEdit* e : {edIP, edSubNet, edGateway})
@@ -100,11 +99,11 @@ bool TNetCfgForm::StoreControls()
     TAppData& data = Data();
     TVrkNetRec& n = data.Net;
     // Bits other than the two shown are kept as they came.
-    const uint8_t flags = uint8_t((n.NetFlags & ~3u) | (cbAuth->isChecked() ? 1u : 0u)
-                                  | (cbIpFilter->isChecked() ? 2u : 0u));
+    const uint8_t flags =
+        uint8_t((n.NetFlags & ~3u) | (cbAuth->isChecked() ? 1u : 0u) | (cbIpFilter->isChecked() ? 2u : 0u));
     bool changed = false;
-    if (n.IpAddr != edIP->text() || n.SubnetMask != edSubNet->text() || n.UdpPort != edIpPort->value()
-        || n.SerialAddr != edSerialAddr->value() || n.NetFlags != flags || n.Gateway != edGateway->text()) {
+    if (n.IpAddr != edIP->text() || n.SubnetMask != edSubNet->text() || n.UdpPort != edIpPort->value() ||
+        n.SerialAddr != edSerialAddr->value() || n.NetFlags != flags || n.Gateway != edGateway->text()) {
         n.IpAddr = edIP->text();
         n.SubnetMask = edSubNet->text();
         n.UdpPort = edIpPort->value();

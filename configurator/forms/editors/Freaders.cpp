@@ -12,20 +12,15 @@
 namespace {
 
 const QStringList kReaderTypes = {
-    QStringLiteral("Считыватель без клавиатуры"),
-    QStringLiteral("Клавиатура"),
-    QStringLiteral("Считыватель с клавиатурой"),
-    QStringLiteral("Считыватель Dallas Touch Memory"),
+    QStringLiteral("Считыватель без клавиатуры"),  QStringLiteral("Клавиатура"),
+    QStringLiteral("Считыватель с клавиатурой"),   QStringLiteral("Считыватель Dallas Touch Memory"),
     QStringLiteral("Считыватель Цифрал DC-2000A"),
 };
 
 const QStringList kPrograms = {
-    QStringLiteral("Дверь/считыватель/кнопка"),
-    QStringLiteral("Дверь/2 считывателя"),
-    QStringLiteral("Турникет/считыватель/кнопка"),
-    QStringLiteral("Турникет/2 считывателя"),
-    QStringLiteral("Тамбур/2 считывателя/2кнопки"),
-    QStringLiteral("Шлюз/2 считывателя"),
+    QStringLiteral("Дверь/считыватель/кнопка"),      QStringLiteral("Дверь/2 считывателя"),
+    QStringLiteral("Турникет/считыватель/кнопка"),   QStringLiteral("Турникет/2 считывателя"),
+    QStringLiteral("Тамбур/2 считывателя/2кнопки"),  QStringLiteral("Шлюз/2 считывателя"),
     QStringLiteral("Шлюз/2 считывателя/клавиатура"),
 };
 
@@ -55,23 +50,23 @@ bool TwoReaderProgram(int program)
     return program == 1 || program == 3 || program == 4 || program == 5;
 }
 
-} // namespace
+}  // namespace
 
 TReadersForm::TReadersForm(TAppData& data, QWidget* parent)
-    : TFixedEditorForm(data, parent, QStringLiteral("ReadersForm"),
-                       QStringLiteral("Конфигуратор MORVEL - Считыватели"), QStringLiteral("  Считыватели")),
+    : TFixedEditorForm(data, parent, QStringLiteral("ReadersForm"), QStringLiteral("Конфигуратор MORVEL - Считыватели"),
+                       QStringLiteral("  Считыватели")),
       ui(std::make_unique<Ui::TReadersForm>())
 {
     ui->setupUi(Body());
     FPages = ui->pcReaders;
-    FRdr[0] = {ui->cbType1, ui->cbProg1, ui->cbFlags1, ui->edTOHold1, ui->edLockerTime1, ui->edLockerDelay1,
-               ui->edAreaExit1, ui->edAreaEnter1};
-    FRdr[1] = {ui->cbType2, ui->cbProg2, ui->cbFlags2, ui->edTOHold2, ui->edLockerTime2, ui->edLockerDelay2,
-               ui->edAreaExit2, ui->edAreaEnter2};
-    FRdr[2] = {ui->cbType3, ui->cbProg3, ui->cbFlags3, ui->edTOHold3, ui->edLockerTime3, ui->edLockerDelay3,
-               ui->edAreaExit3, ui->edAreaEnter3};
-    FRdr[3] = {ui->cbType4, ui->cbProg4, ui->cbFlags4, ui->edTOHold4, ui->edLockerTime4, ui->edLockerDelay4,
-               ui->edAreaExit4, ui->edAreaEnter4};
+    FRdr[0] = {ui->cbType1,       ui->cbProg1,        ui->cbFlags1,    ui->edTOHold1,
+               ui->edLockerTime1, ui->edLockerDelay1, ui->edAreaExit1, ui->edAreaEnter1};
+    FRdr[1] = {ui->cbType2,       ui->cbProg2,        ui->cbFlags2,    ui->edTOHold2,
+               ui->edLockerTime2, ui->edLockerDelay2, ui->edAreaExit2, ui->edAreaEnter2};
+    FRdr[2] = {ui->cbType3,       ui->cbProg3,        ui->cbFlags3,    ui->edTOHold3,
+               ui->edLockerTime3, ui->edLockerDelay3, ui->edAreaExit3, ui->edAreaEnter3};
+    FRdr[3] = {ui->cbType4,       ui->cbProg4,        ui->cbFlags4,    ui->edTOHold4,
+               ui->edLockerTime4, ui->edLockerDelay4, ui->edAreaExit4, ui->edAreaEnter4};
     for (int n = 1; n <= 4; ++n)
         SetupReader(n);
 }
@@ -125,8 +120,8 @@ void TReadersForm::ProgramChanged(int reader)
     const bool withSix = first == 0;
     QComboBox* changed = FRdr[size_t(reader)].Prog;
     QComboBox* other = FRdr[size_t(reader == first ? first + 1 : first)].Prog;
-    if (!PairProgram(FRdr[size_t(first)].Prog->currentIndex(), withSix)
-        && !PairProgram(FRdr[size_t(first + 1)].Prog->currentIndex(), withSix))
+    if (!PairProgram(FRdr[size_t(first)].Prog->currentIndex(), withSix) &&
+        !PairProgram(FRdr[size_t(first + 1)].Prog->currentIndex(), withSix))
         return;
     const int program = changed->currentIndex();
     // Reader 4 has no program 6; the apply check refuses such a pair.

@@ -15,7 +15,7 @@ uint8_t Bit(bool on, int bit)
 {
     return on ? uint8_t(1u << bit) : uint8_t(0);
 }
-} // namespace
+}  // namespace
 
 TVartekCfgForm::TVartekCfgForm(TAppData& data, QWidget* parent)
     : TFixedEditorForm(data, parent, QStringLiteral("VartekCfgForm"),
@@ -49,8 +49,8 @@ TVartekCfgForm::TVartekCfgForm(TAppData& data, QWidget* parent)
         Watch(cbExitPB[size_t(i)]);
         Watch(cbInputPres[size_t(i)]);
     }
-    for (QSpinBox* s : {edFacility, edPinDigits, edDuressOffs, edFCFirst, edFCCount, edCNFirst, edCNCount,
-                        edBroadcast, edTotalCards, edTotalEvents})
+    for (QSpinBox* s : {edFacility, edPinDigits, edDuressOffs, edFCFirst, edFCCount, edCNFirst, edCNCount, edBroadcast,
+                        edTotalCards, edTotalEvents})
         Watch(s);
 }
 
@@ -89,11 +89,10 @@ bool TVartekCfgForm::StoreControls()
 {
     TAppData& data = Data();
     if (edTotalCards->value() != data.Cfg.TotalCards) {
-        auto answer = TMessageBox::Question(
-            this, Caption(),
-            QStringLiteral("В параметрах контроллера было изменено количество карт.\n"
-                           "Изменить размер базы данных карточек?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        auto answer = TMessageBox::Question(this, Caption(),
+                                            QStringLiteral("В параметрах контроллера было изменено количество карт.\n"
+                                                           "Изменить размер базы данных карточек?"),
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel)
             return false;
         if (answer == QMessageBox::Yes)

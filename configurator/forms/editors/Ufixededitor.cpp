@@ -15,8 +15,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TFixedEditorForm::TFixedEditorForm(TAppData& data, QWidget* parent, const QString& formName,
-                                   const QString& caption, const QString& band)
+TFixedEditorForm::TFixedEditorForm(TAppData& data, QWidget* parent, const QString& formName, const QString& caption,
+                                   const QString& band)
     : TEditorForm(data, parent)
 {
     setObjectName(formName);
@@ -29,7 +29,8 @@ TFixedEditorForm::TFixedEditorForm(TAppData& data, QWidget* parent, const QStrin
     auto* panCaption = new QLabel(band, this);
     panCaption->setObjectName(QStringLiteral("panCaption"));
     panCaption->setAutoFillBackground(true);
-    panCaption->setStyleSheet(QStringLiteral("background-color: #808080; color: white; font-weight: bold; padding: 4px;"));
+    panCaption->setStyleSheet(
+        QStringLiteral("background-color: #808080; color: white; font-weight: bold; padding: 4px;"));
     panCaption->setMinimumHeight(24);
     root->addWidget(panCaption);
 

@@ -66,7 +66,7 @@ QStringList ListDevices(const QString& folder, const QString& pattern)
     return paths;
 }
 
-} // namespace
+}  // namespace
 
 void TAppConfigForm::SetDeviceRoot(const QString& root)
 {

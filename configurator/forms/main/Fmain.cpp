@@ -64,7 +64,7 @@ QString WrapCaption(const QString& text, const QFontMetrics& fm, int width)
     return lines.join(QLatin1Char('\n'));
 }
 
-} // namespace
+}  // namespace
 
 TMainForm::TMainForm(TAppData& data, QWidget* parent) : QMainWindow(parent), FData(data), ui(new Ui::TMainForm)
 {
@@ -89,16 +89,19 @@ TMainForm::TMainForm(TAppData& data, QWidget* parent) : QMainWindow(parent), FDa
     NetCfgForm = CreateEditorForm(QStringLiteral("NetCfgForm"), FData, ui->panDock);
     if (auto* cards = qobject_cast<TCardsForm*>(CardsForm))
         connect(cards, &TCardsForm::cardsChanged, this, &TMainForm::UpdateActions);
-    for (TEditorForm* e : {CardsForm, ReadersForm, VartekCfgForm, HolidaysForm, TimeZonesForm, LinksForm, AuthForm,
-                           NetCfgForm})
+    for (TEditorForm* e :
+         {CardsForm, ReadersForm, VartekCfgForm, HolidaysForm, TimeZonesForm, LinksForm, AuthForm, NetCfgForm})
         e->hide();
     CommForm = new TCommForm(FData, this);
 
     // Navigation column: the picture and caption of each editor action.
     const std::pair<QToolButton*, QAction*> nav[] = {
-        {ui->butEditCards, actEditCards},         {ui->butEditReaders, actEditReaders},
-        {ui->butEditCfg, actEditCfg},             {ui->butEditHolidays, actEditHolidays},
-        {ui->butEditTimeZones, actEditTimeZones}, {ui->butEditLinks, actEditLinks},
+        {ui->butEditCards, actEditCards},
+        {ui->butEditReaders, actEditReaders},
+        {ui->butEditCfg, actEditCfg},
+        {ui->butEditHolidays, actEditHolidays},
+        {ui->butEditTimeZones, actEditTimeZones},
+        {ui->butEditLinks, actEditLinks},
         {ui->butEditAuth, actEditAuth},
     };
     QPalette navPalette = ui->panNav->palette();
@@ -140,39 +143,67 @@ void TMainForm::CreateActions()
         const char* Name;
         const char* Category;
         const char* Caption;
-        const char* Icon; // freedesktop name, empty = no picture
+        const char* Icon;  // freedesktop name, empty = no picture
         QKeySequence Shortcut;
         void (TMainForm::*Handler)();
     };
     const TDef defs[] = {
-        {&TMainForm::actFileNew, "actFileNew", "File", "Создать...", "document-new", QKeySequence(QStringLiteral("Ctrl+N")), &TMainForm::actFileNewExecute},
-        {&TMainForm::actFileOpen, "actFileOpen", "File", "Открыть...", "document-open", QKeySequence(QStringLiteral("Ctrl+O")), &TMainForm::actFileOpenExecute},
-        {&TMainForm::actFileSave, "actFileSave", "File", "Сохранить", "document-save", QKeySequence(QStringLiteral("Ctrl+S")), &TMainForm::actFileSaveExecute},
-        {&TMainForm::actFileSaveAs, "actFileSaveAs", "File", "Сохранить как...", "", QKeySequence(), &TMainForm::actFileSaveAsExecute},
-        {&TMainForm::actFileExit, "actFileExit", "File", "Выход", "", QKeySequence(QStringLiteral("Alt+F4")), &TMainForm::actFileExitExecute},
-        {&TMainForm::actEditCards, "actEditCards", "Edit", "Карточки", "x-office-address-book", QKeySequence(), &TMainForm::actEditCardsExecute},
-        {&TMainForm::actEditReaders, "actEditReaders", "Edit", "Считыватели", "network-wireless", QKeySequence(), &TMainForm::actEditReadersExecute},
-        {&TMainForm::actEditCfg, "actEditCfg", "Edit", "Параметры контроллера", "preferences-system", QKeySequence(), &TMainForm::actEditCfgExecute},
-        {&TMainForm::actEditHolidays, "actEditHolidays", "Edit", "Праздники", "x-office-calendar", QKeySequence(), &TMainForm::actEditHolidaysExecute},
-        {&TMainForm::actEditTimeZones, "actEditTimeZones", "Edit", "Временные зоны", "x-office-spreadsheet", QKeySequence(), &TMainForm::actEditTimeZonesExecute},
-        {&TMainForm::actEditLinks, "actEditLinks", "Edit", "Связи событий", "go-jump", QKeySequence(), &TMainForm::actEditLinksExecute},
-        {&TMainForm::actEditAuth, "actEditAuth", "Edit", "Параметры авторизации", "system-lock-screen", QKeySequence(), &TMainForm::actEditAuthExecute},
-        {&TMainForm::actEditNetCfg, "actEditNetCfg", "Edit", "Сетевые настройки", "", QKeySequence(), &TMainForm::actEditNetCfgExecute},
-        {&TMainForm::actEditSelectAll, "actEditSelectAll", "Edit", "Выделить все", "", QKeySequence(QStringLiteral("Ctrl+A")), &TMainForm::actEditSelectAllExecute},
-        {&TMainForm::actEditUnselectAll, "actEditUnselectAll", "Edit", "Очистить все", "", QKeySequence(QStringLiteral("Shift+Ctrl+A")), &TMainForm::actEditUnselectAllExecute},
-        {&TMainForm::actEditChangeSelected, "actEditChangeSelected", "Edit", "Изменить выбранное...", "", QKeySequence(), &TMainForm::actEditChangeSelectedExecute},
-        {&TMainForm::actEditAdd, "actEditAdd", "Edit", "Добавить карточки...", "", QKeySequence(), &TMainForm::actEditAddExecute},
-        {&TMainForm::actEditReadUSB, "actEditReadUSB", "Edit", "Ввести карточки с USB считывателя...", "", QKeySequence(), &TMainForm::actEditReadUSBExecute},
-        {&TMainForm::actCommRecvCfg, "actCommRecvCfg", "Comm", "Получить конфигурацию из контроллера...", "network-receive", QKeySequence(), &TMainForm::actCommRecvCfgExecute},
-        {&TMainForm::actCommSendCfg, "actCommSendCfg", "Comm", "Передать конфигурацию в контроллер...", "network-transmit", QKeySequence(), &TMainForm::actCommSendCfgExecute},
-        {&TMainForm::actCommRecvEvents, "actCommRecvEvents", "Comm", "Получить события из журнала контроллера...", "text-x-generic", QKeySequence(), &TMainForm::actCommRecvEventsExecute},
-        {&TMainForm::actCommSyncTime, "actCommSyncTime", "Comm", "Установить время контроллера...", "appointment-new", QKeySequence(), &TMainForm::actCommSyncTimeExecute},
-        {&TMainForm::actCommRdrMode, "actCommRdrMode", "Comm", "Установить режимы считывателей...", "network-wireless", QKeySequence(), &TMainForm::actCommRdrModeExecute},
-        {&TMainForm::actCommRestart, "actCommRestart", "Comm", "Рестартовать контроллер...", "view-refresh", QKeySequence(), &TMainForm::actCommRestartExecute},
-        {&TMainForm::actCommReadCard, "actCommReadCard", "Comm", "Вводить карточки со считывателя...", "x-office-address-book", QKeySequence(), &TMainForm::actCommReadCardExecute},
-        {&TMainForm::actCommUpgrade, "actCommUpgrade", "Comm", "Обновить прошивку контроллера...", "", QKeySequence(), &TMainForm::actCommUpgradeExecute},
-        {&TMainForm::actOptionsSettings, "actOptionsSettings", "Options", "Конфигурация программы...", "", QKeySequence(), &TMainForm::actOptionsSettingsExecute},
-        {&TMainForm::actHelpAbout, "actHelpAbout", "Help", "О Программе...", "", QKeySequence(), &TMainForm::actHelpAboutExecute},
+        {&TMainForm::actFileNew, "actFileNew", "File", "Создать...", "document-new",
+         QKeySequence(QStringLiteral("Ctrl+N")), &TMainForm::actFileNewExecute},
+        {&TMainForm::actFileOpen, "actFileOpen", "File", "Открыть...", "document-open",
+         QKeySequence(QStringLiteral("Ctrl+O")), &TMainForm::actFileOpenExecute},
+        {&TMainForm::actFileSave, "actFileSave", "File", "Сохранить", "document-save",
+         QKeySequence(QStringLiteral("Ctrl+S")), &TMainForm::actFileSaveExecute},
+        {&TMainForm::actFileSaveAs, "actFileSaveAs", "File", "Сохранить как...", "", QKeySequence(),
+         &TMainForm::actFileSaveAsExecute},
+        {&TMainForm::actFileExit, "actFileExit", "File", "Выход", "", QKeySequence(QStringLiteral("Alt+F4")),
+         &TMainForm::actFileExitExecute},
+        {&TMainForm::actEditCards, "actEditCards", "Edit", "Карточки", "x-office-address-book", QKeySequence(),
+         &TMainForm::actEditCardsExecute},
+        {&TMainForm::actEditReaders, "actEditReaders", "Edit", "Считыватели", "network-wireless", QKeySequence(),
+         &TMainForm::actEditReadersExecute},
+        {&TMainForm::actEditCfg, "actEditCfg", "Edit", "Параметры контроллера", "preferences-system", QKeySequence(),
+         &TMainForm::actEditCfgExecute},
+        {&TMainForm::actEditHolidays, "actEditHolidays", "Edit", "Праздники", "x-office-calendar", QKeySequence(),
+         &TMainForm::actEditHolidaysExecute},
+        {&TMainForm::actEditTimeZones, "actEditTimeZones", "Edit", "Временные зоны", "x-office-spreadsheet",
+         QKeySequence(), &TMainForm::actEditTimeZonesExecute},
+        {&TMainForm::actEditLinks, "actEditLinks", "Edit", "Связи событий", "go-jump", QKeySequence(),
+         &TMainForm::actEditLinksExecute},
+        {&TMainForm::actEditAuth, "actEditAuth", "Edit", "Параметры авторизации", "system-lock-screen", QKeySequence(),
+         &TMainForm::actEditAuthExecute},
+        {&TMainForm::actEditNetCfg, "actEditNetCfg", "Edit", "Сетевые настройки", "", QKeySequence(),
+         &TMainForm::actEditNetCfgExecute},
+        {&TMainForm::actEditSelectAll, "actEditSelectAll", "Edit", "Выделить все", "",
+         QKeySequence(QStringLiteral("Ctrl+A")), &TMainForm::actEditSelectAllExecute},
+        {&TMainForm::actEditUnselectAll, "actEditUnselectAll", "Edit", "Очистить все", "",
+         QKeySequence(QStringLiteral("Shift+Ctrl+A")), &TMainForm::actEditUnselectAllExecute},
+        {&TMainForm::actEditChangeSelected, "actEditChangeSelected", "Edit", "Изменить выбранное...", "",
+         QKeySequence(), &TMainForm::actEditChangeSelectedExecute},
+        {&TMainForm::actEditAdd, "actEditAdd", "Edit", "Добавить карточки...", "", QKeySequence(),
+         &TMainForm::actEditAddExecute},
+        {&TMainForm::actEditReadUSB, "actEditReadUSB", "Edit", "Ввести карточки с USB считывателя...", "",
+         QKeySequence(), &TMainForm::actEditReadUSBExecute},
+        {&TMainForm::actCommRecvCfg, "actCommRecvCfg", "Comm", "Получить конфигурацию из контроллера...",
+         "network-receive", QKeySequence(), &TMainForm::actCommRecvCfgExecute},
+        {&TMainForm::actCommSendCfg, "actCommSendCfg", "Comm", "Передать конфигурацию в контроллер...",
+         "network-transmit", QKeySequence(), &TMainForm::actCommSendCfgExecute},
+        {&TMainForm::actCommRecvEvents, "actCommRecvEvents", "Comm", "Получить события из журнала контроллера...",
+         "text-x-generic", QKeySequence(), &TMainForm::actCommRecvEventsExecute},
+        {&TMainForm::actCommSyncTime, "actCommSyncTime", "Comm", "Установить время контроллера...", "appointment-new",
+         QKeySequence(), &TMainForm::actCommSyncTimeExecute},
+        {&TMainForm::actCommRdrMode, "actCommRdrMode", "Comm", "Установить режимы считывателей...", "network-wireless",
+         QKeySequence(), &TMainForm::actCommRdrModeExecute},
+        {&TMainForm::actCommRestart, "actCommRestart", "Comm", "Рестартовать контроллер...", "view-refresh",
+         QKeySequence(), &TMainForm::actCommRestartExecute},
+        {&TMainForm::actCommReadCard, "actCommReadCard", "Comm", "Вводить карточки со считывателя...",
+         "x-office-address-book", QKeySequence(), &TMainForm::actCommReadCardExecute},
+        {&TMainForm::actCommUpgrade, "actCommUpgrade", "Comm", "Обновить прошивку контроллера...", "", QKeySequence(),
+         &TMainForm::actCommUpgradeExecute},
+        {&TMainForm::actOptionsSettings, "actOptionsSettings", "Options", "Конфигурация программы...", "",
+         QKeySequence(), &TMainForm::actOptionsSettingsExecute},
+        {&TMainForm::actHelpAbout, "actHelpAbout", "Help", "О Программе...", "", QKeySequence(),
+         &TMainForm::actHelpAboutExecute},
     };
     for (const TDef& d : defs) {
         auto* a = new QAction(QString::fromUtf8(d.Caption), this);
@@ -184,7 +215,7 @@ void TMainForm::CreateActions()
             a->setShortcut(d.Shortcut);
         connect(a, &QAction::triggered, this, d.Handler);
         this->*d.Member = a;
-        addAction(a); // shortcuts work while the menu is closed
+        addAction(a);  // shortcuts work while the menu is closed
     }
 }
 
@@ -221,14 +252,14 @@ void TMainForm::CreateMenu()
 void TMainForm::UpdateActions()
 {
     const bool free = !FBusy && !FEditing;
-    for (QAction* a : {actFileNew, actFileOpen, actFileSaveAs, actEditCards, actEditReaders, actEditCfg,
-                       actEditHolidays, actEditTimeZones, actEditLinks, actEditAuth, actEditNetCfg, actCommRecvCfg,
-                       actCommSendCfg, actCommSyncTime, actCommRdrMode, actCommRecvEvents, actCommRestart,
-                       actOptionsSettings})
+    for (QAction* a :
+         {actFileNew, actFileOpen, actFileSaveAs, actEditCards, actEditReaders, actEditCfg, actEditHolidays,
+          actEditTimeZones, actEditLinks, actEditAuth, actEditNetCfg, actCommRecvCfg, actCommSendCfg, actCommSyncTime,
+          actCommRdrMode, actCommRecvEvents, actCommRestart, actOptionsSettings})
         a->setEnabled(free);
     actFileSave->setEnabled(free && FData.HasFileName() && FData.Modified);
-    const bool table = FDocked != nullptr && (FDocked == CardsForm || FDocked == LinksForm ||
-                                              FDocked == HolidaysForm || FDocked == TimeZonesForm);
+    const bool table = FDocked != nullptr && (FDocked == CardsForm || FDocked == LinksForm || FDocked == HolidaysForm ||
+                                              FDocked == TimeZonesForm);
     for (QAction* a : {actEditSelectAll, actEditUnselectAll, actEditChangeSelected})
         a->setEnabled(free && table);
     const bool cards = FDocked != nullptr && FDocked == CardsForm;
@@ -325,9 +356,7 @@ void TMainForm::DataProgress(int state, int percent)
             FDocked->setEnabled(false);
         ui->ProgressBar1->setValue(0);
         break;
-    case 1:
-        ui->ProgressBar1->setValue(percent);
-        break;
+    case 1: ui->ProgressBar1->setValue(percent); break;
     case 2:
         FBusy = false;
         UpdateActions();
@@ -335,8 +364,7 @@ void TMainForm::DataProgress(int state, int percent)
             FDocked->setEnabled(true);
         ui->ProgressBar1->setValue(0);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -362,8 +390,7 @@ QString TMainForm::OpenDialog1()
 QString TMainForm::SaveDialog1()
 {
     QString dir = FData.HasFileName() ? FData.FileName : QString();
-    return TFileDialog::GetSaveFileName(this, QStringLiteral("Сохранить как"), dir, kVrkFilter,
-                                        QStringLiteral("vrk"));
+    return TFileDialog::GetSaveFileName(this, QStringLiteral("Сохранить как"), dir, kVrkFilter, QStringLiteral("vrk"));
 }
 
 bool TMainForm::SaveConfig()
@@ -466,8 +493,8 @@ bool TMainForm::FormCloseQuery()
     if (FShuttingDown)
         return true;
     if (FEditing) {
-        TMessageBox::Critical(this, title,
-                              QStringLiteral("Вы выполняете редактирование данных.\nСохраните изменения или отмените их."));
+        TMessageBox::Critical(
+            this, title, QStringLiteral("Вы выполняете редактирование данных.\nСохраните изменения или отмените их."));
         return false;
     }
     if (!FData.Modified)
@@ -564,7 +591,7 @@ void TMainForm::actEditChangeSelectedExecute()
             TMessageBox::Critical(this, caption, QStringLiteral("Не выбрано ни одной карты!"));
             return;
         }
-        TMultiCardsForm::Execute(FData, this); // on ok: ChangeSelectedCards
+        TMultiCardsForm::Execute(FData, this);  // on ok: ChangeSelectedCards
         CardsForm->FocusGrid();
     } else if (FDocked == HolidaysForm) {
         if (!FData.AnyHolidayChecked()) {
@@ -602,7 +629,7 @@ void TMainForm::actEditChangeSelectedExecute()
 
 void TMainForm::actEditAddExecute()
 {
-    TAddCardsForm::Execute(FData, this); // on ok: AddCards
+    TAddCardsForm::Execute(FData, this);  // on ok: AddCards
     CardsForm->FocusGrid();
     UpdateActions();
 }
@@ -748,8 +775,9 @@ void TMainForm::actCommUpgradeExecute()
 void TMainForm::UpgradeController(const TVartekRec& rec)
 {
     if (rec.ConType != 2) {
-        TMessageBox::Critical(this, windowTitle(),
-                              QStringLiteral("Обновление прошивки поддерживается только через сетевое соединение Ethernet!"));
+        TMessageBox::Critical(
+            this, windowTitle(),
+            QStringLiteral("Обновление прошивки поддерживается только через сетевое соединение Ethernet!"));
         return;
     }
     TVartekUpgradeForm dlg(FData, rec, this);

@@ -123,7 +123,7 @@ private:
     QString OpenDialog1();
     QString SaveDialog1();
     bool AskToSave();
-    bool SaveConfig(); // to FileName, or to a name asked for
+    bool SaveConfig();  // to FileName, or to a name asked for
     // Stands in for a dialog that is not built yet; false = nothing done.
     bool NotBuiltYet(const QString& formClass, const TVartekRec* rec = nullptr);
 

@@ -26,7 +26,7 @@ public:
         layout->addWidget(label);
     }
 };
-} // namespace
+}  // namespace
 
 TEditorForm* CreateEditorForm(const QString& formName, TAppData& data, QWidget* parent)
 {

@@ -17,7 +17,7 @@ TDateTime FromDate(const QDate& date)
 {
     return static_cast<TDateTime>(DayZero.daysTo(date));
 }
-} // namespace
+}  // namespace
 
 TAddCardOptForm::TAddCardOptForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::AddCardOptForm>())
 {

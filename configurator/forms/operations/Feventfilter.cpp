@@ -38,7 +38,7 @@ TDateTime FromPickers(const QDate& date, const QTime& time)
     return EncodeDate(date.year(), date.month(), date.day()) + EncodeTime(time.hour(), time.minute(), time.second());
 }
 
-} // namespace
+}  // namespace
 
 std::vector<int> TEventFilterForm::ListedCodes()
 {

@@ -16,8 +16,7 @@ TRestartForm::TRestartForm(TAppData& data, const TVartekRec& rec, QWidget* paren
     ui->rbType0->setChecked(true);
     ApplyControlRule(TRestartOp::Idle);
 
-    connect(FOp.get(), &TCtlOperation::Status, this,
-            [this](const QString& text, bool) { ui->lblInfo->setText(text); });
+    connect(FOp.get(), &TCtlOperation::Status, this, [this](const QString& text, bool) { ui->lblInfo->setText(text); });
     connect(FOp.get(), &TCtlOperation::Message, this,
             [this](const QString& text, TOpIcon icon) { ShowOpMessage(this, windowTitle(), text, icon); });
     connect(FOp.get(), &TCtlOperation::Finished, this, [this](bool ok) { done(ok ? Accepted : Rejected); });

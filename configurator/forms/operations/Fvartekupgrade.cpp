@@ -16,9 +16,8 @@ TVartekUpgradeForm::TVartekUpgradeForm(TAppData& data, const TVartekRec& rec, QW
 
     connect(FOp.get(), &TCtlOperation::Status, this,
             [this](const QString& text, bool visible) { ShowStatus(ui->lblInfo, text, visible); });
-    connect(FOp.get(), &TCtlOperation::Message, this, [this](const QString& text, TOpIcon icon) {
-        ShowOpMessage(this, TMessageBox::AppTitle(), text, icon);
-    });
+    connect(FOp.get(), &TCtlOperation::Message, this,
+            [this](const QString& text, TOpIcon icon) { ShowOpMessage(this, TMessageBox::AppTitle(), text, icon); });
     connect(FOp.get(), &TCtlOperation::Finished, this, [this](bool ok) { done(ok ? Accepted : Rejected); });
     connect(FOp.get(), &TVartekUpgradeOp::StateChanged, this, &TVartekUpgradeForm::ApplyState);
     connect(FOp.get(), &TVartekUpgradeOp::Progress, ui->barProgress, &QProgressBar::setValue);

@@ -14,17 +14,39 @@ TEventsModel::TEventsModel(TEventsTable& table, QObject* parent) : QAbstractTabl
 QColor TEventsModel::RowColor(int code)
 {
     switch (code) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
-    case 15: case 17: case 20: case 22: case 25: case 28: case 35: case 37: case 41:
-        return QColor(255, 192, 192);
-    case 12: case 16: case 18: case 21: case 23:
-        return QColor(192, 255, 192);
-    case 13: case 14: case 33: case 34:
-        return QColor(240, 240, 240);
-    case 27: case 32: case 38:
-        return QColor(255, 255, 192);
-    default:
-        return QColor();
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 15:
+    case 17:
+    case 20:
+    case 22:
+    case 25:
+    case 28:
+    case 35:
+    case 37:
+    case 41: return QColor(255, 192, 192);
+    case 12:
+    case 16:
+    case 18:
+    case 21:
+    case 23: return QColor(192, 255, 192);
+    case 13:
+    case 14:
+    case 33:
+    case 34: return QColor(240, 240, 240);
+    case 27:
+    case 32:
+    case 38: return QColor(255, 255, 192);
+    default: return QColor();
     }
 }
 
@@ -70,10 +92,8 @@ QVariant TEventsModel::data(const QModelIndex& index, int role) const
         QColor c = RowColor(r.EV_CODE);
         return c.isValid() ? QVariant(c) : QVariant();
     }
-    case Qt::ForegroundRole:
-        return QApplication::palette().color(QPalette::WindowText);
-    default:
-        return {};
+    case Qt::ForegroundRole: return QApplication::palette().color(QPalette::WindowText);
+    default: return {};
     }
 }
 
@@ -82,8 +102,8 @@ QVariant TEventsModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || section < 0 || section >= colCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) {
-        static const char* const titles[colCount] = {"Дата и время", "Событие", "Устройство", "Карта", "Абонент",
-                                                     "Данные"};
+        static const char* const titles[colCount] = {"Дата и время", "Событие", "Устройство",
+                                                     "Карта",        "Абонент", "Данные"};
         return QString::fromUtf8(titles[section]);
     }
     return {};

@@ -23,7 +23,7 @@ void SetFlags(TAppData& data, int cell, int flags, bool changed)
         r.CARD_NUM = 0x00A1B300 + cell;
     data.cdsCards.PostAt(cell - 1, r);
 }
-} // namespace
+}  // namespace
 
 // The grid docked in the main window: active, inactive, lost and free
 // cells, two of them changed (bold), one marked.
@@ -33,10 +33,10 @@ QWidget* Shot_CardsForm(TShotContext& ctx)
     SetFlags(d, 1, 1 | 2, false);
     SetFlags(d, 2, 1 | 2, true);
     SetFlags(d, 3, 1 | 2 | 4, false);
-    SetFlags(d, 4, 1, true);               // inactive, changed
-    SetFlags(d, 5, 1 | 16, false);         // inactive visitor
-    SetFlags(d, 7, 1 | 2 | 8, true);       // lost, changed
-    SetFlags(d, 8, 1 | 2 | 8, false);      // lost
+    SetFlags(d, 4, 1, true);           // inactive, changed
+    SetFlags(d, 5, 1 | 16, false);     // inactive visitor
+    SetFlags(d, 7, 1 | 2 | 8, true);   // lost, changed
+    SetFlags(d, 8, 1 | 2 | 8, false);  // lost
     SetFlags(d, 9, 1 | 2, false);
     d.cdsCards.MoveTo(2);
     if (auto* cards = ctx.MainForm.findChild<TCardsForm*>(QStringLiteral("CardsForm")))

@@ -14,7 +14,7 @@ QWidget* Docked(TShotContext& ctx, QAction* action)
     action->trigger();
     return &ctx.MainForm;
 }
-} // namespace
+}  // namespace
 
 QWidget* Shot_ReadersForm(TShotContext& ctx)
 {

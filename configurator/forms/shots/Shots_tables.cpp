@@ -59,7 +59,7 @@ QWidget* Docked(TShotContext& ctx, QAction* action)
     action->trigger();
     return &ctx.MainForm;
 }
-} // namespace
+}  // namespace
 
 QWidget* Shot_HolidaysForm(TShotContext& ctx)
 {

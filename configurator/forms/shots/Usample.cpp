@@ -8,7 +8,7 @@ TDateTime Day(int y, int m, int d)
 {
     return EncodeDate(y, m, d);
 }
-} // namespace
+}  // namespace
 
 void FillSampleConfig(TAppData& data)
 {
@@ -18,10 +18,8 @@ void FillSampleConfig(TAppData& data)
         const char* Name;
         int Flags;
     } cards[] = {
-        {0x00A1B2C3, "Иванов Иван Петрович", 1},
-        {0x00A1B2C4, "Петрова Анна Сергеевна", 1},
-        {0x00A1B2C5, "Сидоров Олег Викторович", 1 | 4},
-        {0x00A1B2C6, "Кузнецова Мария Ильинична", 1},
+        {0x00A1B2C3, "Иванов Иван Петрович", 1},        {0x00A1B2C4, "Петрова Анна Сергеевна", 1},
+        {0x00A1B2C5, "Сидоров Олег Викторович", 1 | 4}, {0x00A1B2C6, "Кузнецова Мария Ильинична", 1},
         {0x00A1B2C7, "Охрана, пост 1", 1 | 16},
     };
     int i = 0;

@@ -13,9 +13,9 @@ class TAppData;
 class TMainForm;
 
 struct TShotContext {
-    TAppData& Data;        // holds the sample configuration
-    TMainForm& MainForm;   // shown, with CardsForm docked
-    TVartekRec Controller; // a sample directory entry (also in cdsVartek)
+    TAppData& Data;         // holds the sample configuration
+    TMainForm& MainForm;    // shown, with CardsForm docked
+    TVartekRec Controller;  // a sample directory entry (also in cdsVartek)
 };
 
 // Fills the data module with a small sample configuration.

@@ -34,7 +34,7 @@ void Settle()
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -100,6 +100,6 @@ int main(int argc, char** argv)
     }
     data.FileName.clear();
     data.Modified = false;
-    form.QueryEndSession(); // the sample is never saved
+    form.QueryEndSession();  // the sample is never saved
     return failed == 0 ? 0 : 1;
 }

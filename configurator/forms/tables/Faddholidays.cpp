@@ -16,13 +16,23 @@ const QStringList kItems = {
     QStringLiteral("12 июня - День России"),
     QStringLiteral("4 ноября - День народного единства"),
 };
-} // namespace
+}  // namespace
 
 const std::array<TAddHolidaysForm::TFixedDate, 12>& TAddHolidaysForm::Dates()
 {
     static const std::array<TFixedDate, 12> dates = {{
-        {0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {0, 5, 1}, {1, 7, 1},
-        {2, 23, 2}, {3, 8, 3}, {4, 1, 5}, {5, 9, 5}, {6, 12, 6}, {7, 4, 11},
+        {0, 1, 1},
+        {0, 2, 1},
+        {0, 3, 1},
+        {0, 4, 1},
+        {0, 5, 1},
+        {1, 7, 1},
+        {2, 23, 2},
+        {3, 8, 3},
+        {4, 1, 5},
+        {5, 9, 5},
+        {6, 12, 6},
+        {7, 4, 11},
     }};
     return dates;
 }

@@ -51,9 +51,9 @@ void THolidayEditForm::SetValues(int num, int flags, double date)
 void THolidayEditForm::UpdateEnabled()
 {
     const bool on = cbEnabled->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(lblDate), static_cast<QWidget*>(dtpDate),
-                       static_cast<QWidget*>(lblPersist), static_cast<QWidget*>(cbPersist),
-                       static_cast<QWidget*>(lblType), static_cast<QWidget*>(cbType)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(lblDate), static_cast<QWidget*>(dtpDate), static_cast<QWidget*>(lblPersist),
+          static_cast<QWidget*>(cbPersist), static_cast<QWidget*>(lblType), static_cast<QWidget*>(cbType)})
         w->setEnabled(on);
 }
 

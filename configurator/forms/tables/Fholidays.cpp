@@ -37,7 +37,7 @@ void THolidaysForm::ToggleCheck(int row)
         return;
     THolidayRow r = Data().cdsHolidays.At(row);
     r.IS_CHECKED = !r.IS_CHECKED;
-    Data().cdsHolidays.PostAt(row, r); // a refused write is dropped silently
+    Data().cdsHolidays.PostAt(row, r);  // a refused write is dropped silently
 }
 
 void THolidaysForm::EditRow(int row)

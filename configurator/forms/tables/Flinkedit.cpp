@@ -36,10 +36,8 @@ const QStringList kFilters = {QStringLiteral("Любой абонент"), QStri
 std::vector<int> EventsOf(int sourceType)
 {
     switch (sourceType) {
-    case 0:
-        return {15, 16, 17, 18};
-    case 1:
-        return {33, 34};
+    case 0: return {15, 16, 17, 18};
+    case 1: return {33, 34};
     case 2: {
         std::vector<int> codes;
         for (int c = 0; c <= 10; ++c)
@@ -50,28 +48,20 @@ std::vector<int> EventsOf(int sourceType)
         codes.push_back(36);
         return codes;
     }
-    case 3:
-        return {11, 12};
-    case 4:
-        return {13, 14};
-    default:
-        return {};
+    case 3: return {11, 12};
+    case 4: return {13, 14};
+    default: return {};
     }
 }
 
 QString EventText(int code)
 {
     switch (code) {
-    case 11:
-        return QStringLiteral("Тревога");
-    case 12:
-        return QStringLiteral("Сброс тревоги");
-    case 13:
-        return QStringLiteral("Включение реле");
-    case 14:
-        return QStringLiteral("Выключение реле");
-    default:
-        return TAppData::EventName(code);
+    case 11: return QStringLiteral("Тревога");
+    case 12: return QStringLiteral("Сброс тревоги");
+    case 13: return QStringLiteral("Включение реле");
+    case 14: return QStringLiteral("Выключение реле");
+    default: return TAppData::EventName(code);
     }
 }
 
@@ -88,7 +78,7 @@ void SelectIfThere(QComboBox* box, int index)
 {
     box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
 }
-} // namespace
+}  // namespace
 
 int TLinkEditForm::SourceTypeOf(int evCode)
 {
@@ -184,8 +174,7 @@ void TLinkEditForm::FillSources()
         for (int i = 1; i <= 4; ++i)
             cbSource->addItem(QStringLiteral("Дополнительный вход %1").arg(i));
         break;
-    default:
-        break;
+    default: break;
     }
     SelectIfThere(cbSource, FIn.EvSource);
 }
@@ -228,9 +217,7 @@ void TLinkEditForm::FillParameter()
     cbParam->setVisible(!number);
     switch (action) {
     case 1:
-    case 2:
-        lblParam->setText(QStringLiteral("Длительность (с):"));
-        break;
+    case 2: lblParam->setText(QStringLiteral("Длительность (с):")); break;
     case 3:
         lblParam->setText(QStringLiteral("Длительность (с):"));
         edParam->setValue(FIn.Data >= 0 && FIn.Data <= 255 ? FIn.Data : 0);
@@ -248,11 +235,8 @@ void TLinkEditForm::FillParameter()
         cbParam->setCurrentIndex(cbParam->findData(FIn.Data));
         break;
     }
-    case 7:
-        lblParam->setText(QStringLiteral("Данные:"));
-        break;
-    default:
-        break;
+    case 7: lblParam->setText(QStringLiteral("Данные:")); break;
+    default: break;
     }
 }
 
@@ -275,9 +259,9 @@ void TLinkEditForm::UpdateEnabled()
         return;
     const bool on = cbActive->isChecked();
     const int action = SelectedAction();
-    for (QWidget* w : {static_cast<QWidget*>(lblSrcType), static_cast<QWidget*>(cbSrcType),
-                       static_cast<QWidget*>(lblEvent), static_cast<QWidget*>(cbEvent),
-                       static_cast<QWidget*>(lblAction), static_cast<QWidget*>(cbAction)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(lblSrcType), static_cast<QWidget*>(cbSrcType), static_cast<QWidget*>(lblEvent),
+          static_cast<QWidget*>(cbEvent), static_cast<QWidget*>(lblAction), static_cast<QWidget*>(cbAction)})
         w->setEnabled(on);
     const bool source = on && cbSrcType->currentIndex() != 0;
     lblSource->setEnabled(source);

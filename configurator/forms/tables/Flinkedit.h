@@ -49,8 +49,8 @@ private:
     void FillEvents();
     void FillParameter();
     void UpdateEnabled();
-    int SelectedAction() const; // ACTION code, 255 for none
-    int SelectedEvent() const;  // event code, -1 for none
+    int SelectedAction() const;  // ACTION code, 255 for none
+    int SelectedEvent() const;   // event code, -1 for none
 
     QLineEdit* edLinkNum = nullptr;
     QCheckBox* cbActive = nullptr;

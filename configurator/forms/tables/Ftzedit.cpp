@@ -41,7 +41,7 @@ QString TimeText(int hour, int minute)
 {
     return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
 }
-} // namespace
+}  // namespace
 
 TTzEditForm::TTzEditForm(QWidget* parent)
     : TTableDialog(parent, QStringLiteral("TzEditForm"), QStringLiteral("Редактирование"),
@@ -108,8 +108,8 @@ bool TTzEditForm::Accept()
         for (size_t d = 0; d < 7; ++d)
             if (c.Days[d]->isChecked())
                 days |= uint8_t(1u << d);
-        values[i] = {uint8_t(sh), uint8_t(sm), uint8_t(eh), uint8_t(em), days,
-                     uint8_t((c.T1->isChecked() ? 1 : 0) | (c.T2->isChecked() ? 2 : 0))};
+        values[i] = {uint8_t(sh), uint8_t(sm), uint8_t(eh),
+                     uint8_t(em), days,        uint8_t((c.T1->isChecked() ? 1 : 0) | (c.T2->isChecked() ? 2 : 0))};
     }
     FChanged = false;
     for (size_t i = 0; i < 4; ++i) {

@@ -27,7 +27,7 @@ QLabel* MakeBand(QWidget* parent, const QString& text, const QString& name)
 }
 
 const QDate kDayZero(1899, 12, 30);
-} // namespace
+}  // namespace
 
 double DateToDays(const QDate& date)
 {
@@ -143,8 +143,8 @@ void TGridForm::WriteFailed()
     TMessageBox::Critical(this, windowTitle(), QStringLiteral("Не могу записать изменения!"));
 }
 
-TTableDialog::TTableDialog(QWidget* parent, const QString& formName, const QString& caption,
-                           const QString& header, const QString& okText)
+TTableDialog::TTableDialog(QWidget* parent, const QString& formName, const QString& caption, const QString& header,
+                           const QString& okText)
     : QDialog(parent)
 {
     setObjectName(formName);

@@ -18,8 +18,8 @@ class QVBoxLayout;
 class TGridForm : public TEditorForm {
     Q_OBJECT
 public:
-    TGridForm(TAppData& data, QWidget* parent, const QString& formName, const QString& caption,
-              const QString& band, const QString& gridName);
+    TGridForm(TAppData& data, QWidget* parent, const QString& formName, const QString& caption, const QString& band,
+              const QString& gridName);
 
     QTableView* Grid() const { return FGrid; }
     void FocusGrid() override;
