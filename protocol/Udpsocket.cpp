@@ -30,6 +30,23 @@ bool Resolve(const std::string& host, in_addr& out)
     return true;
 }
 
+// Dotted quad into out (16 bytes): inet_ntop goes through printf, and this
+// runs for every datagram.
+void FormatIpv4(const in_addr& address, char* out)
+{
+    const uint32_t a = ntohl(address.s_addr);
+    char* p = out;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        unsigned octet = (a >> shift) & 0xFF;
+        if (octet >= 100)
+            *p++ = char('0' + octet / 100);
+        if (octet >= 10)
+            *p++ = char('0' + octet / 10 % 10);
+        *p++ = char('0' + octet % 10);
+        *p++ = shift ? '.' : '\0';
+    }
+}
+
 }  // namespace
 
 bool TUdpSocket::Open(const std::string& localAddress, int localPort)
@@ -109,8 +126,8 @@ int TUdpSocket::Drain(int maxDatagrams)
         if (got <= 0)
             break;  // EAGAIN: nothing more; other errors (ICMP refusals) too
         for (int i = 0; i < got; ++i) {
-            char ip[INET_ADDRSTRLEN] = {0};
-            inet_ntop(AF_INET, &from[i].sin_addr, ip, sizeof ip);
+            char ip[INET_ADDRSTRLEN];
+            FormatIpv4(from[i].sin_addr, ip);
             ++delivered;
             if (OnDataReceived)
                 OnDataReceived(this, bufs[i], static_cast<int>(msgs[i].msg_len), ip, ntohs(from[i].sin_port));

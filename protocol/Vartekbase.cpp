@@ -84,15 +84,25 @@ int TVartekBase::Unpacked(uint8_t* out) const
     return Unstuff(buffer, length, out, esc);
 }
 
-uint8_t TVartekBase::GetBuf(int index) const
+uint8_t TVartekBase::PackedByte(int index) const
 {
-    if (index < 0 || index >= length)
-        return 0;
-    if (!packed || packSkipped)
-        return buffer[index];
-    uint8_t scratch[BufSize];
-    int n = Unpacked(scratch);
-    return index < n ? scratch[index] : 0;
+    // Unstuffed on the fly up to the byte asked for: header reads of a
+    // packed frame happen on every exchange.
+    bool escape = false;
+    int n = 0;
+    for (int i = 0; i < length; ++i) {
+        uint8_t b = buffer[i];
+        if (escape) {
+            escape = false;
+            b = static_cast<uint8_t>(~b);
+        } else if (b == Esc) {
+            escape = true;
+            continue;
+        }
+        if (n++ == index)
+            return b;
+    }
+    return 0;
 }
 
 int TVartekBase::GetAddr()
@@ -103,11 +113,6 @@ int TVartekBase::GetAddr()
 int TVartekBase::GetCode()
 {
     return GetValid() ? GetBuf(VartekFrame::CodeAt) : -1;
-}
-
-int TVartekBase::GetDataLen() const
-{
-    return GetBuf(VartekFrame::DataLenAt) + 256 * GetBuf(VartekFrame::DataLenAt + 1);
 }
 
 void TVartekBase::SetPacked(bool value)

@@ -42,15 +42,20 @@ public:
     void Clear();
 
     // Header and byte access on the unpacked frame; a packed frame is read
-    // through a scratch copy, so its state does not change.
-    uint8_t GetBuf(int index) const;
+    // unstuffing as it goes, so its state does not change.
+    uint8_t GetBuf(int index) const
+    {
+        if (index < 0 || index >= length)
+            return 0;
+        return packed && !packSkipped ? PackedByte(index) : buffer[index];
+    }
     const uint8_t* GetPtr() const { return buffer; }
     int GetLength() const { return length; }
     bool GetPacked() const { return packed; }
     bool GetPendingEscape() const { return pendingEscape; }
     int GetAddr();
     int GetCode();
-    int GetDataLen() const;
+    int GetDataLen() const { return GetBuf(VartekFrame::DataLenAt) + 256 * GetBuf(VartekFrame::DataLenAt + 1); }
     bool GetHasData() const { return GetDataLen() > 0; }
 
     void SetPacked(bool value);
@@ -62,6 +67,8 @@ public:
     uint16_t CalcCS(const uint8_t* data, int count) const;
 
 protected:
+    // Byte index of the unpacked frame read through the packed form.
+    uint8_t PackedByte(int index) const;
     void EncodeData();
     void DecodeData();
 

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 TVartekLog::~TVartekLog()
 {
     Close();
+    CloseDir();
 }
 
 void TVartekLog::SetDir(const std::string& dir)
@@ -16,21 +18,42 @@ void TVartekLog::SetDir(const std::string& dir)
     if (dir == Dir)
         return;
     Dir = dir;
+    Path = dir.empty() ? std::string() : dir + "/" + FileName;
+    CloseDir();
     if (Depth > 0) {
         Close();
         Fd = Open();
     }
 }
 
-int TVartekLog::Open() const
+int TVartekLog::Open()
 {
     if (Dir.empty())
         return -1;
-    std::string path = Dir + "/vartek.log";
     if (OpenFile)
-        return OpenFile(path);
+        return OpenFile(Path);
+    // The folder is held open and the file looked up in it, existence first:
+    // a failed open walks the whole path and sets up a file, and this runs
+    // once a tick. The folder is opened again now and then, so one that was
+    // replaced meanwhile is still found.
+    if (DirFd < 0 || ++Looks % ReopenDirEvery == 0) {
+        CloseDir();
+        DirFd = ::open(Dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (DirFd < 0)
+        return ::open(Path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    struct stat st;
+    if (::fstatat(DirFd, FileName, &st, 0) != 0)
+        return -1;
     // Never created by us: the operator switches logging on by creating it.
-    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    return ::openat(DirFd, FileName, O_WRONLY | O_APPEND | O_CLOEXEC);
+}
+
+void TVartekLog::CloseDir()
+{
+    if (DirFd >= 0)
+        ::close(DirFd);
+    DirFd = -1;
 }
 
 void TVartekLog::Close()

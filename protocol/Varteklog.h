@@ -1,7 +1,7 @@
 // The diagnostic log "vartek.log": written only while the file exists (the
 // operator switches logging on by creating it). Whether it exists is looked
 // up once per tick, not once per line, so that a tick without the file costs
-// one failed open in all and its lines are never even formatted.
+// one failed look-up in all and its lines are never even formatted.
 #pragma once
 
 #include <functional>
@@ -37,12 +37,19 @@ public:
     std::function<int(const std::string& path)> OpenFile;
 
 private:
-    int Open() const;
+    static constexpr const char* FileName = "vartek.log";
+    static constexpr unsigned ReopenDirEvery = 256;
+
+    int Open();
     void Close();
+    void CloseDir();
 
     std::string Dir;
+    std::string Path;
     int Depth = 0;
     int Fd = -1;
+    int DirFd = -1;
+    unsigned Looks = 0;
 };
 
 // Opens a tick of log for as long as it lives.

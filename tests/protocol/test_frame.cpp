@@ -124,6 +124,11 @@ TEST(Frame, HeaderReadsDoNotChangePackedState)
     EXPECT_EQ(f.GetCode(), 3);
     EXPECT_EQ(f.GetDataLen(), 0xF2);
     EXPECT_EQ(f.GetBuf(2), 0xF2);
+    // Every byte read through the packed form is the unpacked byte; past the
+    // unpacked end (the stuffed form is longer) it reads as 0.
+    RawFrame plain(WithFcs(Hex("F2 F1 F2 00 03")), false);
+    for (int i = 0; i < f.GetLength() + 1; ++i)
+        EXPECT_EQ(f.GetBuf(i), plain.GetBuf(i)) << "byte " << i;
     EXPECT_TRUE(f.GetPacked());
     EXPECT_EQ(Held(f), before);
 }

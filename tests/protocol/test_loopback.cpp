@@ -220,3 +220,28 @@ TEST(Loopback, UdpDrainDeliversEveryWaitingDatagramUpToItsBound)
         EXPECT_EQ(rx.Drain(), 0);  // nothing left
     }
 }
+
+TEST(Loopback, UdpSenderAddressReadsAsDottedQuad)
+{
+    TUdpSocket rx;
+    int rxPort = FreeUdpPort("127.0.0.1");
+    ASSERT_TRUE(rx.Open("127.0.0.1", rxPort)) << rx.LastError();
+    std::string from;
+    rx.OnDataReceived = [&](TUdpSocket*, const uint8_t*, int, const std::string& ip, int) { from = ip; };
+    // Octets of one, two and three digits, zeros and the largest.
+    for (const char* sender : {"127.0.0.1", "127.9.10.99", "127.100.200.255", "127.255.0.0"}) {
+        SCOPED_TRACE(sender);
+        TUdpSocket tx;
+        int txPort = FreeUdpPort(sender);
+        ASSERT_TRUE(tx.Open(sender, txPort)) << tx.LastError();
+        tx.RemoteHost = "127.0.0.1";
+        tx.RemotePort = rxPort;
+        uint8_t byte = 1;
+        ASSERT_TRUE(tx.Send(&byte, 1));
+        pollfd p{rx.Descriptor(), POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 1000), 1);
+        from.clear();
+        EXPECT_EQ(rx.Drain(), 1);
+        EXPECT_EQ(from, sender);
+    }
+}

@@ -4,6 +4,7 @@
 #include "Vartekint.h"
 #include "Varteklist.h"
 #include "Varteklistitem.h"
+#include "Varteklog.h"
 #include "Vartekrequest.h"
 
 #include <gtest/gtest.h>
@@ -474,6 +475,32 @@ TEST_F(PollerTest, LogWrittenOnlyWhileTheFileExists)
     Chan().Answer(ReplyFrame(1, 1, StateData()), "127.0.0.1");
     Tick();
     EXPECT_FALSE(fs::exists(file));
+    fs::remove_all(dir);
+}
+
+TEST(VartekLog, FolderReplacedWhileRunningIsFoundAgain)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("vartek-log-moved-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    TVartekLog log;
+    log.SetDir(dir.string());
+    auto tick = [&] {
+        TVartekLogTick t(log);
+        log.Write("UDP:1", "line");
+    };
+    tick();
+    // The folder goes and comes back with the file in it.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "vartek.log").close();
+    int ticks = 0;
+    while (fs::file_size(dir / "vartek.log") == 0 && ticks < 1000) {
+        tick();
+        ++ticks;
+    }
+    EXPECT_GT(fs::file_size(dir / "vartek.log"), 0u) << "not found again within " << ticks << " ticks";
     fs::remove_all(dir);
 }
 
