@@ -1,14 +1,18 @@
 // The automation server polling many simulated controllers over loopback UDP:
 // CPU time of its timer tick, time until every controller answered once, and
-// resident memory. One vartek-sim process plays all the controllers.
+// resident memory. One vartek-sim process plays all the controllers. Then
+// the same exchanges with no server around them (prebuilt poll frames sent
+// and replies read through the same sockets): what the exchanges alone cost.
 //
 //   server_bench [--sim PATH] [--controllers N] [--ports N] [--ticks N]
 //                [--interval MS]
 #include "Com.h"
 #include "Testsim.h"
 #include "Testsys.h"
+#include "Udpsocket.h"
 #include "VartekControl.h"
 #include "Vartekcontrol_atl.h"
+#include "Vartekrequest.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
 #include <time.h>
 
 #ifndef VARTEK_SIM_EXE
@@ -44,15 +47,6 @@ double ThreadCpuUs()
     return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
-// User and system time of this thread, us.
-void ThreadTimes(double& user, double& sys)
-{
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    user = u.ru_utime.tv_sec * 1e6 + double(u.ru_utime.tv_usec);
-    sys = u.ru_stime.tv_sec * 1e6 + double(u.ru_stime.tv_usec);
-}
-
 long RssKiB()
 {
     std::ifstream in("/proc/self/status");
@@ -73,6 +67,83 @@ BSTR Bstr(const std::string& text)
 {
     std::u16string w(text.begin(), text.end());
     return SysAllocStringLen(w.data(), UINT(w.size()));
+}
+
+struct TickFigures {
+    double mean = 0, median = 0, p95 = 0;
+};
+
+TickFigures Figures(std::vector<double> cpu)
+{
+    TickFigures f;
+    if (cpu.empty())
+        return f;
+    std::sort(cpu.begin(), cpu.end());
+    double sum = 0;
+    for (double v : cpu)
+        sum += v;
+    auto at = [&](double q) { return cpu[std::min(cpu.size() - 1, size_t(q * double(cpu.size())))]; };
+    f.mean = sum / double(cpu.size());
+    f.median = at(0.5);
+    f.p95 = at(0.95);
+    return f;
+}
+
+// The exchanges alone: each port's socket reads what is waiting and sends
+// the next controller its poll, once per period, as the server's pollers do
+// (controller i on port i mod ports). Returns the CPU of each measured tick;
+// repliesPerTick tells whether the controllers answered.
+std::vector<double> ExchangesAlone(const Options& o, int base, const std::vector<int>& simPorts,
+                                   double& repliesPerTick)
+{
+    struct Port {
+        TUdpSocket socket;
+        std::vector<int> controllers;
+        size_t next = 0;
+    };
+    std::vector<Port> ports(size_t(o.ports));
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < o.controllers; ++i) {
+        TVartekRequest poll(i % 250 + 1, "");
+        poll.Poll();
+        poll.SetPacked(true);
+        frames.emplace_back(poll.GetPtr(), poll.GetPtr() + poll.GetLength());
+        ports[size_t(i % o.ports)].controllers.push_back(i);
+    }
+    long replies = 0;
+    for (int p = 0; p < o.ports; ++p) {
+        Port& port = ports[size_t(p)];
+        if (!port.socket.Open("127.0.0.1", base + p)) {
+            std::fprintf(stderr, "server_bench: port %d: %s\n", base + p, port.socket.LastError().c_str());
+            return {};
+        }
+        port.socket.OnDataReceived = [&](TUdpSocket*, const uint8_t*, int, const std::string&, int) { ++replies; };
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::milliseconds(o.interval);
+    auto next = Clock::now();
+    std::vector<double> cpu;
+    const int warmup = 20;
+    for (int tick = 0; tick < warmup + o.ticks; ++tick) {
+        next += period;
+        std::this_thread::sleep_until(next);
+        double before = ThreadCpuUs();
+        for (Port& port : ports) {
+            port.socket.Drain();
+            if (port.controllers.empty())
+                continue;
+            int c = port.controllers[port.next++ % port.controllers.size()];
+            port.socket.RemoteHost = ControllerIp(c);
+            port.socket.RemotePort = simPorts[size_t(c)];
+            const std::vector<uint8_t>& frame = frames[size_t(c)];
+            port.socket.Send(frame.data(), int(frame.size()));
+        }
+        double spent = ThreadCpuUs() - before;
+        if (tick >= warmup)
+            cpu.push_back(spent);
+    }
+    repliesPerTick = double(replies) / double(warmup + o.ticks);
+    return cpu;
 }
 
 bool Ok(const char* what, HRESULT hr)
@@ -115,8 +186,10 @@ int Run(const Options& o)
     if (!Ok("create", VartekCreateEasyInterface(nullptr, IID_IVartekEasyInterface, reinterpret_cast<void**>(&obj))))
         return 1;
     BSTR noAuth = Bstr("");
+    std::vector<int> simPorts;
     for (int i = 0; i < o.controllers; ++i) {
         int port = sim.UdpPort("c" + std::to_string(i + 1));
+        simPorts.push_back(port);
         BSTR ip = Bstr(ControllerIp(i));
         HRESULT hr = obj->CreateVartek(i + 1, i % 250 + 1, port, 2, ip, noAuth);
         SysFreeString(ip);
@@ -139,7 +212,6 @@ int Run(const Options& o)
     double allOnlineMs = -1;
     int allOnlineTick = -1;
     std::vector<double> cpu;
-    double user0 = 0, sys0 = 0, user1 = 0, sys1 = 0;
     const int maxWarmup = 4000;
     for (int tick = 0; tick < maxWarmup + o.ticks; ++tick) {
         next += period;
@@ -156,7 +228,6 @@ int Run(const Options& o)
                 }
             }
             if (onlineCount == o.controllers) {
-                ThreadTimes(user0, sys0);
                 allOnlineTick = tick + 1;
                 allOnlineMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             }
@@ -166,24 +237,24 @@ int Run(const Options& o)
         if (int(cpu.size()) >= o.ticks)
             break;
     }
-    ThreadTimes(user1, sys1);
     long rss = RssKiB();
     long answered = 0;
     for (int i = 0; i < o.controllers; i += std::max(1, o.controllers / 10))
         answered += sim.Requests("c" + std::to_string(i + 1)) > 0;
     obj->put_Active(0);
     obj->Release();
+    double aloneReplies = 0;
+    std::vector<double> aloneCpu = ExchangesAlone(o, base, simPorts, aloneReplies);
+    if (aloneCpu.empty())
+        return 1;
+    TickFigures alone = Figures(aloneCpu);
 
     if (allOnlineTick < 0) {
         std::fprintf(stderr, "server_bench: only %d of %d controllers answered within %d ticks\n", onlineCount,
                      o.controllers, maxWarmup);
         return 1;
     }
-    std::sort(cpu.begin(), cpu.end());
-    double sum = 0;
-    for (double v : cpu)
-        sum += v;
-    auto at = [&](double q) { return cpu[std::min(cpu.size() - 1, size_t(q * double(cpu.size())))]; };
+    TickFigures server = Figures(cpu);
     std::printf("| %-44s | %12s |\n", "automation server", "value");
     std::printf("|%s|%s|\n", std::string(46, '-').c_str(), std::string(14, '-').c_str());
     std::printf("| %-44s | %12d |\n", "controllers", o.controllers);
@@ -192,14 +263,15 @@ int Run(const Options& o)
     std::printf("| %-44s | %12.1f |\n", "every controller polled once, ms", allOnlineMs);
     std::printf("| %-44s | %12d |\n", "every controller polled once, ticks", allOnlineTick);
     std::printf("| %-44s | %12zu |\n", "ticks measured (all online)", cpu.size());
-    std::printf("| %-44s | %12.1f |\n", "CPU per tick, mean, us", sum / double(cpu.size()));
-    std::printf("| %-44s | %12.1f |\n", "CPU per tick, median, us", at(0.5));
-    std::printf("| %-44s | %12.1f |\n", "CPU per tick, 95th percentile, us", at(0.95));
-    // Tick-scale split; includes the sleep calls between ticks (a few us).
-    std::printf("| %-44s | %12.1f |\n", "  of which in the kernel (rusage), us", (sys1 - sys0) / double(cpu.size()));
-    std::printf("| %-44s | %12.1f |\n", "  of which in user space (rusage), us", (user1 - user0) / double(cpu.size()));
+    std::printf("| %-44s | %12.1f |\n", "CPU per tick, mean, us", server.mean);
+    std::printf("| %-44s | %12.1f |\n", "CPU per tick, median, us", server.median);
+    std::printf("| %-44s | %12.1f |\n", "CPU per tick, 95th percentile, us", server.p95);
     std::printf("| %-44s | %12ld |\n", "resident memory, KiB", rss);
     std::printf("| %-44s | %12ld |\n", "sampled controllers polled (of 10)", answered);
+    std::printf("| %-44s | %12.1f |\n", "exchanges alone: CPU per tick, mean, us", alone.mean);
+    std::printf("| %-44s | %12.1f |\n", "exchanges alone: CPU per tick, median, us", alone.median);
+    std::printf("| %-44s | %12.1f |\n", "exchanges alone: CPU per tick, 95th pct, us", alone.p95);
+    std::printf("| %-44s | %12.2f |\n", "exchanges alone: replies per tick", aloneReplies);
     return 0;
 }
 

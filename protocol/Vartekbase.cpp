@@ -66,9 +66,12 @@ bool TVartekBase::GetValid()
     return true;
 }
 
+// Bytes past the length are always zero (every write extends the length),
+// so clearing and unpacking touch only the bytes in use, not the whole
+// buffer: a poller does both on every exchange.
 void TVartekBase::Clear()
 {
-    std::memset(buffer, 0, sizeof buffer);
+    std::memset(buffer, 0, length);
     length = 0;
     pendingEscape = false;
     packSkipped = false;
@@ -199,8 +202,8 @@ void TVartekBase::DecodeData()
     bool esc;
     int n = Unstuff(buffer, length, out, esc);
     pendingEscape = esc;
-    std::memset(buffer, 0, sizeof buffer);
     std::memcpy(buffer, out, n);
+    std::memset(buffer + n, 0, length - n);
     length = n;
 }
 
