@@ -19,6 +19,8 @@ public:
         length = static_cast<int>(bytes.size());
         packed = isPacked;
     }
+    // Every byte of the buffer, in use or not.
+    std::vector<uint8_t> Whole() const { return {buffer, buffer + BufSize}; }
 };
 
 std::vector<uint8_t> WithFcs(std::vector<uint8_t> bytes)
@@ -112,6 +114,20 @@ TEST(Frame, EscapedEscapeGives0C)
     RawFrame f(Hex("F2 F3 F3"), true);
     f.SetPacked(false);
     EXPECT_EQ(Held(f), Hex("F2 0C"));
+}
+
+TEST(Frame, NothingLeftPastTheEndAfterUnpackingOrClearing)
+{
+    // Three escaped bytes: the unpacked frame is three bytes shorter.
+    RawFrame f(Hex("F2 F3 0E F3 0D F3 0C 05"), true);
+    f.SetPacked(false);
+    const auto held = Held(f);
+    EXPECT_EQ(held, Hex("F2 F1 F2 F3 05"));
+    std::vector<uint8_t> expected(TVartekBase::BufSize, 0);
+    std::copy(held.begin(), held.end(), expected.begin());
+    EXPECT_EQ(f.Whole(), expected);
+    f.Clear();
+    EXPECT_EQ(f.Whole(), std::vector<uint8_t>(TVartekBase::BufSize, 0));
 }
 
 TEST(Frame, HeaderReadsDoNotChangePackedState)
