@@ -87,6 +87,15 @@ void TVartekLog::Write(const std::string& sign, const std::string& message)
     int fd = Depth > 0 ? Fd : Open();
     if (fd < 0)
         return;
+    std::string line = VartekLogLine(sign + " - " + message);
+    ssize_t ignored = ::write(fd, line.data(), line.size());
+    (void)ignored;
+    if (fd != Fd)
+        ::close(fd);
+}
+
+std::string VartekLogLine(const std::string& text)
+{
     timeval tv{};
     gettimeofday(&tv, nullptr);
     std::tm lt{};
@@ -95,9 +104,5 @@ void TVartekLog::Write(const std::string& sign, const std::string& message)
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d:%03d: ", lt.tm_hour, lt.tm_min, lt.tm_sec,
                   int(tv.tv_usec / 1000));
-    std::string line = stamp + sign + " - " + message + "\r\n";
-    ssize_t ignored = ::write(fd, line.data(), line.size());
-    (void)ignored;
-    if (fd != Fd)
-        ::close(fd);
+    return stamp + text + "\r\n";
 }

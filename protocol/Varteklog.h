@@ -52,6 +52,9 @@ private:
     unsigned Looks = 0;
 };
 
+// "hh:mm:ss:mmm: text" with CR LF, stamped with the local time now.
+std::string VartekLogLine(const std::string& text);
+
 // Opens a tick of log for as long as it lives.
 class TVartekLogTick {
 public:

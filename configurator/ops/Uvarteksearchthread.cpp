@@ -1,5 +1,6 @@
 #include "Uvarteksearchthread.h"
 
+#include "Varteklog.h"
 #include "Vartekreply.h"
 #include "Vartekrequest.h"
 
@@ -13,9 +14,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -110,15 +109,7 @@ void TVartekSearchThread::Log(const std::string& text) const
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
         return;
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    std::tm lt{};
-    time_t t = tv.tv_sec;
-    localtime_r(&t, &lt);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d:%03d: ", lt.tm_hour, lt.tm_min, lt.tm_sec,
-                  int(tv.tv_usec / 1000));
-    std::string line = stamp + text + "\r\n";
+    std::string line = VartekLogLine(text);
     ssize_t ignored = ::write(fd, line.data(), line.size());
     (void)ignored;
     ::close(fd);
