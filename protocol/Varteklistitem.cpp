@@ -1,5 +1,7 @@
 #include "Varteklistitem.h"
 
+#include <typeinfo>
+
 TVartekListItem::TVartekListItem(int Id_, int Addr_, int Port_, int ConType_, const std::string& IPAddr_)
     : Id(Id_), Addr(Addr_), Port(Port_), ConType(ConType_), IPAddr(IPAddr_)
 {}
@@ -21,6 +23,12 @@ void TVartekListItem::Enqueue(std::unique_ptr<TVartekRequest> request)
 
 void TVartekListItem::NextRequest()
 {
+    // A status poll of our own that has had its answer is built again in
+    // place rather than allocated anew: with nothing queued, that is every
+    // exchange of every idle controller.
+    std::unique_ptr<TVartekRequest> spare;
+    if (CurrentIsOwnPoll && CurrentRequest && typeid(*CurrentRequest) == typeid(TVartekRequest))
+        spare = std::move(CurrentRequest);
     std::unique_ptr<TVartekRequest> request;
     if (!AutoPoll) {
         request = CommandQueue.Pop();
@@ -33,21 +41,31 @@ void TVartekListItem::NextRequest()
         Alternate = true;
         request = StatusQueue.Pop();
     }
+    bool ownPoll = false;
     if (!request && AutoPoll) {
-        request = std::make_unique<TVartekRequest>(Addr, Auth);
+        if (spare) {
+            request = std::move(spare);
+            request->SetAddress(Addr);
+            request->SetAuthorization(Auth);
+        } else {
+            request = std::make_unique<TVartekRequest>(Addr, Auth);
+        }
         if (++PollCount > 10) {
             PollCount = 0;
             request->GetTime();
         } else {
             request->Poll();
         }
+        ownPoll = true;
     }
     SetCurrent(std::move(request));
+    CurrentIsOwnPoll = ownPoll;
 }
 
 void TVartekListItem::SetCurrent(std::unique_ptr<TVartekRequest> request)
 {
     CurrentRequest = std::move(request);
+    CurrentIsOwnPoll = false;
 }
 
 void TVartekListItem::Reset()
@@ -58,6 +76,7 @@ void TVartekListItem::Reset()
     SkipCount = 0;
     Online = -1;
     CurrentRequest.reset();
+    CurrentIsOwnPoll = false;
     StatusQueue.Clear();
     CommandQueue.Clear();
     Alternate = false;

@@ -37,6 +37,8 @@ public:
     TVartekQueue CommandQueue;
     TVartekAckFilter AckFilter;
     std::unique_ptr<TVartekRequest> CurrentRequest;
+    // The current request is a status poll NextRequest made itself.
+    bool CurrentIsOwnPoll = false;
 #ifdef VARTEK_CONFIGURATOR
     bool AutoPoll = true;
 #else

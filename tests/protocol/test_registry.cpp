@@ -180,6 +180,43 @@ TEST(ListItem, ResetDestroysQueuedAndCurrentRequestsAndQueuesClockReading)
     EXPECT_TRUE(e.StatusQueue.IsEmpty());
 }
 
+TEST(ListItem, EachOwnPollCarriesTheEntrysCurrentAddressAndAuthorization)
+{
+    TVartekListItem e(1, 4, 1, 1, "");
+    // A counted poll set from outside is never taken for one of our own.
+    e.SetCurrent(Make(0, 4));
+    destroyed = 0;
+    e.NextRequest();
+    EXPECT_EQ(destroyed, 1);
+    std::vector<int> codes;
+    for (int turn = 0; turn < 14; ++turn) {
+        SCOPED_TRACE(turn);
+        if (turn == 5) {
+            e.Addr = 9;
+            e.Auth = "0123456789";
+        }
+        if (turn == 8)
+            e.Enqueue(Make(16, 9));
+        TVartekRequest* r = e.Current();
+        ASSERT_NE(r, nullptr);
+        codes.push_back(r->GetCode());
+        EXPECT_TRUE(r->GetValid());
+        const bool changed = turn > 5;
+        EXPECT_EQ(r->GetAddr(), changed ? 9 : 4);
+        if (r->GetCode() != VartekCmd::GetCfg) {
+            EXPECT_EQ(r->GetAuthorization(), changed ? "0123456789" : "");
+        }
+        // Sent packed, as the poller does, before the next is made.
+        r->SetPacked(true);
+        e.NextRequest();
+    }
+    // Ten polls, then the clock; the queued command in between.
+    std::vector<int> expected(14, VartekCmd::Poll);
+    expected[9] = VartekCmd::GetCfg;
+    expected[11] = VartekCmd::GetTime;
+    EXPECT_EQ(codes, expected);
+}
+
 TEST(ListItem, DestructorDestroysEverythingItOwns)
 {
     destroyed = 0;
