@@ -111,9 +111,9 @@ struct TBench {
         return got > 0 ? us / got : 0;
     }
 
-    TResult Download(bool replyPaced, std::unique_ptr<TVrkConfig>* image)
+    // Runs a transfer to its result, timed from its start.
+    TResult Transfer(TTransferOp& op, bool replyPaced)
     {
-        TVartekDownloadOp op(Rec);
         Setup(op.Connection(), replyPaced);
         int done = -1;
         QObject::connect(&op, &TTransferOp::Done, [&](bool ok) { done = ok ? 1 : 0; });
@@ -122,8 +122,14 @@ struct TBench {
         t.start();
         op.Start();
         Loop([&] { return done >= 0; });
-        TResult r{t.nsecsElapsed() / 1e9, Sim.Requests(Name), done == 1};
-        if (image && done == 1)
+        return TResult{t.nsecsElapsed() / 1e9, Sim.Requests(Name), done == 1};
+    }
+
+    TResult Download(bool replyPaced, std::unique_ptr<TVrkConfig>* image)
+    {
+        TVartekDownloadOp op(Rec);
+        TResult r = Transfer(op, replyPaced);
+        if (image && r.Ok)
             *image = op.TakeImage();
         return r;
     }
@@ -131,20 +137,14 @@ struct TBench {
     TResult Upload(bool replyPaced, const TVrkConfig& image)
     {
         TVartekUploadOp op(Rec);
-        Setup(op.Connection(), replyPaced);
         op.Image() = image;
         op.SetFull(true);
         // The restart and the pause before the result are not the transfer.
         op.SetRestartAllowed(false);
         op.SetResultDelay(0);
-        int done = -1;
-        QObject::connect(&op, &TTransferOp::Done, [&](bool ok) { done = ok ? 1 : 0; });
-        Sim.Command(std::string("resetcounts ") + Name);
-        QElapsedTimer t;
-        t.start();
-        op.Start();
-        Loop([&] { return done >= 0; });
-        return TResult{t.nsecsElapsed() / 1e9, Sim.Requests(Name), done == 1 && op.ErrorCount() == 0};
+        TResult r = Transfer(op, replyPaced);
+        r.Ok = r.Ok && op.ErrorCount() == 0;
+        return r;
     }
 
     TResult Events(bool replyPaced, int expected)
