@@ -47,6 +47,28 @@ double ThreadCpuUs()
     return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
+// Runs a call once per timer period, on the period's grid; Tick returns the
+// CPU time the call took on this thread, us.
+class TPeriodicCall {
+public:
+    explicit TPeriodicCall(int periodMs) : period(periodMs), next(Clock::now()) {}
+
+    template <class Call>
+    double Tick(Call&& call)
+    {
+        next += period;
+        std::this_thread::sleep_until(next);
+        double before = ThreadCpuUs();
+        call();
+        return ThreadCpuUs() - before;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::chrono::milliseconds period;
+    Clock::time_point next;
+};
+
 long RssKiB()
 {
     std::ifstream in("/proc/self/status");
@@ -119,26 +141,22 @@ std::vector<double> ExchangesAlone(const Options& o, int base, const std::vector
         }
         port.socket.OnDataReceived = [&](TUdpSocket*, const uint8_t*, int, const std::string&, int) { ++replies; };
     }
-    using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::milliseconds(o.interval);
-    auto next = Clock::now();
+    TPeriodicCall timer(o.interval);
     std::vector<double> cpu;
     const int warmup = 20;
     for (int tick = 0; tick < warmup + o.ticks; ++tick) {
-        next += period;
-        std::this_thread::sleep_until(next);
-        double before = ThreadCpuUs();
-        for (Port& port : ports) {
-            port.socket.Drain();
-            if (port.controllers.empty())
-                continue;
-            int c = port.controllers[port.next++ % port.controllers.size()];
-            port.socket.RemoteHost = ControllerIp(c);
-            port.socket.RemotePort = simPorts[size_t(c)];
-            const std::vector<uint8_t>& frame = frames[size_t(c)];
-            port.socket.Send(frame.data(), int(frame.size()));
-        }
-        double spent = ThreadCpuUs() - before;
+        double spent = timer.Tick([&] {
+            for (Port& port : ports) {
+                port.socket.Drain();
+                if (port.controllers.empty())
+                    continue;
+                int c = port.controllers[port.next++ % port.controllers.size()];
+                port.socket.RemoteHost = ControllerIp(c);
+                port.socket.RemotePort = simPorts[size_t(c)];
+                const std::vector<uint8_t>& frame = frames[size_t(c)];
+                port.socket.Send(frame.data(), int(frame.size()));
+            }
+        });
         if (tick >= warmup)
             cpu.push_back(spent);
     }
@@ -204,9 +222,8 @@ int Run(const Options& o)
     // The host's timer: one tick per period, the CPU of each tick measured on
     // this thread only (the simulator runs in its own process).
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::milliseconds(o.interval);
     auto start = Clock::now();
-    auto next = start;
+    TPeriodicCall timer(o.interval);
     std::vector<char> online(size_t(o.controllers), 0);
     int onlineCount = 0;
     double allOnlineMs = -1;
@@ -214,11 +231,7 @@ int Run(const Options& o)
     std::vector<double> cpu;
     const int maxWarmup = 4000;
     for (int tick = 0; tick < maxWarmup + o.ticks; ++tick) {
-        next += period;
-        std::this_thread::sleep_until(next);
-        double before = ThreadCpuUs();
-        obj->TimerTick();
-        double spent = ThreadCpuUs() - before;
+        double spent = timer.Tick([&] { obj->TimerTick(); });
         if (allOnlineTick < 0) {
             for (int i = 0; i < o.controllers; ++i) {
                 LONG status = 0;
