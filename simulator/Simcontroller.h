@@ -160,6 +160,19 @@ public:
     void ResetCounts();
 
     const std::map<int, int64_t>& Counts() const { return counts; }
+    // Requests received of one command, and of every command.
+    int64_t Count(int command) const
+    {
+        auto it = counts.find(command);
+        return it == counts.end() ? 0 : it->second;
+    }
+    int64_t Requests() const
+    {
+        int64_t n = 0;
+        for (const auto& [command, count] : counts)
+            n += count;
+        return n;
+    }
     int64_t BadFrames() const { return badFrames; }
     int64_t Replies() const { return replies; }
     int64_t Restarts() const { return restarts; }

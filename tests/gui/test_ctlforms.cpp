@@ -16,12 +16,6 @@
 
 namespace {
 
-int64_t Count(TSimController* c, int command)
-{
-    auto it = c->Counts().find(command);
-    return it == c->Counts().end() ? 0 : it->second;
-}
-
 TVartekRec Nobody()
 {
     return TVartekRec{
@@ -62,7 +56,7 @@ TEST_F(CtlForms, ClockDialogShowsBothClocksAndSetsTheController)
 
     sync->click();
     ASSERT_TRUE(h.RunUntil(
-        dlg.Op()->Conn(), [&] { return Count(h.ctl, VartekCmd::SetTime) == 1; }, 50));
+        dlg.Op()->Conn(), [&] { return h.ctl->Count(VartekCmd::SetTime) == 1; }, 50));
     EXPECT_NEAR(h.ctl->ClockNow(), pc, 5.0 / 86400);
     const QString sep = TCtlOperation::DateSeparator();
     // 23:59 on 29 February: the controller's clock passes midnight soon.
@@ -126,7 +120,7 @@ TEST_F(CtlForms, ReaderModesDialogWarnsOnNoChangeAndSetsOneReader)
     ASSERT_TRUE(h.RunUntil(
         dlg.Op()->Conn(), [&] { return mode2->text() == "Заблокирован"; }, 60));
     EXPECT_EQ(h.server.Command("modes sim"), "ok 1 7 1 1");
-    EXPECT_EQ(Count(h.ctl, VartekCmd::SetRdrModes), 1);
+    EXPECT_EQ(h.ctl->Count(VartekCmd::SetRdrModes), 1);
     EXPECT_EQ(list2->currentIndex(), 7);  // the lists keep their choice
     EXPECT_EQ(Find<QLineEdit>(&dlg, "edRdrMode1")->text(), "Карта");
 }

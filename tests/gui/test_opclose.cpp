@@ -26,14 +26,6 @@
 
 namespace {
 
-int64_t Received(TSimController* c)
-{
-    int64_t n = 0;
-    for (const auto& [cmd, count] : c->Counts())
-        n += count;
-    return n;
-}
-
 // One dialog under test: how to make it, reach its link, and bring it into
 // its busy state (after connecting).
 struct DialogKind {
@@ -135,7 +127,7 @@ TEST_F(OpDialogClose, NothingIsSentAfterAnyCloseInAnyState)
                 // What was on its way arrives; the reply meets a closed link.
                 h.server.RunOnce(0);
                 QCoreApplication::processEvents();
-                const int64_t atClose = Received(h.ctl);
+                const int64_t atClose = h.ctl->Requests();
                 // A stray timer tick after the close sends nothing either.
                 for (int i = 0; i < 30; ++i) {
                     conn.Tick();
@@ -144,7 +136,7 @@ TEST_F(OpDialogClose, NothingIsSentAfterAnyCloseInAnyState)
                     h.clock.Advance(TOpsHarness::TickMs);
                 }
                 EXPECT_FALSE(conn.IsOpen());
-                EXPECT_EQ(Received(h.ctl), atClose);
+                EXPECT_EQ(h.ctl->Requests(), atClose);
                 EXPECT_EQ(h.ctl->Restarts(), restarts);
                 EXPECT_EQ(TMessageBox::History().size(), 0u);
                 // Configuration and its change marks as they were.
@@ -184,14 +176,14 @@ TEST_F(OpDialogClose, EnrolmentPutsTheModesBackThenSendsNothing)
                 dlg.Op()->Conn(), [&] { return !dlg.isVisible(); }, 60));
             EXPECT_EQ(h.server.Command("modes sim"), "ok 1 2 5 6");
             h.server.RunOnce(0);
-            const int64_t atClose = Received(h.ctl);
+            const int64_t atClose = h.ctl->Requests();
             for (int i = 0; i < 30; ++i) {
                 dlg.Op()->Conn().Tick();
                 h.server.RunOnce(0);
                 QCoreApplication::processEvents();
                 h.clock.Advance(TOpsHarness::TickMs);
             }
-            EXPECT_EQ(Received(h.ctl), atClose);
+            EXPECT_EQ(h.ctl->Requests(), atClose);
             EXPECT_EQ(data->cdsCards.RecordCount(), cards);  // no card presented, none added
         }
 }

@@ -19,12 +19,6 @@ TVartekRec Nobody()
         1, QStringLiteral("Выключен"), VartekConType::Udp, QStringLiteral("127.0.0.1"), OpsFreeUdpPort(), QString()};
 }
 
-int64_t Count(TSimController* c, int command)
-{
-    auto it = c->Counts().find(command);
-    return it == c->Counts().end() ? 0 : it->second;
-}
-
 }  // namespace
 
 // ---- clock ----
@@ -59,7 +53,7 @@ TEST(ClockOp, ShowsTheControllerClockAndSetsItFromTheComputer)
 
     ASSERT_TRUE(op.Sync());
     ASSERT_TRUE(h.RunUntil(
-        op.Conn(), [&] { return Count(h.ctl, VartekCmd::SetTime) == 1; }, 50));
+        op.Conn(), [&] { return h.ctl->Count(VartekCmd::SetTime) == 1; }, 50));
     // The simulator's clock now reads the computer's time (plus the few
     // ticks of simulated time since).
     EXPECT_NEAR(h.ctl->ClockNow(), pc, 5.0 / 86400);
@@ -112,7 +106,7 @@ TEST(ClockOp, EveryClockSettingIsSentAndEachFailureShownPollingErrorsOnce)
     ASSERT_TRUE(op.Sync());
     ASSERT_TRUE(op.Sync());
     ASSERT_TRUE(h.RunUntil(
-        op.Conn(), [&] { return Count(h.ctl, VartekCmd::SetTime) == 2; }, 50));
+        op.Conn(), [&] { return h.ctl->Count(VartekCmd::SetTime) == 2; }, 50));
     h.Step(op.Conn());
     ASSERT_EQ(rec.Messages.size(), 3u);
     for (const auto& m : rec.Messages) {
@@ -146,13 +140,13 @@ TEST(RdrModeOp, NoChangeWarnsAndSendsNothingLockedReaderTwoSendsOnlyItsMode)
     EXPECT_EQ(rec.Messages.back().Icon, TOpIcon::Error);
     for (int i = 0; i < 10; ++i)
         h.Step(op.Conn());
-    EXPECT_EQ(Count(h.ctl, VartekCmd::SetRdrModes), 0);
+    EXPECT_EQ(h.ctl->Count(VartekCmd::SetRdrModes), 0);
 
     ASSERT_TRUE(op.SetModes({0, 7, 0, 0}));
     ASSERT_TRUE(h.RunUntil(
         op.Conn(), [&] { return modes.value(1) == "Заблокирован"; }, 60));
     EXPECT_EQ(modes, QStringList({"Карта", "Заблокирован", "Карта", "Карта"}));
-    EXPECT_EQ(Count(h.ctl, VartekCmd::SetRdrModes), 1);
+    EXPECT_EQ(h.ctl->Count(VartekCmd::SetRdrModes), 1);
     EXPECT_EQ(h.server.Command("modes sim"), "ok 1 7 1 1");
     EXPECT_EQ(rec.Messages.size(), 1u);
 }
@@ -260,18 +254,13 @@ TEST(RestartOp, CancelWhileConnectingSendsNothingFurther)
     for (int i = 0; i < 5; ++i)
         h.Step(op.Conn());
     ASSERT_EQ(op.CurrentState(), TRestartOp::Connecting);
-    int64_t sent = 0;
-    for (auto& [code, n] : h.ctl->Counts())
-        sent += n;
+    const int64_t sent = h.ctl->Requests();
     op.Cancel();
     h.ctl->Faults().DropEvery = 0;
     for (int i = 0; i < 50; ++i)
         h.Step(op.Conn());
-    int64_t after = 0;
-    for (auto& [code, n] : h.ctl->Counts())
-        after += n;
-    EXPECT_EQ(after, sent);
-    EXPECT_EQ(Count(h.ctl, VartekCmd::Restart), 0);
+    EXPECT_EQ(h.ctl->Requests(), sent);
+    EXPECT_EQ(h.ctl->Count(VartekCmd::Restart), 0);
     EXPECT_EQ(h.ctl->Restarts(), 0);
     EXPECT_EQ(op.CurrentState(), TRestartOp::Idle);
     EXPECT_TRUE(rec.Messages.empty());

@@ -16,12 +16,6 @@
 
 namespace {
 
-int64_t Count(TSimController* c, int command)
-{
-    auto it = c->Counts().find(command);
-    return it == c->Counts().end() ? 0 : it->second;
-}
-
 struct Faults {
     const char* name;
     int drop, corrupt, delayMs;
@@ -138,7 +132,7 @@ TEST(OpsFaults, FirmwareRestartsOnlyAfterEveryBlockWasVerified)
         const uint8_t* mem = h.ctl->MemAt(Base, blocks * 128);
         ASSERT_NE(mem, nullptr);
         bool equal = std::memcmp(mem, image.constData(), size_t(image.size())) == 0 && c.memFlip < 0;
-        if (Count(h.ctl, VartekCmd::Restart) > 0 || h.ctl->Restarts() > 0) {
+        if (h.ctl->Count(VartekCmd::Restart) > 0 || h.ctl->Restarts() > 0) {
             EXPECT_TRUE(equal) << "restarted over an image that was not verified";
             EXPECT_EQ(op.BlocksDone(), blocks);
         }

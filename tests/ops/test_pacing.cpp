@@ -20,14 +20,6 @@
 
 namespace {
 
-int64_t Exchanges(TSimController* c)
-{
-    int64_t n = 0;
-    for (const auto& [command, count] : c->Counts())
-        n += count;
-    return n;
-}
-
 // Timer ticks and exchanges of one run of an operation.
 struct TRunCount {
     int Ticks = 0;
@@ -49,7 +41,7 @@ TRunCount RunTransfer(TOpsHarness& h, Op& op, bool replyPaced, int maxSteps)
     EXPECT_TRUE(op.Start());
     bool ended = h.RunUntil(
         op.Connection(), [&] { return done >= 0; }, maxSteps);
-    return TRunCount{op.Connection().TickCount(), op.Connection().DataSteps(), Exchanges(h.ctl), ended && done == 1};
+    return TRunCount{op.Connection().TickCount(), op.Connection().DataSteps(), h.ctl->Requests(), ended && done == 1};
 }
 
 TRunCount DownloadRun(bool replyPaced)
@@ -89,7 +81,7 @@ TRunCount EventsRun(bool replyPaced)
     EXPECT_TRUE(op.Start());
     bool ended = h.RunUntil(
         op.Connection(), [&] { return op.State() == TVartekEventsOp::Idle && op.Events().RecordCount() > 0; }, 2000);
-    return TRunCount{op.Connection().TickCount(), op.Connection().DataSteps(), Exchanges(h.ctl),
+    return TRunCount{op.Connection().TickCount(), op.Connection().DataSteps(), h.ctl->Requests(),
                      ended && op.Events().RecordCount() == 9000};
 }
 
@@ -116,7 +108,7 @@ TRunCount FirmwareRun(bool replyPaced)
             return op.CurrentState() != TVartekUpgradeOp::Loading && op.CurrentState() != TVartekUpgradeOp::Verifying;
         },
         2000);
-    return TRunCount{op.Conn().TickCount(), op.Conn().DataSteps(), Exchanges(h.ctl),
+    return TRunCount{op.Conn().TickCount(), op.Conn().DataSteps(), h.ctl->Requests(),
                      ended && op.CurrentState() == TVartekUpgradeOp::Restarting};
 }
 
@@ -168,7 +160,7 @@ TEST(Pacing, AnIdleControllerIsPolledOnlyByTheTimer)
     EXPECT_FALSE(op.Connection().Bulk());
     EXPECT_FALSE(op.Connection().Watching());
     const int steps = op.Connection().DataSteps();
-    const int64_t before = Exchanges(h.ctl);
+    const int64_t before = h.ctl->Requests();
     const int ticks = 40;
     for (int i = 0; i < ticks; ++i) {
         h.Step(op.Connection());
@@ -176,7 +168,7 @@ TEST(Pacing, AnIdleControllerIsPolledOnlyByTheTimer)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(op.Connection().DataSteps(), steps);
-    const int64_t polled = Exchanges(h.ctl) - before;
+    const int64_t polled = h.ctl->Requests() - before;
     EXPECT_LE(polled, ticks);
     EXPECT_GE(polled, ticks / 2);
 }
@@ -261,9 +253,9 @@ TEST(Pacing, ALostLinkEndsTheBulkPhase)
     ASSERT_TRUE(h.RunUntil(
         conn, [&] { return online == 1; }, 100));
     const int steps = conn.DataSteps();
-    const int64_t before = Exchanges(h.ctl);
+    const int64_t before = h.ctl->Requests();
     for (int i = 0; i < 20; ++i)
         h.Step(conn);
     EXPECT_EQ(conn.DataSteps(), steps);
-    EXPECT_LE(Exchanges(h.ctl) - before, 20);
+    EXPECT_LE(h.ctl->Requests() - before, 20);
 }

@@ -16,12 +16,6 @@ namespace {
 
 constexpr uint32_t Base = TVartekUpgradeOp::BaseAddress;
 
-int64_t Count(TSimController* c, int command)
-{
-    auto it = c->Counts().find(command);
-    return it == c->Counts().end() ? 0 : it->second;
-}
-
 // A file of size bytes 1, 2, 3, ... (never 0, so padding shows).
 QString WriteFirmware(const QTemporaryDir& dir, int size, const char* name = "fw.bin")
 {
@@ -169,7 +163,7 @@ TEST(Upgrade, MismatchInTheLastBlockFailsWithoutRestart)
     EXPECT_FALSE(*u.rec->Result);
     EXPECT_EQ(u.rec->LastMessage(), "Ошибка верификации!");
     EXPECT_EQ(u.op->BlocksDone(), 3);  // the first two matched
-    EXPECT_EQ(Count(u.h.ctl, VartekCmd::Restart), 0);
+    EXPECT_EQ(u.h.ctl->Count(VartekCmd::Restart), 0);
     EXPECT_EQ(u.h.ctl->Restarts(), 0);
     EXPECT_EQ(u.op->CurrentState(), 0);
 }
@@ -181,14 +175,14 @@ TEST(Upgrade, AControllerThatKeepsAnsweringAfterTheRestartKeepsWaiting)
     ASSERT_TRUE(u.op->LoadImage(WriteFirmware(u.dir, 200)));
     ASSERT_TRUE(u.op->BeginTransfer());
     ASSERT_TRUE(u.h.RunUntil(
-        u.op->Conn(), [&] { return Count(u.h.ctl, VartekCmd::Restart) > 0; }, 100));
+        u.op->Conn(), [&] { return u.h.ctl->Count(VartekCmd::Restart) > 0; }, 100));
     for (int i = 0; i < 200; ++i)
         u.h.Step(u.op->Conn());
     EXPECT_EQ(u.op->CurrentState(), 5);
     EXPECT_EQ(u.rec->StatusText, "Рестарт...");
     EXPECT_FALSE(u.rec->Result.has_value());
     EXPECT_TRUE(u.rec->Messages.empty());
-    EXPECT_GT(Count(u.h.ctl, VartekCmd::Poll), 10);  // still polled, still answering
+    EXPECT_GT(u.h.ctl->Count(VartekCmd::Poll), 10);  // still polled, still answering
 }
 
 TEST(Upgrade, AnErrorReplyEndsTheTransfer)
@@ -249,7 +243,7 @@ TEST(Upgrade, RepliesNotTheTimerPaceTheTransfer)
         conn, [&] { return u.op->CurrentState() == 5 || u.op->CurrentState() == 0; }, 2000));
     ASSERT_EQ(u.op->CurrentState(), 5);
     int timerTicks = conn.TickCount() - ticksBefore;
-    int64_t exchanges = Count(u.h.ctl, VartekCmd::SetMem) + Count(u.h.ctl, VartekCmd::GetMem);
+    int64_t exchanges = u.h.ctl->Count(VartekCmd::SetMem) + u.h.ctl->Count(VartekCmd::GetMem);
     EXPECT_EQ(exchanges, 2 * 2048);
     EXPECT_LT(timerTicks * 100, exchanges) << timerTicks << " timer periods";
     EXPECT_GE(conn.DataSteps(), 4000);

@@ -407,10 +407,7 @@ TEST_F(UdpHost, RestartSilenceCanBeCountedInRequests)
     ASSERT_TRUE(h.RunUntil([&] { return h.rec.LastOnline(1) == 0; }));
     ASSERT_TRUE(h.RunUntil([&] { return h.Online(1); }, 40));
     // The restart, then four ignored requests, then the answered one.
-    int requests = 0;
-    for (const auto& [code, n] : c->Counts())
-        requests += static_cast<int>(n);
-    EXPECT_GE(requests, 6);
+    EXPECT_GE(c->Requests(), 6);
     EXPECT_EQ(c->Restarts(), 1);
 }
 
