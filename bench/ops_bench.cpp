@@ -112,11 +112,11 @@ struct TBench {
     }
 
     // Runs a transfer to its result, timed from its start.
-    TResult Transfer(TTransferOp& op, bool replyPaced)
+    TResult Transfer(TVartekOperation& op, bool replyPaced)
     {
-        Setup(op.Connection(), replyPaced);
+        Setup(op.Conn(), replyPaced);
         int done = -1;
-        QObject::connect(&op, &TTransferOp::Done, [&](bool ok) { done = ok ? 1 : 0; });
+        QObject::connect(&op, &TVartekOperation::Finished, [&](const TOpResult& end) { const bool ok = end.IsOk(); done = ok ? 1 : 0; });
         Sim.Command(std::string("resetcounts ") + Name);
         QElapsedTimer t;
         t.start();
@@ -150,7 +150,7 @@ struct TBench {
     TResult Events(bool replyPaced, int expected)
     {
         TVartekEventsOp op(Rec);
-        Setup(op.Connection(), replyPaced);
+        Setup(op.Conn(), replyPaced);
         bool fetched = false;
         QObject::connect(&op, &TVartekEventsOp::StateChanged, [&](int s) {
             if (s == TVartekEventsOp::Idle)

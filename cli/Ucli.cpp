@@ -1,6 +1,7 @@
 #include "Ucli.h"
 
 #include "Dmappdata.h"
+#include "Uvartekop.h"
 #include "Vartekcapture.h"
 #include "Varteklistitem.h"
 #include "Xcommport.h"
@@ -139,19 +140,9 @@ int TCli::Dispatch()
             Out(QStringLiteral("usage: vartek [controller options] %1\n\n%2").arg(c.Synopsis, c.Help));
             return CliExit::Ok;
         }
-        if (Values.contains("capture"))
-            Data();  // the settings first, then the capture over them
         return c.Run(*this);
     }
     return Fail(CliExit::BadInput, QStringLiteral("unknown command '%1'\nTry 'vartek --help'.").arg(Command));
-}
-
-// Every connection of every command picks it up; a file that cannot be
-// written is reported once and the command goes on.
-void TCli::ApplyCapture()
-{
-    if (Values.contains("capture"))
-        TVartekCapture::SetProcessDefault(QFile::encodeName(Values["capture"]).toStdString(), Has("capture-auth"));
 }
 
 TAppData& TCli::Data()
@@ -160,28 +151,67 @@ TAppData& TCli::Data()
         FData = std::make_unique<TAppData>(nullptr);
         FData->SaveOnDestroy = false;
         FData->OnErrorMessage = [this](const QString&, const QString& text) { Err("vartek: " + text); };
-        ApplyCapture();  // the command line wins over the configurator's setting
     }
     return *FData;
 }
 
-int TCli::LocalPort()
+TLinkSettings TCli::LinkSettings()
 {
-    int port = Data().LocalPort();
-    IntValue("local-port", 1, 65535, port);
-    return port;
+    TLinkSettings link = Data().LinkSettings();
+    IntValue("local-port", 1, 65535, link.BasePort);
+    IntValue("tick", 1, 1100, link.Period);
+    link.ReplyPaced = link.ReplyPaced && !Has("timer-paced");
+    if (Values.contains("capture")) {
+        // Over the configurator's capture; a file that cannot be written is
+        // reported once and the command goes on.
+        const QString path = Values["capture"];
+        link.Capture = TVartekCapture::Open(
+            QFile::encodeName(path).toStdString(), Has("capture-auth"), [this, path](const std::string& why) {
+                Err(QStringLiteral("vartek: capture %1: %2").arg(path, QString::fromStdString(why)));
+            });
+    }
+    return link;
 }
 
-int TCli::TimerInterval()
+int TCli::ExitCode(const TOpResult& result)
 {
-    int ms = Data().TimerInterval();
-    IntValue("tick", 1, 1100, ms);
-    return ms;
+    switch (result.Kind) {
+    case TOpResult::Ok: return CliExit::Ok;
+    case TOpResult::Cancelled: return CliExit::Failure;
+    case TOpResult::NoLink:
+    case TOpResult::LinkLost: return CliExit::NoLink;
+    case TOpResult::ControllerError: return CliExit::ControllerError;
+    case TOpResult::VerifyMismatch: return CliExit::VerifyFailed;
+    case TOpResult::LocalError: return CliExit::BadInput;
+    }
+    return CliExit::Failure;
 }
 
-bool TCli::ReplyPaced()
+int TCli::RunOperation(TVartekOperation& op)
 {
-    return !Has("timer-paced") && Data().ReplyPaced();
+    // Every step forward restarts the time limit.
+    QObject::connect(&op, &TVartekOperation::StatusChanged, &op, [this](const QString&, bool) { Touch(); });
+    QObject::connect(&op, &TVartekOperation::StateChanged, &op, [this](int) { Touch(); });
+    QObject::connect(&op, &TVartekOperation::ProgressChanged, &op,
+                     [this, &op](int percent, bool) { Progress(percent, op.StatusText()); });
+    QObject::connect(&op, &TVartekOperation::Finished, &op,
+                     [this](const TOpResult& result) { Finish(ExitCode(result)); });
+    if (!op.IsFinished() && !op.Running())
+        op.Start();
+    const int code = op.IsFinished() ? ExitCode(op.Result()) : Wait();
+    // Ended by the command or out of time: nothing further goes to the
+    // controller, but what the operation puts back on cancel.
+    if (!op.IsFinished()) {
+        op.Cancel();
+        if (!op.IsFinished()) {
+            Rearm();
+            Wait();
+        }
+    }
+    EndProgress();
+    if (code != CliExit::Ok && op.Result().Kind != TOpResult::Cancelled && !op.Result().Text.isEmpty())
+        Err("vartek: " + QString(op.Result().Text).replace('\n', ' '));
+    return code;
 }
 
 bool TCli::ResolveController(TVartekRec& rec)

@@ -3,6 +3,7 @@
 // a time limit, and the exit codes.
 #pragma once
 
+#include "Ulinksettings.h"
 #include "Uvrkconfig.h"
 
 #include <QElapsedTimer>
@@ -15,6 +16,8 @@
 #include <memory>
 
 class TAppData;
+class TVartekOperation;
+struct TOpResult;
 
 namespace CliExit {
 enum : int {
@@ -47,7 +50,6 @@ public:
     QString Value(const QString& name, const QString& def = QString()) const { return Values.value(name, def); }
     // An integer option within lo..hi; false (with a message) otherwise.
     bool IntValue(const QString& name, int lo, int hi, int& out) const;
-    void ApplyCapture();
 
     // ---- The controller ----------------------------------------------------
     // The record from --udp, --serial/--addr or --controller, with the code
@@ -55,11 +57,10 @@ public:
     bool ResolveController(TVartekRec& rec);
     // Settings and side files of the configurator, read only.
     TAppData& Data();
-    int LocalPort();
-    int TimerInterval();
-    // Bulk transfers paced by replies (the configurator's setting; off with
-    // --timer-paced).
-    bool ReplyPaced();
+    // How every command reaches its controller: the configurator's settings
+    // with --local-port, --tick, --timer-paced and --capture over them.
+    // Invalid options leave the setting (IntValue has said why).
+    TLinkSettings LinkSettings();
 
     // ---- Output ------------------------------------------------------------
     void Out(const QString& line) const;
@@ -69,6 +70,14 @@ public:
     void Progress(int percent, const QString& what);
     void EndProgress();
     int Fail(int code, const QString& message) const;
+
+    // ---- Operations ----------------------------------------------------------
+    // The exit code of an operation's end.
+    static int ExitCode(const TOpResult& result);
+    // Runs op to its end: progress on the terminal, the time limit (then the
+    // operation is cancelled and the code is NoLink), and the message of an
+    // end that is no success on standard error. Returns the exit code.
+    int RunOperation(TVartekOperation& op);
 
     // ---- Waiting -------------------------------------------------------------
     // Runs the event loop until Finish is called or the time limit runs out

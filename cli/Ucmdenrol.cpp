@@ -23,31 +23,14 @@ int CmdEnrol(TCli& cli)
     if (cli.Values.contains("config") && !data.LoadFromFile(cli.Value("config")))
         return CliExit::BadInput;
 
-    TReadCardsOp op(data, rec, cli.LocalPort(), cli.TimerInterval());
-    op.Conn().SetReplyPaced(cli.ReplyPaced());
-    QString error;
-    int code = CliExit::Ok;
+    TReadCardsOp op(data, rec, cli.LinkSettings());
+    op.SetStopOnLinkLoss(true);
     QJsonArray enrolled;
     QObject::connect(&op, &TReadCardsOp::ReaderQuestion, &op, [&] { op.AnswerReader(reader - 1); });
-    QObject::connect(&op, &TCtlOperation::Status, &op, [&](const QString& text, bool) {
-        if (text.startsWith(QStringLiteral("Нет связи"))) {
-            error = text;
-            code = CliExit::NoLink;
-            cli.Finish(code);
-        } else if (text.startsWith(' ') || text.contains(QStringLiteral("чужим"))) {
-            // The result of one card (the texts start with a blank).
-            if (!cli.Json)
-                cli.Out(text.trimmed());
-            cli.Touch();
-        }
-    });
-    QObject::connect(&op, &TCtlOperation::Message, &op, [&](const QString& text, TOpIcon) { error = text; });
-    bool closing = false;
-    QObject::connect(&op, &TCtlOperation::Finished, &op, [&](bool) {
-        // Before the close: the run ended by itself (an error reply).
-        if (!closing && !cli.Finished())
-            code = error.isEmpty() ? CliExit::Ok : CliExit::ControllerError;
-        cli.Finish(code);
+    QObject::connect(&op, &TReadCardsOp::CardPresented, &op, [&](int, int, const QString& text) {
+        if (!cli.Json)
+            cli.Out(text.trimmed());
+        cli.Touch();
     });
     QObject::connect(&op, &TReadCardsOp::CardEnrolled, &op, [&](int card) {
         enrolled.append(qint64(uint32_t(card)));
@@ -56,23 +39,14 @@ int CmdEnrol(TCli& cli)
     });
     if (!cli.Quiet)
         cli.Err(QStringLiteral("vartek: present %1 card(s) at reader %2").arg(count).arg(reader));
-    op.Start();
-    code = cli.Wait();
-    if (code == CliExit::NoLink && error.isEmpty())
-        error = QStringLiteral("no card within %1 s").arg(cli.TimeoutMs / 1000.0);
-    // Put the readers' modes back before leaving.
-    closing = true;
-    if (!op.CloseQuery()) {
-        cli.Rearm();
-        cli.Wait();
-    }
-    op.Close();
+    // The end cancels the run, which puts the readers' modes back first.
+    const int code = cli.RunOperation(op);
+    if (code == CliExit::NoLink && op.Result().Kind == TOpResult::Cancelled)
+        cli.Err(QStringLiteral("vartek: no card within %1 s").arg(cli.TimeoutMs / 1000.0));
 
     if (cli.Values.contains("output") && enrolled.size() > 0 && !data.SaveToFile(cli.Value("output")))
         return CliExit::Failure;
     if (cli.Json)
         cli.PrintJson(QJsonObject{{"enrolled", enrolled}});
-    if (code != CliExit::Ok)
-        return cli.Fail(code, error);
-    return CliExit::Ok;
+    return code;
 }

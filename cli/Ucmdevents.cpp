@@ -7,11 +7,8 @@
 #include "Dmappdata.h"
 #include "Ueventstable.h"
 #include "Uvartekeventsop.h"
-#include "Vartekrequest.h"
 
 #include <QJsonArray>
-
-#include <map>
 
 namespace {
 struct TEventFilter {
@@ -61,66 +58,25 @@ int CmdEvents(TCli& cli)
         return CliExit::BadInput;
 
     TAppData& data = cli.Data();
-    TVartekEventsOp op(rec);
-    op.Connection().SetBasePort(cli.LocalPort());
-    op.Connection().SetTimerInterval(cli.TimerInterval());
-    op.Connection().SetReplyPaced(cli.ReplyPaced());
+    TVartekEventsOp op(rec, cli.LinkSettings());
+    op.SetReadOnce(true);
     op.Events().SetCardDisplayType(data.CardDisplayType());
     QHash<int32_t, QString> users;
     for (int i = 0; i < data.cdsUsers.RecordCount(); ++i)
         users.insert(data.cdsUsers.At(i).CARD_NUM, data.cdsUsers.At(i).FIO);
     op.Events().SetUsers(users);
-
-    QString error;
-    // The raw events, for the CSV of what was kept.
-    std::map<int, TVartekEvent> raw;
-    bool fetched = false;
-    QObject::connect(&op, &TVartekEventsOp::StateChanged, &op, [&](int state) {
-        if (state == TVartekEventsOp::Fetching)
-            fetched = true;
-        if (state == TVartekEventsOp::Idle)
-            cli.Finish(CliExit::Ok);
-    });
-    QObject::connect(&op, &TVartekEventsOp::StatusChanged, &op, [&](const QString& text) {
-        if (text.startsWith(QStringLiteral("Нет связи"))) {
-            error = text;
-            cli.Finish(CliExit::NoLink);
-        }
-    });
-    QObject::connect(&op, &TVartekEventsOp::ProgressChanged, &op, [&](int percent) {
+    QObject::connect(&op, &TVartekOperation::ProgressChanged, &op, [&](int percent, bool) {
         cli.Progress(percent, QStringLiteral("%1 of %2 events").arg(op.Received()).arg(op.Expected()));
     });
-    TVartekEvents& ev = op.Connection().Events;
-    auto onEvent = ev.OnEvent;
-    ev.OnEvent = [&, onEvent](TVartekPoller* s, int id, TVartekEvent e) {
-        raw[e.Sn] = e;
-        onEvent(s, id, e);
-    };
-    auto onError = ev.OnError;
-    ev.OnError = [&, onError](TVartekPoller* s, int id, int code, TVartekRequest* r) {
-        onError(s, id, code, r);
-        // The clock reads of the entry's own polling do not concern the journal.
-        int cmd = r ? r->GetCode() : -1;
-        if (cmd != VartekCmd::GetTime && cmd != VartekCmd::SetTime) {
-            error = TAppData::ErrorText(code);
-            cli.Finish(CliExit::ControllerError);
-        }
-    };
-    if (!op.Start())
-        return cli.Fail(CliExit::BadInput, op.StatusText());
-    int code = cli.Wait();
-    op.Stop();
-    if (code != CliExit::Ok)
-        return cli.Fail(code, error);
+    if (int code = cli.RunOperation(op); code != CliExit::Ok)
+        return code;
 
     // The rows as the journal window orders them, narrowed.
     TEventsTable kept;
-    kept.SetCardDisplayType(data.CardDisplayType());
-    kept.SetUsers(users);
     const TEventsTable& all = op.Events();
     for (int i = 0; i < all.RecordCount(); ++i)
-        if (f.Accepts(all.Row(i)) && raw.count(all.Row(i).SN))
-            kept.Append(raw[all.Row(i).SN]);
+        if (f.Accepts(all.Row(i)))
+            kept.AppendRow(all.Row(i));
 
     if (cli.Values.contains("csv")) {
         QString why;

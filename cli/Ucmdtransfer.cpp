@@ -9,23 +9,6 @@
 
 #include <QFileInfo>
 
-namespace {
-// Binds what both operations tell: progress, the no-link status, the end.
-void Bind(TCli& cli, TTransferOp& op, QString& message, int& failure)
-{
-    QObject::connect(&op, &TTransferOp::ProgressChanged, &op,
-                     [&cli, &op](int percent) { cli.Progress(percent, op.StatusText()); });
-    QObject::connect(&op, &TTransferOp::StatusChanged, &op, [&cli](const QString& text, bool) {
-        cli.Touch();
-        if (text == TTransferOp::TextNoLink)
-            cli.Finish(CliExit::NoLink);
-    });
-    QObject::connect(&op, &TTransferOp::Message, &op, [&message](int, const QString& text) { message = text; });
-    QObject::connect(&op, &TTransferOp::Done, &op,
-                     [&cli, &failure](bool ok) { cli.Finish(ok ? CliExit::Ok : failure); });
-}
-}  // namespace
-
 int CmdDownload(TCli& cli)
 {
     if (!cli.Args.isEmpty() || !cli.Values.contains("output"))
@@ -34,21 +17,10 @@ int CmdDownload(TCli& cli)
     if (!cli.ResolveController(rec))
         return CliExit::BadInput;
     TAppData& data = cli.Data();
-    TVartekDownloadOp op(rec);
-    op.Connection().SetBasePort(cli.LocalPort());
-    op.Connection().SetTimerInterval(cli.TimerInterval());
-    op.Connection().SetReplyPaced(cli.ReplyPaced());
-    QString message;
-    int failure = CliExit::ControllerError;
-    Bind(cli, op, message, failure);
-    if (!op.Start())
-        return cli.Fail(CliExit::BadInput, op.LastMessage());
-    int code = cli.Wait();
-    op.Cancel();
-    if (code == CliExit::NoLink && message.isEmpty())
-        message = TTransferOp::TextNoLink;
-    if (code != CliExit::Ok)
-        return cli.Fail(code, message);
+    TVartekDownloadOp op(rec, cli.LinkSettings());
+    op.SetStopOnLinkLoss(true);
+    if (int code = cli.RunOperation(op); code != CliExit::Ok)
+        return code;
     // As the main window does with a configuration read from a controller.
     auto image = op.TakeImage();
     try {
@@ -78,10 +50,8 @@ int CmdUpload(TCli& cli)
     TAppData& data = cli.Data();
     if (!data.LoadFromFile(cli.Args[0]))
         return CliExit::BadInput;
-    TVartekUploadOp op(rec);
-    op.Connection().SetBasePort(cli.LocalPort());
-    op.Connection().SetTimerInterval(cli.TimerInterval());
-    op.Connection().SetReplyPaced(cli.ReplyPaced());
+    TVartekUploadOp op(rec, cli.LinkSettings());
+    op.SetStopOnLinkLoss(true);
     try {
         data.TablesToConfig(op.Image());
     } catch (const std::exception& e) {
@@ -95,29 +65,15 @@ int CmdUpload(TCli& cli)
     op.SetFull(!changesOnly);
     op.SetWithoutNetSettings(cli.Has("without-net"));
     op.SetRestartAllowed(!cli.Has("no-restart"));
-    QString message;
-    int failure = CliExit::ControllerError;
-    Bind(cli, op, message, failure);
-    // Verification errors are their own outcome.
-    QObject::connect(&op, &TTransferOp::Message, &op, [&](int, const QString& text) {
-        if (text.startsWith(TVartekUploadOp::TextErrors))
-            failure = CliExit::VerifyFailed;
-    });
-    if (!op.Start())
-        return cli.Fail(CliExit::BadInput, op.LastMessage());
-    int code = cli.Wait();
-    op.Cancel();
-    if (code == CliExit::NoLink && message.isEmpty())
-        message = TTransferOp::TextNoLink;
-    if (code != CliExit::Ok) {
-        // Nothing written was confirmed as a whole: the file keeps its marks.
-        if (message == TVartekUploadOp::TextNothing) {
-            cli.Out(message);
-            return CliExit::Ok;
-        }
-        return cli.Fail(code, message.replace('\n', ' '));
+    const int code = cli.RunOperation(op);
+    // Only what was left out carries marks: the file keeps them.
+    if (op.NothingToSend()) {
+        cli.Out(op.Result().Text);
+        return CliExit::Ok;
     }
-    cli.Out(message.isEmpty() ? TVartekUploadOp::TextSuccess : message);
+    if (code != CliExit::Ok)
+        return code;
+    cli.Out(op.Result().Text);
     // The file's change marks are cleared, as the configurator does after an
     // error-free upload.
     if (changesOnly) {

@@ -1,6 +1,7 @@
 #include "Dmappdata.h"
 
 #include "Sysutils.h"
+#include "Uctlvocab.h"
 #include "Ucp1251.h"
 #include "Vartekconv.h"
 #include "Varteklistitem.h"
@@ -556,21 +557,10 @@ void TAppData::cdsVartekCalcFields(TVartekRow& row)
 
 // ---- Registry entry of the chosen controller ---------------------------------
 
+
 std::unique_ptr<TVartekListItem> TAppData::MakeListItem(const TVartekRec& rec)
 {
-    std::string addr = QStringToCp1251Std(rec.Addr);
-    int bus = 0;
-    std::string host;
-    if (rec.ConType == VartekConType::Udp) {
-        uint32_t ip = StrToIp(addr);
-        bus = static_cast<int>((ip >> 24) & 0xFF);  // last octet of the dotted text
-        host = addr;
-    } else {
-        bus = StrToInt(Trim(addr));
-    }
-    auto item = std::make_unique<TVartekListItem>(rec.Id, bus, rec.Port, rec.ConType, host);
-    item->Auth = QStringToCp1251Std(rec.AuthCode);
-    return item;
+    return MakeVartekListItem(rec);
 }
 
 TVartekRec TAppData::VartekRec(int index) const

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Udatatable.h"
+#include "Ulinksettings.h"
 #include "Uvrkconfig.h"
 
 #include <QObject>
@@ -318,6 +319,9 @@ public:
     QString CaptureFile() const { return FCaptureFile; }
     void SetCaptureFile(const QString& path, bool showAuth = false);
     bool CaptureAuth() const { return FCaptureAuth; }
+    // Every controller link of the program takes these (port, period,
+    // pacing, log folder).
+    TLinkSettings LinkSettings() const;
     int DefCellCount() const { return FDefCellCount; }
     void SetDefCellCount(int value);
     int DefEventCount() const { return FDefEventCount; }
@@ -401,10 +405,10 @@ private:
 
     QString FSideDir;
     int FCardDisplayType = 1;
-    int FTimerInterval = 55;
+    int FTimerInterval = TLinkSettings::DefaultPeriod;
     QString FCardholdersPath;
     QString FControllersPath;
-    int FLocalPort = 2018;
+    int FLocalPort = TLinkSettings::DefaultBasePort;
     bool FReplyPaced = true;
     QString FCaptureFile;
     bool FCaptureAuth = false;

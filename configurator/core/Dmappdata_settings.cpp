@@ -80,10 +80,10 @@ QString ReadString(const QSettings& s, const QString& key, const QString& def)
 void TAppData::SetDefaults()
 {
     FCardDisplayType = 1;
-    FTimerInterval = 55;
+    FTimerInterval = TLinkSettings::DefaultPeriod;
     FCardholdersPath.clear();
     FControllersPath.clear();
-    FLocalPort = 2018;
+    FLocalPort = TLinkSettings::DefaultBasePort;
     FReplyPaced = true;
     FCaptureFile.clear();
     FCaptureAuth = false;
@@ -135,7 +135,17 @@ void TAppData::SetCardDisplayType(int value)
 
 void TAppData::SetTimerInterval(int value)
 {
-    FTimerInterval = std::clamp(value, 55, 1100);
+    FTimerInterval = std::clamp(value, TLinkSettings::DefaultPeriod, 1100);
+}
+
+TLinkSettings TAppData::LinkSettings() const
+{
+    TLinkSettings link;
+    link.BasePort = FLocalPort;
+    link.Period = FTimerInterval;
+    link.ReplyPaced = FReplyPaced;
+    link.LogDir = QFile::encodeName(FSideDir).toStdString();
+    return link;
 }
 
 void TAppData::SetLocalPort(int value)

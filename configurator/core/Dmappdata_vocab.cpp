@@ -2,6 +2,8 @@
 // interval text forms.
 #include "Dmappdata.h"
 
+#include "Uctlvocab.h"
+
 #include "Sysutils.h"
 
 #include <map>
@@ -174,31 +176,16 @@ QString TAppData::DeviceName(int action, int device)
     return QString();
 }
 
+
+
 QString TAppData::ReaderModeName(int mode)
 {
-    switch (mode) {
-    case 1: return QStringLiteral("Карта");
-    case 2: return QStringLiteral("Общий код");
-    case 3: return QStringLiteral("Карта или ПИН");
-    case 4: return QStringLiteral("Карта и ПИН");
-    case 5: return QStringLiteral("ПИН");
-    case 6: return QStringLiteral("Разблокирован");
-    case 7: return QStringLiteral("Заблокирован");
-    case 8: return QStringLiteral("Чтение карты");
-    default: return QString();
-    }
+    return ReaderModeText(mode);
 }
 
 QString TAppData::ErrorText(int code)
 {
-    switch (code) {
-    case -1: return QStringLiteral("Неверный протокола обмена! Возможно это MORVEL.");
-    case 0: return QStringLiteral("Неверный код команды!");
-    case 1: return QStringLiteral("Неверные данные!");
-    case 2: return QStringLiteral("Неверный код авторизации!");
-    case 3: return QStringLiteral("Недостаточно прав для выполнения команды!");
-    default: return QStringLiteral("Неизвестный код ошибки!");
-    }
+    return VartekErrorText(code);
 }
 
 QString TAppData::ConTypeName(int conType)

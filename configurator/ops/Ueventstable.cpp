@@ -126,7 +126,11 @@ void TEventsTable::CalcFields(TEventRow& row) const
 
 void TEventsTable::Append(const TVartekEvent& event)
 {
-    TEventRow row = MakeRow(event);
+    AppendRow(MakeRow(event));
+}
+
+void TEventsTable::AppendRow(TEventRow row)
+{
     auto less = [](const TEventRow& a, const TEventRow& b) {
         return a.EV_DATETIME < b.EV_DATETIME || (a.EV_DATETIME == b.EV_DATETIME && a.SN < b.SN);
     };

@@ -76,6 +76,8 @@ public:
     // that cannot be stored (a date-time that is none).
     void Append(const TVartekEvent& event);
     TEventRow MakeRow(const TVartekEvent& event) const;
+    // A row made by another table (its texts as they are), at its place.
+    void AppendRow(TEventRow row);
 
     // Every stored row, in order.
     int RecordCount() const { return int(FRows.size()); }

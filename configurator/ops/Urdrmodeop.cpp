@@ -1,6 +1,6 @@
 #include "Urdrmodeop.h"
 
-#include "Dmappdata.h"
+#include "Uctlvocab.h"
 #include "Vartekrequest.h"
 
 namespace {
@@ -10,52 +10,68 @@ QStringList EmptyModes()
 }
 }  // namespace
 
-void TRdrModeOp::Start()
+TRdrModeOp::TRdrModeOp(const TVartekRec& rec, const TLinkSettings& link, QObject* parent)
+    : TVartekOperation(rec, link, parent)
 {
-    FErrorShown = false;
-    emit Status(QString(), false);
-    SetEnabled(false);
-    emit CurrentModes(EmptyModes());
-
-    FConn.Events.OnComm = [this](TVartekPoller*, int, int online) {
+    TVartekEvents& ev = Conn().Events;
+    ev.OnComm = [this](TVartekPoller*, int, int online) {
         if (online == 0) {
-            emit Status(QStringLiteral("Нет связи с контроллером."), true);
+            SetStatus(TextNoLink);
             SetEnabled(false);
             emit CurrentModes(EmptyModes());
-        } else {
-            emit Status(QString(), false);
-            SetEnabled(true);
+            return;
         }
+        HideStatus();
+        SetEnabled(true);
+        if (FTask == Set && !FQueued)
+            FQueued = SetModes(FWanted);
     };
-    FConn.Events.OnState = [this](TVartekPoller*, int, TVartekState state) {
-        emit CurrentModes({TAppData::ReaderModeName(state.RdrMode1), TAppData::ReaderModeName(state.RdrMode2),
-                           TAppData::ReaderModeName(state.RdrMode3), TAppData::ReaderModeName(state.RdrMode4)});
+    ev.OnState = [this](TVartekPoller*, int, TVartekState state) {
+        FLast = {state.RdrMode1, state.RdrMode2, state.RdrMode3, state.RdrMode4};
+        emit CurrentModes({ReaderModeText(state.RdrMode1), ReaderModeText(state.RdrMode2),
+                           ReaderModeText(state.RdrMode3), ReaderModeText(state.RdrMode4)});
+        if (FTask == Read || (FTask == Set && FSetSent))
+            Finish(TOpResult::Success());
     };
-    FConn.Events.OnError = [this](TVartekPoller*, int, int error, TVartekRequest* request) {
+    ev.OnError = [this](TVartekPoller*, int, int error, TVartekRequest* request) {
+        if (FTask != Watch) {
+            Finish(TOpResult::Refused(error, VartekErrorText(error)));
+            return;
+        }
         bool own = request && request->GetCode() == VartekCmd::SetRdrModes;
         if (!own) {
             if (FErrorShown)
                 return;
             FErrorShown = true;
         }
-        emit Message(TAppData::ErrorText(error), TOpIcon::Error);
+        Notify(VartekErrorText(error), TOpIcon::Error);
     };
-
-    if (!OpenLink())
-        return;
-    emit Status(QStringLiteral("Подключаемся..."), true);
 }
 
-bool TRdrModeOp::SetModes(const std::array<int, 4>& modes)
+void TRdrModeOp::Begin()
 {
-    if (modes[0] == 0 && modes[1] == 0 && modes[2] == 0 && modes[3] == 0) {
-        emit Message(QStringLiteral("Не указано изменение режима ни для одного считывателя!"), TOpIcon::Error);
+    FErrorShown = false;
+    SetEnabled(false);
+    emit CurrentModes(EmptyModes());
+    SetStatus(TextConnecting);
+}
+
+void TRdrModeOp::RequestSent(int code)
+{
+    if (code == VartekCmd::SetRdrModes)
+        FSetSent = true;
+}
+
+bool TRdrModeOp::SetModes(const TModes& modes)
+{
+    if (modes == TModes{}) {
+        Notify(QStringLiteral("Не указано изменение режима ни для одного считывателя!"), TOpIcon::Error);
         return false;
     }
-    auto request = NewItemRequest();
+    auto request = NewRequest();
     if (!request || !request->SetRdrModes(modes[0], modes[1], modes[2], modes[3]))
         return false;
-    return FConn.AddRequest(std::move(request));
+    return Queue(std::move(request));
 }
 
 void TRdrModeOp::SetEnabled(bool on)

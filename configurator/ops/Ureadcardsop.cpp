@@ -1,6 +1,7 @@
 #include "Ureadcardsop.h"
 
 #include "Varteklistitem.h"
+#include "Uctlvocab.h"
 #include "Vartekrequest.h"
 
 TCardOptions EnrolTemplate()
@@ -53,78 +54,75 @@ TUsbCard UsbCardNumber(const QString& text, const TVrkCfgRec& cfg)
     return card;
 }
 
-TReadCardsOp::TReadCardsOp(TAppData& data, const TVartekRec& rec, int basePort, int timerInterval, QObject* parent)
-    : TCtlOperation(rec, basePort, timerInterval, parent), FData(data), FOptions(EnrolTemplate())
+TReadCardsOp::TReadCardsOp(TAppData& data, const TVartekRec& rec, const TLinkSettings& link, QObject* parent)
+    : TVartekOperation(rec, link, parent), FData(data), FOptions(EnrolTemplate())
 {
-    connect(&FConn, &TVartekConnection::Ticked, this, &TReadCardsOp::OnTicked);
-}
-
-void TReadCardsOp::Start()
-{
-    FConn.Events.OnComm = [this](TVartekPoller*, int, int online) {
+    connect(&Conn(), &TVartekConnection::Ticked, this, &TReadCardsOp::OnTicked);
+    TVartekEvents& ev = Conn().Events;
+    ev.OnComm = [this](TVartekPoller*, int, int online) {
         if (Closing())
             return;
         if (online == 0) {
-            SetState(Connecting);
-            emit Status(QStringLiteral("Нет связи с контроллером."), true);
-        } else if (FState == Connecting) {
-            SetState(StatusRequested);
-            emit Status(QStringLiteral("Запрашиваем статус контроллера..."), true);
+            Enter(Connecting);
+            SetStatus(TextNoLink);
+        } else if (CurrentState() == Connecting) {
+            Enter(StatusRequested);
+            SetStatus(QStringLiteral("Запрашиваем статус контроллера..."));
         }
     };
-    FConn.Events.OnState = [this](TVartekPoller*, int, TVartekState state) { OnState(state); };
-    FConn.Events.OnEvent = [this](TVartekPoller*, int, TVartekEvent event) { OnEvent(event); };
-    FConn.Events.OnError = [this](TVartekPoller*, int, int error, TVartekRequest*) {
+    ev.OnState = [this](TVartekPoller*, int, TVartekState state) { OnState(state); };
+    ev.OnEvent = [this](TVartekPoller*, int, TVartekEvent event) { OnEvent(event); };
+    ev.OnError = [this](TVartekPoller*, int, int error, TVartekRequest*) {
         if (Closing())
             return;
-        if (FState == Reading && error == 1) {
+        if (CurrentState() == Reading && error == 1) {
             // Typically a journal request for an event that is gone: the
             // next state reply tells where the journal stands.
-            SetState(StatusRequested);
-            emit Status(QStringLiteral("Запрашиваем статус контроллера..."), true);
+            Enter(StatusRequested);
+            SetStatus(QStringLiteral("Запрашиваем статус контроллера..."));
             return;
         }
-        SetState(Stopped);
-        emit Message(TAppData::ErrorText(error), TOpIcon::Error);
-        emit Finished(false);
+        Finish(TOpResult::Refused(error, VartekErrorText(error)));
     };
-    if (!OpenLink())
-        return;
-    SetState(Connecting);
-    emit Status(QStringLiteral("Подключаемся..."), true);
+}
+
+void TReadCardsOp::Begin()
+{
+    Enter(Connecting);
+    SetStatus(TextConnecting);
 }
 
 void TReadCardsOp::OnState(const TVartekState& state)
 {
     if (Closing() || FAsking)
         return;
-    if (FState == StatusRequested) {
+    if (CurrentState() == StatusRequested) {
         FLastSeen = state.LastEvent;
         FJournalEnd = state.LastEvent;
         const std::array<int, 4> modes{state.RdrMode1, state.RdrMode2, state.RdrMode3, state.RdrMode4};
         for (int m : modes)
             if (m == CardReadMode) {
                 // A reader already reads cards: nothing is saved, nothing restored.
-                SetState(Reading);
-                emit Status(QString(), true);
+                Enter(Reading);
+                SetStatus(QString());
                 RestartPrompt();
                 return;
             }
         FSaved = modes;
-        SetState(Stopped);
+        Enter(Stopped);
         FAsking = true;
         emit ReaderQuestion();
         return;
     }
-    if (FState == Reading)
+    if (CurrentState() == Reading)
         FJournalEnd = state.LastEvent;
-    if (FState == Reading && state.LastEvent != FLastSeen) {
+    if (CurrentState() == Reading && state.LastEvent != FLastSeen) {
         int next = FLastSeen + 1;
         if (next > 65535)
             next = 0;
-        auto request = NewItemRequest();
+        auto request = NewRequest();
         if (request && request->GetEvents(next, 1))
-            FConn.AddRequest(std::move(request));
+            Queue(std::move(request));
     }
     UpdateBulk();
 }
@@ -135,33 +133,37 @@ void TReadCardsOp::AnswerReader(int reader)
         return;
     FAsking = false;
     if (reader < 0 || reader > 3) {
-        // "Нет": the run ends; closing puts the saved modes back.
-        emit Finished(false);
+        // "Нет": the run ends, the saved modes put back first.
+        Cancel();
         return;
     }
     std::array<int, 4> modes{0, 0, 0, 0};
     modes[reader] = CardReadMode;
     QueueModes(modes);
-    SetState(Reading);
-    emit Status(QString(), true);
+    Enter(Reading);
+    SetStatus(QString());
     RestartPrompt();
 }
 
 void TReadCardsOp::OnEvent(const TVartekEvent& event)
 {
-    if (Closing() || FState != Reading)
+    if (Closing() || CurrentState() != Reading)
         return;
     FLastSeen = static_cast<uint16_t>(event.Sn);
     UpdateBulk();
     if (event.EvCode == 40) {
         FOptions.CardNum = static_cast<int>(event.EvData);
         int result = FData.EnrolCard(FOptions);
-        emit Status(EnrolResultText(FData, result, FOptions.CardNum), true);
+        const QString text = EnrolResultText(FData, result, FOptions.CardNum);
+        SetStatus(text);
+        emit CardPresented(FOptions.CardNum, result, text);
         if (result == 1)
             emit CardEnrolled(FOptions.CardNum);
         RestartPrompt();
     } else if (event.EvCode == 41) {
-        emit Status(QStringLiteral("Считана карта с чужим общим кодом!"), true);
+        const QString text = QStringLiteral("Считана карта с чужим общим кодом!");
+        SetStatus(text);
+        emit CardPresented(0, CardForeign, text);
         RestartPrompt();
     }
 }
@@ -171,15 +173,21 @@ bool TReadCardsOp::CloseQuery()
     if (Closing())
         return false;
     bool saved = FSaved[0] != 0 || FSaved[1] != 0 || FSaved[2] != 0 || FSaved[3] != 0;
-    if (!saved || !FConn.IsOpen()) {
+    if (!saved || !Conn().IsOpen()) {
         FSaved = {0, 0, 0, 0};
         return true;
     }
     QueueModes(FSaved);
     FPromptLeft = 0;
-    FCloseLeft = TicksFor(CloseDelayMs, FPeriod);
+    FCloseLeft = TicksFor(CloseDelayMs);
     UpdateBulk();
     return false;
+}
+
+void TReadCardsOp::Cancel()
+{
+    if (!Ending() && CloseQuery())
+        TVartekOperation::Cancel();
 }
 
 void TReadCardsOp::OnTicked(bool timerTick)
@@ -189,35 +197,34 @@ void TReadCardsOp::OnTicked(bool timerTick)
         return;
     if (FCloseLeft > 0 && --FCloseLeft == 0) {
         FSaved = {0, 0, 0, 0};
-        SetState(Stopped);
-        emit Finished(false);
+        Finish(TOpResult::Cancel());
         return;
     }
-    if (FPromptLeft > 0 && --FPromptLeft == 0 && FState == Reading)
-        emit Status(QStringLiteral("Поднесите карточку к считывателю..."), true);
+    if (FPromptLeft > 0 && --FPromptLeft == 0 && CurrentState() == Reading)
+        SetStatus(QStringLiteral("Поднесите карточку к считывателю..."));
 }
 
 void TReadCardsOp::RestartPrompt()
 {
-    FPromptLeft = TicksFor(PromptMs, FPeriod);
+    FPromptLeft = TicksFor(PromptMs);
 }
 
 void TReadCardsOp::QueueModes(const std::array<int, 4>& modes)
 {
-    auto request = NewItemRequest();
+    auto request = NewRequest();
     if (request && request->SetRdrModes(modes[0], modes[1], modes[2], modes[3]))
-        FConn.AddRequest(std::move(request));
+        Queue(std::move(request));
 }
 
 void TReadCardsOp::UpdateBulk()
 {
-    FConn.SetBulk(FState == Reading && !Closing() && FLastSeen != FJournalEnd);
+    Conn().SetBulk(!Ending() && CurrentState() == Reading && !Closing() && FLastSeen != FJournalEnd);
 }
 
-void TReadCardsOp::SetState(State state)
+void TReadCardsOp::Enter(State state)
 {
-    FState = state;
+    SetState(state);
     UpdateBulk();
     if (state == Stopped)
-        emit Status(QString(), false);
+        HideStatus();
 }

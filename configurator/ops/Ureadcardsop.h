@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Dmappdata.h"
-#include "Uctlop.h"
+#include "Uvartekop.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +26,7 @@ struct TUsbCard {
 };
 TUsbCard UsbCardNumber(const QString& text, const TVrkCfgRec& cfg);
 
-class TReadCardsOp : public TCtlOperation {
+class TReadCardsOp : public TVartekOperation {
     Q_OBJECT
 public:
     enum State { Stopped = 0, Connecting = 1, StatusRequested = 2, Reading = 3 };
@@ -34,18 +34,22 @@ public:
     static constexpr int PromptMs = 3000;
     static constexpr int CloseDelayMs = 500;
 
-    TReadCardsOp(TAppData& data, const TVartekRec& rec, int basePort, int timerInterval, QObject* parent = nullptr);
+    // What became of a card presented at the reader.
+    enum TCardOutcome { CardNotAdded = -1, CardPresent = 0, CardAdded = 1, CardForeign = 2 };
 
-    void Start();
+    TReadCardsOp(TAppData& data, const TVartekRec& rec, const TLinkSettings& link = {}, QObject* parent = nullptr);
+
     // The operator's answer to ReaderQuestion: reader 0..3 goes to card
-    // reading; NoReader ("Нет") ends the run.
+    // reading; NoReader ("Нет") ends the run (cancelled).
     static constexpr int NoReader = -1;
     void AnswerReader(int reader);
     // Whether the dialog may close now. When modes were saved they are sent
-    // back first, and the run ends (Finished) once the close delay is over.
+    // back first, and the run ends (cancelled) once the close delay is over.
     bool CloseQuery();
+    // Puts the saved modes back first (CloseQuery).
+    void Cancel() override;
 
-    State CurrentState() const { return FState; }
+    State CurrentState() const { return static_cast<State>(TVartekOperation::State()); }
     TCardOptions& Options() { return FOptions; }
     const std::array<int, 4>& SavedModes() const { return FSaved; }
     int LastEventSeen() const { return FLastSeen; }
@@ -56,20 +60,24 @@ signals:
     void ReaderQuestion();
     // A card went into the card table.
     void CardEnrolled(int cardNum);
+    // Every card presented: its number (0 for a foreign card), what became of
+    // it and the text the status line shows.
+    void CardPresented(int cardNum, int outcome, const QString& text);
+
+protected:
+    void Begin() override;
+    void UpdateBulk() override;
 
 private:
-    void SetState(State state);
+    void Enter(State state);
     void RestartPrompt();
     void OnTicked(bool timerTick);
-    // Replies pace the reading while the journal is behind the controller's.
-    void UpdateBulk();
     void OnState(const TVartekState& state);
     void OnEvent(const TVartekEvent& event);
     void QueueModes(const std::array<int, 4>& modes);
 
     TAppData& FData;
     TCardOptions FOptions;
-    State FState = Stopped;
     uint16_t FLastSeen = 0;
     uint16_t FJournalEnd = 0;  // last event the controller announced
     std::array<int, 4> FSaved{};

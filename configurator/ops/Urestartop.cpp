@@ -1,64 +1,48 @@
 #include "Urestartop.h"
 
-#include "Dmappdata.h"
+#include "Uctlvocab.h"
 #include "Vartekrequest.h"
 
-void TRestartOp::Execute(int type)
+TRestartOp::TRestartOp(const TVartekRec& rec, const TLinkSettings& link, QObject* parent)
+    : TVartekOperation(rec, link, parent)
 {
-    if (FState != Idle)
-        return;
-    FType = type;
-    FConn.Events.OnComm = [this](TVartekPoller*, int, int online) {
+    TVartekEvents& ev = Conn().Events;
+    ev.OnComm = [this](TVartekPoller*, int, int online) {
         if (online == 1) {
-            if (FState != Connecting)
+            if (State() != Connecting)
                 return;
             SetState(Requested);
-            emit Status(QStringLiteral("Выполняем рестарт..."), true);
-            auto request = NewItemRequest();
+            SetStatus(QStringLiteral("Выполняем рестарт..."));
+            auto request = NewRequest();
             if (!request) {
-                SetState(Idle);
-                CloseLink();
-                emit Finished(false);
+                Finish(TOpResult::Cancel());
                 return;
             }
             request->Restart(FType);
-            FConn.AddRequest(std::move(request));
-        } else if (FState == Connecting) {
-            End(QStringLiteral("Нет связи с контроллером!"), TOpIcon::Error, false);
-        } else if (FState == Requested) {
+            Queue(std::move(request));
+        } else if (State() == Connecting) {
+            Finish(TOpResult::Failure(TOpResult::NoLink, QStringLiteral("Нет связи с контроллером!")));
+        } else if (State() == Requested) {
             // A controller that restarts stops answering.
-            End(QStringLiteral("Рестарт выполнен успешно!"), TOpIcon::Information, true);
+            Finish(TOpResult::Success(QStringLiteral("Рестарт выполнен успешно!")));
         }
     };
-    FConn.Events.OnError = [this](TVartekPoller*, int, int error, TVartekRequest*) {
-        if (FState == Idle)
-            return;
-        End(TAppData::ErrorText(error), TOpIcon::Error, false);
+    ev.OnError = [this](TVartekPoller*, int, int error, TVartekRequest*) {
+        if (State() != Idle)
+            Finish(TOpResult::Refused(error, VartekErrorText(error)));
     };
-    if (!FConn.Open()) {
-        emit Message(FConn.ErrorText(), TOpIcon::Error);
+}
+
+void TRestartOp::Execute(int type)
+{
+    if (State() != Idle || IsFinished())
         return;
-    }
-    emit Status(QStringLiteral("Подключаемся..."), true);
+    FType = type;
+    Start();
+}
+
+void TRestartOp::Begin()
+{
+    SetStatus(TextConnecting);
     SetState(Connecting);
-}
-
-void TRestartOp::Cancel()
-{
-    CloseLink();
-    SetState(Idle);
-}
-
-void TRestartOp::SetState(State state)
-{
-    FState = state;
-    emit StateChanged(state);
-}
-
-void TRestartOp::End(const QString& text, TOpIcon icon, bool ok)
-{
-    SetState(Idle);
-    CloseLink();
-    emit Message(text, icon);
-    emit Finished(ok);
 }

@@ -2,28 +2,22 @@
 // controller's falling silent afterwards as success.
 #pragma once
 
-#include "Uctlop.h"
+#include "Uvartekop.h"
 
-class TRestartOp : public TCtlOperation {
+class TRestartOp : public TVartekOperation {
     Q_OBJECT
 public:
-    enum State { Idle = 0, Connecting = 1, Requested = 2 };
+    enum TState { Idle = 0, Connecting = 1, Requested = 2 };
 
-    using TCtlOperation::TCtlOperation;
+    explicit TRestartOp(const TVartekRec& rec, const TLinkSettings& link = {}, QObject* parent = nullptr);
 
     // Connects and, once the link is up, restarts with this type (0..3).
     void Execute(int type);
-    State CurrentState() const { return FState; }
-    // "Отмена": the link closes, nothing further is sent.
-    void Cancel();
+    TState CurrentState() const { return TState(State()); }
 
-signals:
-    void StateChanged(int state);
+protected:
+    void Begin() override;
 
 private:
-    void SetState(State state);
-    void End(const QString& text, TOpIcon icon, bool ok);
-
-    State FState = Idle;
     int FType = 0;
 };

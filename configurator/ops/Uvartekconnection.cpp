@@ -1,6 +1,6 @@
 #include "Uvartekconnection.h"
 
-#include "Dmappdata.h"
+#include "Uctlvocab.h"
 #include "Vartekcapture.h"
 #include "Varteklistitem.h"
 #include "Vartekrequest.h"
@@ -17,7 +17,7 @@ TVartekConnection::TVartekConnection(const TVartekRec& rec, QObject* parent) : Q
     // Design-time settings of every operation dialog's component.
     FInt.SetMaxError(10);
     FInt.SetMaxConnect(3);
-    FInt.SetMaxTick(10);
+    FInt.SetMaxTick(FLink.ReplyWaitTicks);
     FInt.SetBasePort(2000);
     FInt.SetPortRange(16);
     FTimer.setSingleShot(false);
@@ -30,6 +30,13 @@ TVartekConnection::~TVartekConnection()
     Close();
 }
 
+void TVartekConnection::SetLink(const TLinkSettings& link)
+{
+    FLink = link;
+    FInt.SetMaxTick(FLink.ReplyWaitTicks);
+    UpdateWatch();
+}
+
 bool TVartekConnection::Open()
 {
     if (FOpen)
@@ -37,7 +44,7 @@ bool TVartekConnection::Open()
     FError.clear();
     std::unique_ptr<TVartekListItem> item;
     try {
-        item = TAppData::MakeListItem(FRec);
+        item = MakeVartekListItem(FRec);
     } catch (const std::exception& e) {
         FError = QString::fromUtf8(e.what());
         return false;
@@ -59,16 +66,17 @@ bool TVartekConnection::Open()
         FError = QStringLiteral("Controller list refused the entry.");
         return false;
     }
-    FInt.SetBasePort(FBasePort);
-    FInt.SetLogDir(FLogDir);
-    FInt.SetLocalAddress(FLocalAddress);
-    FInt.SetCapture(TVartekCapture::ProcessDefault());
+    FInt.SetBasePort(FLink.BasePort);
+    FInt.SetMaxTick(FLink.ReplyWaitTicks);
+    FInt.SetLogDir(FLink.LogDir);
+    FInt.SetLocalAddress(FLink.LocalAddress);
+    FInt.SetCapture(FLink.Capture ? FLink.Capture : TVartekCapture::ProcessDefault());
     FInt.SetList(&FList);
     FInt.CreatePollers();
     FInt.SetActive(true);
     FOpen = true;
-    if (FInterval > 0) {
-        FTimer.setInterval(FInterval);
+    if (FLink.Period > 0) {
+        FTimer.setInterval(FLink.Period);
         FTimer.start();
     }
     UpdateWatch();
@@ -115,6 +123,8 @@ void TVartekConnection::Drain()
     } catch (...) {
     }
     Leave();
+    if (FDepth == 0)
+        RunDeferred();
 }
 
 void TVartekConnection::Tick()
@@ -140,11 +150,13 @@ void TVartekConnection::Tick()
     FMuted = false;
     UpdateWatch();
     emit Ticked(true);
+    if (FDepth == 0)
+        RunDeferred();
 }
 
 void TVartekConnection::SetReplyPaced(bool on)
 {
-    FReplyPaced = on;
+    FLink.ReplyPaced = on;
     UpdateWatch();
 }
 
@@ -171,8 +183,11 @@ void TVartekConnection::DataStep(int fd)
     ++FDataSteps;
     FInTick = false;
     Leave();
-    if (!FOpen)
+    if (!FOpen) {
+        if (FDepth == 0)
+            RunDeferred();
         return;
+    }
     if (!took) {
         // Nothing was taken in: a descriptor that stays readable would call
         // again at once (a serial line still transmitting, bytes for nobody).
@@ -182,12 +197,34 @@ void TVartekConnection::DataStep(int fd)
     }
     UpdateWatch();
     emit Ticked(false);
+    if (FDepth == 0)
+        RunDeferred();
+}
+
+void TVartekConnection::AfterStep(std::function<void()> fn)
+{
+    if (!fn)
+        return;
+    if (FDepth > 0) {
+        FDeferred.push_back(std::move(fn));
+        return;
+    }
+    fn();
+}
+
+void TVartekConnection::RunDeferred()
+{
+    // Taken out first: a call may destroy this connection.
+    std::vector<std::function<void()>> calls;
+    calls.swap(FDeferred);
+    for (auto& call : calls)
+        call();
 }
 
 void TVartekConnection::UpdateWatch()
 {
     std::vector<int> fds;
-    if (FOpen && FReplyPaced && FBulk && !FMuted)
+    if (FOpen && FLink.ReplyPaced && FBulk && !FMuted)
         fds = FInt.GetWatchDescriptors();
     if (fds == FWatched && fds.size() == FNotifiers.size())
         return;
@@ -273,6 +310,7 @@ void TVartekConnection::InstallFilters()
             SetBulk(false);
         if (Events.OnComm)
             Events.OnComm(sender, id, online);
+        emit LinkChanged(online != 0);
     };
     // OnReply's flag is passed by reference.
     ev.OnReply = [this](TVartekPoller* sender, int id, TVartekReply* reply, bool& processed) {

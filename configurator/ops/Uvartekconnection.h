@@ -5,6 +5,7 @@
 // events by controller id exist once.
 #pragma once
 
+#include "Ulinksettings.h"
 #include "Uvrkconfig.h"
 #include "Vartekint.h"
 #include "Varteklist.h"
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,15 +28,16 @@ public:
     explicit TVartekConnection(const TVartekRec& rec, QObject* parent = nullptr);
     ~TVartekConnection() override;
 
-    // Host settings, taken before Open: base local UDP port (LocalPort),
-    // timer period in ms (TimerInterval; 0 = no timer, the owner calls Tick),
-    // log folder, local address to bind.
-    void SetBasePort(int port) { FBasePort = port; }
-    int BasePort() const { return FBasePort; }
-    void SetTimerInterval(int ms) { FInterval = ms; }
-    int TimerInterval() const { return FInterval; }
-    void SetLogDir(const std::string& dir) { FLogDir = dir; }
-    void SetLocalAddress(const std::string& address) { FLocalAddress = address; }
+    // The host's link settings, taken whole before Open. The single setters
+    // change one of them (tests).
+    void SetLink(const TLinkSettings& link);
+    const TLinkSettings& Link() const { return FLink; }
+    void SetBasePort(int port) { FLink.BasePort = port; }
+    int BasePort() const { return FLink.BasePort; }
+    void SetTimerInterval(int ms) { FLink.Period = ms; }
+    int TimerInterval() const { return FLink.Period; }
+    void SetLogDir(const std::string& dir) { FLink.LogDir = dir; }
+    void SetLocalAddress(const std::string& address) { FLink.LocalAddress = address; }
 
     // Builds the entry, creates the pollers, activates the component and
     // starts the timer. False (with ErrorText) when the record cannot make an
@@ -56,6 +59,11 @@ public:
     int TickCount() const { return FTicks; }
     // True while the component's tick runs (its events come from there).
     bool InTick() const { return FInTick; }
+    // Runs fn once the outermost step of the component (tick, reply step or
+    // drain) has returned, at once when none runs: an operation ends there,
+    // so that whoever learns of the end may close or destroy it (the poller
+    // raising the event must outlive the event).
+    void AfterStep(std::function<void()> fn);
     // Delivers the datagrams waiting on the channels now (replies pace a
     // transfer instead of the timer); a Close from a handler waits as in a tick.
     void Drain();
@@ -67,7 +75,7 @@ public:
     // emits Ticked(false). Outside bulk phases only the timer ticks, so an
     // idle controller is polled at the timer's pace.
     void SetReplyPaced(bool on);
-    bool ReplyPaced() const { return FReplyPaced; }
+    bool ReplyPaced() const { return FLink.ReplyPaced; }
     // Set by the operation on entering its bulk phase, cleared on leaving;
     // the loss of the link clears it too.
     void SetBulk(bool on);
@@ -97,6 +105,9 @@ public:
 signals:
     // After every step: timerTick is false for a step run by a reply.
     void Ticked(bool timerTick);
+    // The controller answers again, or has fell silent (after the
+    // operation's own handler of the same event).
+    void LinkChanged(bool online);
 
 private:
     void InstallFilters();
@@ -106,21 +117,19 @@ private:
     void DataStep(int fd);
     void Leave();
     void Release();
+    // Last thing of a step: the calls AfterStep left (this may be gone after).
+    void RunDeferred();
 
     TVartekRec FRec;
     TVartekList FList;
     TVartekInt FInt;
     QTimer FTimer;
-    int FBasePort = 2018;
-    int FInterval = 55;
-    std::string FLogDir;
-    std::string FLocalAddress = "0.0.0.0";
+    TLinkSettings FLink;
     bool FOpen = false;
     bool FInTick = false;
     int FDepth = 0;  // tick and drain calls into the component now running
     bool FReleaseLater = false;
     int FTicks = 0;
-    bool FReplyPaced = true;
     bool FBulk = false;
     // Set when a reply step took nothing from a descriptor that stays
     // readable (a serial line still sending): watching waits for the timer.
@@ -129,4 +138,5 @@ private:
     std::vector<QSocketNotifier*> FNotifiers;
     std::vector<int> FWatched;
     QString FError;
+    std::vector<std::function<void()>> FDeferred;
 };

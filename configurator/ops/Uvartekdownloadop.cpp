@@ -1,6 +1,6 @@
 #include "Uvartekdownloadop.h"
 
-#include "Dmappdata.h"
+#include "Uctlvocab.h"
 #include "Ucompare.h"
 #include "Vartekrequest.h"
 
@@ -13,8 +13,8 @@ constexpr int FixedReplies = VRK_HOLIDAYS + VRK_READERS + VRK_LINKS + VRK_AUTHS;
 constexpr int BasicZones = 16;
 }  // namespace
 
-TVartekDownloadOp::TVartekDownloadOp(const TVartekRec& rec, QObject* parent)
-    : TTransferOp(rec, parent), FImage(std::make_unique<TVrkConfig>())
+TVartekDownloadOp::TVartekDownloadOp(const TVartekRec& rec, const TLinkSettings& link, QObject* parent)
+    : TVartekOperation(rec, link, parent), FImage(std::make_unique<TVrkConfig>())
 {
     InstallHandlers();
 }
@@ -36,9 +36,8 @@ void TVartekDownloadOp::Begin()
 
 void TVartekDownloadOp::InstallHandlers()
 {
-    TVartekEvents& ev = Connection().Events;
+    TVartekEvents& ev = Conn().Events;
     ev.OnComm = [this](TVartekPoller*, int, int online) {
-        THandlerScope scope(*this);
         if (State() == Idle)
             return;
         if (online == 0) {
@@ -47,14 +46,13 @@ void TVartekDownloadOp::InstallHandlers()
         }
         if (State() != Connecting)
             return;
-        auto r = Connection().NewRequest();
+        auto r = Conn().NewRequest();
         r->GetCfg();
         Queue(std::move(r));
         SetStatus(TextParameters);
         SetState(Parameters);
     };
     ev.OnCfg = [this](TVartekPoller*, int, TVartekCfgData data) {
-        THandlerScope scope(*this);
         if (State() != Parameters)
             return;
         TVrkConfig& img = *FImage;
@@ -65,17 +63,15 @@ void TVartekDownloadOp::InstallHandlers()
         for (int i = 0; i < VRK_TIMEZONES; ++i)
             img.TimeZones[i] = TVrkTzRec{i, {}, false};
         SetState(Version);
-        auto r = Connection().NewRequest();
+        auto r = Conn().NewRequest();
         r->GetVersion();
         Queue(std::move(r));
     };
     ev.OnVersion = [this](TVartekPoller*, int, long) {
-        THandlerScope scope(*this);
         if (State() == Version)
             StartReading(true);
     };
     ev.OnError = [this](TVartekPoller*, int, int error, TVartekRequest* request) {
-        THandlerScope scope(*this);
         if (State() == Idle)
             return;
         // The older kind refuses the version request: 16 zones.
@@ -86,7 +82,6 @@ void TVartekDownloadOp::InstallHandlers()
         Fail(error);
     };
     ev.OnHoliday = [this](TVartekPoller*, int, TVartekHolidayData d) {
-        THandlerScope scope(*this);
         if (State() != Reading || d.HNum >= VRK_HOLIDAYS)
             return;
         FImage->Holidays[d.HNum] = VrkHoliday(d);
@@ -94,7 +89,6 @@ void TVartekDownloadOp::InstallHandlers()
         Counted();
     };
     ev.OnTimeZone = [this](TVartekPoller*, int, TVartekTzData d) {
-        THandlerScope scope(*this);
         if (State() != Reading || d.TzNum < 0 || d.TzNum >= VRK_TIMEZONES)
             return;
         FImage->TimeZones[d.TzNum] = VrkTimeZone(d);
@@ -102,7 +96,6 @@ void TVartekDownloadOp::InstallHandlers()
         Counted();
     };
     ev.OnRdrCfg = [this](TVartekPoller*, int, TVartekRdrCfgData d) {
-        THandlerScope scope(*this);
         if (State() != Reading || d.RdrNum < 0 || d.RdrNum >= VRK_READERS)
             return;
         FImage->Readers[d.RdrNum] = VrkReader(d);
@@ -110,7 +103,6 @@ void TVartekDownloadOp::InstallHandlers()
         Counted();
     };
     ev.OnLink = [this](TVartekPoller*, int, TVartekLinkData d) {
-        THandlerScope scope(*this);
         if (State() != Reading || d.LinkNum < 0 || d.LinkNum >= VRK_LINKS)
             return;
         FImage->Links[d.LinkNum] = VrkLink(d);
@@ -118,7 +110,6 @@ void TVartekDownloadOp::InstallHandlers()
         Counted();
     };
     ev.OnNetCfg = [this](TVartekPoller*, int, TVartekNetData d) {
-        THandlerScope scope(*this);
         if (State() != Reading)
             return;
         FImage->Net = VrkNet(d);
@@ -126,7 +117,6 @@ void TVartekDownloadOp::InstallHandlers()
         Counted();
     };
     ev.OnAuth = [this](TVartekPoller*, int, TVartekAuthData d) {
-        THandlerScope scope(*this);
         if (State() != Reading || d.AuthNum < 0 || d.AuthNum >= VRK_AUTHS)
             return;
         FImage->Auths[d.AuthNum] = VrkAuth(d);
@@ -134,7 +124,6 @@ void TVartekDownloadOp::InstallHandlers()
         Counted();
     };
     ev.OnIPList = [this](TVartekPoller*, int, TVartekIpList d) {
-        THandlerScope scope(*this);
         if (State() != Reading)
             return;
         FImage->IpList = VrkIpList(d);
@@ -142,7 +131,6 @@ void TVartekDownloadOp::InstallHandlers()
         Counted();
     };
     ev.OnCell = [this](TVartekPoller*, int, int cell, TVartekCellData d) {
-        THandlerScope scope(*this);
         if (State() != Reading || cell < 1 || cell > VRK_MAX_CELLS)
             return;
         FImage->Cells[cell - 1] = VrkCell(cell, d);
@@ -152,11 +140,10 @@ void TVartekDownloadOp::InstallHandlers()
             FMoreCells = true;
     };
     ev.OnState = [this](TVartekPoller*, int, TVartekState) {
-        THandlerScope scope(*this);
         if (State() != Reading || !FMoreCells)
             return;
         FMoreCells = false;
-        auto r = Connection().NewRequest();
+        auto r = Conn().NewRequest();
         r->GetCells(FCellsReceived + 1, 0);
         Queue(std::move(r));
     };
@@ -169,7 +156,7 @@ void TVartekDownloadOp::StartReading(bool extended)
     FExpected = FImage->CellCount + FixedReplies + (extended ? VRK_TIMEZONES : BasicZones);
     SetState(Reading);
     auto queue = [this](auto build) {
-        auto r = Connection().NewRequest();
+        auto r = Conn().NewRequest();
         build(*r);
         Queue(std::move(r));
     };
@@ -216,10 +203,10 @@ void TVartekDownloadOp::CheckComplete()
     // Every cell and every other section: an image with a section missing
     // would replace the operator's configuration with zeros.
     if (State() == Reading && FCellsReceived >= FImage->CellCount && SectionsArrived())
-        Finish(true);
+        Finish(TOpResult::Success());
 }
 
 void TVartekDownloadOp::Fail(int error)
 {
-    Finish(false, MsgError, TAppData::ErrorText(error));
+    Finish(TOpResult::Refused(error, VartekErrorText(error)));
 }

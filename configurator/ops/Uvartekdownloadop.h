@@ -3,13 +3,13 @@
 // then the cells in batches, one batch after each status poll.
 #pragma once
 
-#include "Utransferop.h"
+#include "Uvartekop.h"
 #include "Uvrkconfig.h"
 
 #include <array>
 #include <memory>
 
-class TVartekDownloadOp : public TTransferOp {
+class TVartekDownloadOp : public TVartekOperation {
     Q_OBJECT
 public:
     enum TState { Idle = 0, Connecting, Parameters, Version, Reading };
@@ -17,10 +17,10 @@ public:
     static inline const QString TextParameters = QStringLiteral("Запрашиваем параметры контроллера...");
     static inline const QString TextReading = QStringLiteral("Получаем конфигурацию...");
 
-    explicit TVartekDownloadOp(const TVartekRec& rec, QObject* parent = nullptr);
+    explicit TVartekDownloadOp(const TVartekRec& rec, const TLinkSettings& link = {}, QObject* parent = nullptr);
     ~TVartekDownloadOp() override;
 
-    // The image being filled; complete once Done(true) was emitted.
+    // The image being filled; complete once the operation finished ok.
     const TVrkConfig& Image() const { return *FImage; }
     TVrkConfig& Image() { return *FImage; }
     // Hands the image over (the operation keeps an empty one).

@@ -1,36 +1,24 @@
 #include "Uvartekeventsop.h"
 
-#include "Dmappdata.h"
+#include "Uctlvocab.h"
 #include "Vartekrequest.h"
 
-TVartekEventsOp::TVartekEventsOp(const TVartekRec& rec, QObject* parent)
-    : QObject(parent), FConn(rec, this), FEvents(this)
+TVartekEventsOp::TVartekEventsOp(const TVartekRec& rec, const TLinkSettings& link, QObject* parent)
+    : TVartekOperation(rec, link, parent), FEvents(this)
 {
-    FConn.Events.OnComm = [this](TVartekPoller*, int, int online) { OnComm(online); };
-    FConn.Events.OnState = [this](TVartekPoller*, int, TVartekState state) { OnState(state); };
-    FConn.Events.OnEvent = [this](TVartekPoller*, int, TVartekEvent event) { OnEvent(event); };
-    FConn.Events.OnError = [this](TVartekPoller*, int, int error, TVartekRequest* request) { OnError(error, request); };
+    TVartekEvents& ev = Conn().Events;
+    ev.OnComm = [this](TVartekPoller*, int, int online) { OnComm(online); };
+    ev.OnState = [this](TVartekPoller*, int, TVartekState state) { OnState(state); };
+    ev.OnEvent = [this](TVartekPoller*, int, TVartekEvent event) { OnEvent(event); };
+    ev.OnError = [this](TVartekPoller*, int, int error, TVartekRequest* request) { OnError(error, request); };
 }
 
-TVartekEventsOp::~TVartekEventsOp()
-{
-    Stop();
-}
+TVartekEventsOp::~TVartekEventsOp() = default;
 
-bool TVartekEventsOp::Start()
+void TVartekEventsOp::Begin()
 {
     SetState(Connecting);
-    SetStatus(QStringLiteral("Подключаемся..."));
-    if (!FConn.Open()) {
-        SetStatus(FConn.ErrorText());
-        return false;
-    }
-    return true;
-}
-
-void TVartekEventsOp::Stop()
-{
-    FConn.Close();
+    SetStatus(TextConnecting);
 }
 
 int TVartekEventsOp::ExpectedEvents(int first, int last)
@@ -45,10 +33,10 @@ void TVartekEventsOp::OnComm(int online)
     if (online) {
         SetState(AskingStatus);
         SetStatus(QStringLiteral("Запрашиваем статус..."));
-    } else {
-        SetStatus(QStringLiteral("Нет связи с контроллером."));
-        SetState(Connecting);
+        return;
     }
+    SetStatus(TextNoLink);
+    SetState(Connecting);
 }
 
 void TVartekEventsOp::OnState(const TVartekState& state)
@@ -56,36 +44,36 @@ void TVartekEventsOp::OnState(const TVartekState& state)
     // Status polls follow only once the entry's queue is empty: while
     // fetching, one means every block was answered and the controller had
     // fewer events than it announced. What came is the journal.
-    if (FState == Fetching) {
-        SetState(Idle);
+    if (State() == Fetching) {
+        ReadingDone();
         return;
     }
-    if (FState != AskingStatus)
+    if (State() != AskingStatus)
         return;
     FEvents.Clear();
     FStarts.clear();
     FReceived = 0;
     FExpected = ExpectedEvents(state.FirstEvent, state.LastEvent);
     if (FExpected == 0) {
-        SetState(Idle);
+        ReadingDone();
         return;
     }
     const int blocks = (FExpected + BlockSize - 1) / BlockSize;
     for (int i = 0; i < blocks; ++i) {
         const int start = (state.FirstEvent + i * BlockSize) % 65536;
-        auto request = FConn.NewRequest();
-        if (request->GetEvents(start, BlockSize) && FConn.AddRequest(std::move(request)))
+        auto request = NewRequest();
+        if (request && request->GetEvents(start, BlockSize) && Queue(std::move(request)))
             FStarts.push_back(start);
     }
     SetStatus(QStringLiteral("Получение событий:"));
-    FLastPercent = 0;
-    emit ProgressChanged(0);
+    SetProgress(0);
+    EnableProgress(true);
     SetState(Fetching);
 }
 
 void TVartekEventsOp::OnEvent(const TVartekEvent& event)
 {
-    if (FState != Fetching)
+    if (State() != Fetching)
         return;
     try {
         FEvents.Append(event);
@@ -93,13 +81,10 @@ void TVartekEventsOp::OnEvent(const TVartekEvent& event)
         // A row that cannot be stored is skipped; it still counts.
     }
     ++FReceived;
-    const int percent = Progress();
-    if (percent != FLastPercent) {
-        FLastPercent = percent;
-        emit ProgressChanged(percent);
-    }
+    if (FExpected > 0)
+        SetProgress(int(qint64(FReceived) * 100 / FExpected));
     if (FReceived >= FExpected)
-        SetState(Idle);
+        ReadingDone();
 }
 
 void TVartekEventsOp::OnError(int error, TVartekRequest* request)
@@ -110,21 +95,15 @@ void TVartekEventsOp::OnError(int error, TVartekRequest* request)
         if (code == VartekCmd::GetTime || code == VartekCmd::SetTime)
             return;
     }
-    SetStatus(TAppData::ErrorText(error));
+    SetStatus(VartekErrorText(error));
     SetState(AskingStatus);
+    if (FOnce)
+        Finish(TOpResult::Refused(error, VartekErrorText(error)));
 }
 
-void TVartekEventsOp::SetState(TState state)
+void TVartekEventsOp::ReadingDone()
 {
-    if (FState == state)
-        return;
-    FState = state;
-    FConn.SetBulk(state == Fetching);
-    emit StateChanged(int(state));
-}
-
-void TVartekEventsOp::SetStatus(const QString& text)
-{
-    FStatus = text;
-    emit StatusChanged(text);
+    SetState(Idle);
+    if (FOnce)
+        Finish(TOpResult::Success());
 }

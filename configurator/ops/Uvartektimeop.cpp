@@ -1,27 +1,35 @@
 #include "Uvartektimeop.h"
 
-#include "Dmappdata.h"
+#include "Uctlvocab.h"
 #include "Vartekrequest.h"
 
-void TVartekTimeOp::Start()
+TVartekTimeOp::TVartekTimeOp(const TVartekRec& rec, const TLinkSettings& link, QObject* parent)
+    : TVartekOperation(rec, link, parent)
 {
-    FErrorShown = false;
-    emit Status(QString(), false);
-    SetSyncEnabled(false);
-    emit ControllerTime(QString());
-
-    FConn.Events.OnComm = [this](TVartekPoller*, int, int online) {
+    TVartekEvents& ev = Conn().Events;
+    ev.OnComm = [this](TVartekPoller*, int, int online) {
         if (online == 0) {
-            emit Status(QStringLiteral("Нет связи с контроллером."), true);
+            SetStatus(TextNoLink);
             SetSyncEnabled(false);
             emit ControllerTime(QString());
-        } else {
-            emit Status(QString(), false);
-            SetSyncEnabled(true);
+            return;
         }
+        HideStatus();
+        SetSyncEnabled(true);
+        if (FTask == Set && !FQueued)
+            FQueued = Sync();
     };
-    FConn.Events.OnTime = [this](TVartekPoller*, int, TDateTime value) { emit ControllerTime(FormatDateTime(value)); };
-    FConn.Events.OnError = [this](TVartekPoller*, int, int error, TVartekRequest* request) {
+    ev.OnTime = [this](TVartekPoller*, int, TDateTime value) {
+        FLast = value;
+        emit ControllerTime(FormatDateTime(value));
+        if (FTask == Read || (FTask == Set && FSetSent))
+            Finish(TOpResult::Success());
+    };
+    ev.OnError = [this](TVartekPoller*, int, int error, TVartekRequest* request) {
+        if (FTask != Watch) {
+            Finish(TOpResult::Refused(error, VartekErrorText(error)));
+            return;
+        }
         // Failures of the clock setting are always shown; those of the item's
         // own polling once per opening, so a refusing controller cannot flood.
         bool own = request && request->GetCode() == VartekCmd::SetTime;
@@ -30,22 +38,32 @@ void TVartekTimeOp::Start()
                 return;
             FErrorShown = true;
         }
-        emit Message(TAppData::ErrorText(error), TOpIcon::Error);
+        Notify(VartekErrorText(error), TOpIcon::Error);
     };
-    connect(&FConn, &TVartekConnection::Ticked, this,
+    connect(&Conn(), &TVartekConnection::Ticked, this,
             [this] { emit ComputerTimeShown(FormatDateTime(ComputerTime())); });
+}
 
-    if (!OpenLink())
-        return;
-    emit Status(QStringLiteral("Подключаемся..."), true);
+void TVartekTimeOp::Begin()
+{
+    FErrorShown = false;
+    SetSyncEnabled(false);
+    emit ControllerTime(QString());
+    SetStatus(TextConnecting);
+}
+
+void TVartekTimeOp::RequestSent(int code)
+{
+    if (code == VartekCmd::SetTime)
+        FSetSent = true;
 }
 
 bool TVartekTimeOp::Sync()
 {
-    auto request = NewItemRequest();
+    auto request = NewRequest();
     if (!request || !request->SetTime(ComputerTime()))
         return false;
-    return FConn.AddRequest(std::move(request));
+    return Queue(std::move(request));
 }
 
 void TVartekTimeOp::SetSyncEnabled(bool on)

@@ -1,6 +1,6 @@
 #include "Uvartekupgradeop.h"
 
-#include "Dmappdata.h"
+#include "Uctlvocab.h"
 #include "Varteklistitem.h"
 #include "Vartekrequest.h"
 
@@ -21,56 +21,56 @@ QString TVartekUpgradeOp::StateText(int state)
     }
 }
 
-void TVartekUpgradeOp::Start()
+TVartekUpgradeOp::TVartekUpgradeOp(const TVartekRec& rec, const TLinkSettings& link, QObject* parent)
+    : TVartekOperation(rec, link, parent)
 {
-    FConn.Events.OnComm = [this](TVartekPoller*, int, int online) {
+    TVartekEvents& ev = Conn().Events;
+    ev.OnComm = [this](TVartekPoller*, int, int online) {
         if (online == 1) {
-            if (FState == Connecting)
-                SetState(Connected);
+            if (CurrentState() == Connecting)
+                Enter(Connected);
             return;
         }
-        if (FState == Restarting) {
+        if (CurrentState() == Restarting) {
             // The restarted controller has stopped answering.
-            SetState(Idle);
-            CloseLink();
-            emit Message(QStringLiteral("Загрузка прошивки и рестарт выполнены успешно!"), TOpIcon::Information);
-            emit Finished(true);
+            Finish(TOpResult::Success(QStringLiteral("Загрузка прошивки и рестарт выполнены успешно!")));
             return;
         }
-        emit Status(QStringLiteral("Нет связи с контроллером"), FState != Idle);
+        SetStatus(QStringLiteral("Нет связи с контроллером"), CurrentState() != Idle);
     };
-    FConn.Events.OnOk = [this](TVartekPoller*, int, TVartekRequest*) {
-        if (FState != Loading)
+    ev.OnOk = [this](TVartekPoller*, int, TVartekRequest*) {
+        if (CurrentState() != Loading)
             return;
         ++FDone;
-        Step(FDone * 100 / FBlocks);
+        SetProgress(FDone * 100 / FBlocks);
         if (FDone < FBlocks)
             return;
         FDone = 0;
         for (int i = 0; i < FBlocks; ++i) {
-            auto request = NewItemRequest();
+            auto request = NewRequest();
             if (!request)
                 return;
             request->GetMem(static_cast<int>(BaseAddress + uint32_t(BlockSize * i)), BlockSize);
-            FConn.AddRequest(std::move(request));
+            Queue(std::move(request));
         }
-        SetState(Verifying);
+        SetProgress(0);
+        Enter(Verifying);
     };
-    FConn.Events.OnMem = [this](TVartekPoller*, int, long address, const uint8_t* data, int size) {
-        OnMem(address, data, size);
+    ev.OnMem = [this](TVartekPoller*, int, long address, const uint8_t* data, int size) { OnMem(address, data, size); };
+    ev.OnError = [this](TVartekPoller*, int, int error, TVartekRequest*) {
+        Finish(TOpResult::Refused(error, VartekErrorText(error)));
     };
-    FConn.Events.OnError = [this](TVartekPoller*, int, int error, TVartekRequest*) {
-        Fail(TAppData::ErrorText(error));
-    };
-    if (!OpenLink())
-        return;
-    SetState(Connecting);
+}
+
+void TVartekUpgradeOp::Begin()
+{
+    Enter(Connecting);
 }
 
 bool TVartekUpgradeOp::LoadImage(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        emit Message(QStringLiteral("Указанный файл не существует!"), TOpIcon::Error);
+        Notify(QStringLiteral("Указанный файл не существует!"));
         return false;
     }
     QFile file(path);
@@ -84,7 +84,7 @@ bool TVartekUpgradeOp::LoadImage(const QString& path)
         ok = file.read(image.data(), length) == length;
     }
     if (!ok) {
-        emit Message(QStringLiteral("Не могу прочитать файл прошивки!"), TOpIcon::Error);
+        Notify(QStringLiteral("Не могу прочитать файл прошивки!"));
         return false;
     }
     FImage = image;
@@ -93,67 +93,56 @@ bool TVartekUpgradeOp::LoadImage(const QString& path)
 
 bool TVartekUpgradeOp::BeginTransfer()
 {
-    TVartekListItem* item = FConn.Item();
-    if (FState != Connected || !item || FImage.isEmpty())
+    TVartekListItem* item = Conn().Item();
+    if (CurrentState() != Connected || !item || FImage.isEmpty())
         return false;
     item->AutoPoll = false;
     FDone = 0;
     FBlocks = static_cast<int>(FImage.size() / BlockSize);
     for (int i = 0; i < FBlocks; ++i) {
-        auto request = FConn.NewRequest();
+        auto request = NewRequest();
         request->SetMem(static_cast<int>(BaseAddress + uint32_t(BlockSize * i)), BlockSize,
                         reinterpret_cast<const uint8_t*>(FImage.constData()) + BlockSize * i);
-        FConn.AddRequest(std::move(request));
+        Queue(std::move(request));
     }
-    SetState(Loading);
+    SetProgress(0);
+    EnableProgress(true);
+    Enter(Loading);
     return true;
 }
 
 void TVartekUpgradeOp::OnMem(long address, const uint8_t* data, int size)
 {
-    if (FState != Verifying)
+    if (CurrentState() != Verifying)
         return;
     ++FDone;
-    Step(FDone * 100 / FBlocks);
+    SetProgress(FDone * 100 / FBlocks);
     // A reply whose block lies outside the image is as wrong as a differing one.
     // The reply carries the address as the 32-bit value of the request.
     int64_t offset = int64_t(uint32_t(address)) - int64_t(BaseAddress);
     bool same = size == BlockSize && offset >= 0 && offset + BlockSize <= FImage.size() &&
                 std::memcmp(FImage.constData() + offset, data, BlockSize) == 0;
     if (!same) {
-        Fail(QStringLiteral("Ошибка верификации!"));
+        const int block = offset >= 0 ? int(offset / BlockSize) : -1;
+        Finish(TOpResult::Mismatch(1, {{QStringLiteral("firmware"), block}}, QStringLiteral("Ошибка верификации!")));
         return;
     }
     if (FDone < FBlocks)
         return;
-    TVartekListItem* item = FConn.Item();
+    TVartekListItem* item = Conn().Item();
     if (item)
         item->AutoPoll = true;
-    auto request = NewItemRequest();
+    auto request = NewRequest();
     if (request) {
         request->Restart(3);
-        FConn.AddRequest(std::move(request));
+        Queue(std::move(request));
     }
-    SetState(Restarting);
+    EnableProgress(false);
+    Enter(Restarting);
 }
 
-void TVartekUpgradeOp::SetState(State state)
+void TVartekUpgradeOp::Enter(State state)
 {
-    FState = state;
-    FConn.SetBulk(state == Loading || state == Verifying);
-    emit StateChanged(state);
-    emit Status(StateText(state), state != Idle);
-}
-
-void TVartekUpgradeOp::Fail(const QString& text)
-{
-    SetState(Idle);
-    CloseLink();
-    emit Message(text, TOpIcon::Error);
-    emit Finished(false);
-}
-
-void TVartekUpgradeOp::Step(int percent)
-{
-    emit Progress(percent);
+    SetState(state);
+    SetStatus(StateText(state), state != Idle);
 }

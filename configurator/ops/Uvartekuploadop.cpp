@@ -1,6 +1,6 @@
 #include "Uvartekuploadop.h"
 
-#include "Dmappdata.h"
+#include "Uctlvocab.h"
 #include "Ucompare.h"
 #include "Ucp1251.h"
 #include "Vartekrequest.h"
@@ -14,8 +14,8 @@ constexpr int BasicZones = 16;
 constexpr int ZonesPerRequest = 16;
 }  // namespace
 
-TVartekUploadOp::TVartekUploadOp(const TVartekRec& rec, QObject* parent)
-    : TTransferOp(rec, parent), FImage(std::make_unique<TVrkConfig>())
+TVartekUploadOp::TVartekUploadOp(const TVartekRec& rec, const TLinkSettings& link, QObject* parent)
+    : TVartekOperation(rec, link, parent), FImage(std::make_unique<TVrkConfig>())
 {
     FResultTimer.setSingleShot(true);
     FResultTimer.setInterval(500);
@@ -39,9 +39,8 @@ void TVartekUploadOp::Begin()
 
 void TVartekUploadOp::InstallHandlers()
 {
-    TVartekEvents& ev = Connection().Events;
+    TVartekEvents& ev = Conn().Events;
     ev.OnComm = [this](TVartekPoller*, int, int online) {
-        THandlerScope scope(*this);
         if (online == 0) {
             // A restart request dropped with the link will never leave.
             if (FAwaitResult) {
@@ -55,12 +54,11 @@ void TVartekUploadOp::InstallHandlers()
         if (State() != Connecting)
             return;
         SetState(Version);
-        auto r = Connection().NewRequest();
+        auto r = Conn().NewRequest();
         r->GetVersion();
         Queue(std::move(r));
     };
     ev.OnVersion = [this](TVartekPoller*, int, long version) {
-        THandlerScope scope(*this);
         if (State() != Version)
             return;
         FExtended = true;
@@ -68,7 +66,6 @@ void TVartekUploadOp::InstallHandlers()
         StartTransfer();
     };
     ev.OnError = [this](TVartekPoller*, int, int error, TVartekRequest* request) {
-        THandlerScope scope(*this);
         if (State() == Idle)
             return;
         if (State() == Version && request && request->GetCode() == VartekCmd::GetVersion) {
@@ -77,77 +74,65 @@ void TVartekUploadOp::InstallHandlers()
             StartTransfer();
             return;
         }
-        Finish(false, MsgError, TAppData::ErrorText(error));
+        Finish(TOpResult::Refused(error, VartekErrorText(error)));
     };
     ev.OnOk = [this](TVartekPoller*, int, TVartekRequest*) {
-        THandlerScope scope(*this);
         if (State() == Transferring)
             CountReply();
     };
     ev.OnCfg = [this](TVartekPoller*, int, TVartekCfgData d) {
-        THandlerScope scope(*this);
         if (State() != Transferring)
             return;
-        Echo(SameCfg(FImage->Cfg, d));
+        Echo(SameCfg(FImage->Cfg, d), "parameters", 0);
     };
     // An echo naming a slot outside its section confirms nothing written:
     // it counts as a difference.
     ev.OnRdrCfg = [this](TVartekPoller*, int, TVartekRdrCfgData d) {
-        THandlerScope scope(*this);
         if (State() != Transferring)
             return;
-        Echo(d.RdrNum >= 0 && d.RdrNum < VRK_READERS && SameReader(FImage->Readers[d.RdrNum], d));
+        Echo(d.RdrNum >= 0 && d.RdrNum < VRK_READERS && SameReader(FImage->Readers[d.RdrNum], d), "readers", d.RdrNum);
     };
     ev.OnHoliday = [this](TVartekPoller*, int, TVartekHolidayData d) {
-        THandlerScope scope(*this);
         if (State() != Transferring)
             return;
-        Echo(d.HNum < VRK_HOLIDAYS && SameHoliday(FImage->Holidays[d.HNum], d));
+        Echo(d.HNum < VRK_HOLIDAYS && SameHoliday(FImage->Holidays[d.HNum], d), "holidays", d.HNum);
     };
     ev.OnTimeZone = [this](TVartekPoller*, int, TVartekTzData d) {
-        THandlerScope scope(*this);
         if (State() != Transferring)
             return;
-        Echo(d.TzNum >= 0 && d.TzNum < VRK_TIMEZONES && SameTimeZone(FImage->TimeZones[d.TzNum], d));
+        Echo(d.TzNum >= 0 && d.TzNum < VRK_TIMEZONES && SameTimeZone(FImage->TimeZones[d.TzNum], d), "timezones",
+             d.TzNum);
     };
     ev.OnLink = [this](TVartekPoller*, int, TVartekLinkData d) {
-        THandlerScope scope(*this);
         if (State() != Transferring)
             return;
-        Echo(d.LinkNum >= 0 && d.LinkNum < VRK_LINKS && SameLink(FImage->Links[d.LinkNum], d));
+        Echo(d.LinkNum >= 0 && d.LinkNum < VRK_LINKS && SameLink(FImage->Links[d.LinkNum], d), "links", d.LinkNum);
     };
     ev.OnAuth = [this](TVartekPoller*, int, TVartekAuthData d) {
-        THandlerScope scope(*this);
         if (State() != Transferring)
             return;
-        Echo(d.AuthNum >= 0 && d.AuthNum < VRK_AUTHS && SameAuth(FImage->Auths[d.AuthNum], d));
+        Echo(d.AuthNum >= 0 && d.AuthNum < VRK_AUTHS && SameAuth(FImage->Auths[d.AuthNum], d), "auth", d.AuthNum);
     };
     ev.OnIPList = [this](TVartekPoller*, int, TVartekIpList d) {
-        THandlerScope scope(*this);
         if (State() == Transferring)
-            Echo(SameIpList(FImage->IpList, d));
+            Echo(SameIpList(FImage->IpList, d), "iplist", 0);
     };
     ev.OnNetCfg = [this](TVartekPoller*, int, TVartekNetData d) {
-        THandlerScope scope(*this);
         if (State() == Transferring)
-            Echo(SameNet(FImage->Net, d, FNewNet));
+            Echo(SameNet(FImage->Net, d, FNewNet), "network", 0);
     };
     ev.OnCell = [this](TVartekPoller*, int, int cell, TVartekCellData d) {
-        THandlerScope scope(*this);
         if (State() != Verifying || cell < 1 || cell > VRK_MAX_CELLS)
             return;
-        if (!SameCell(FImage->Cells[cell - 1], d))
-            ++FErrors;
         if (FFull)
             FMoreCells = true;
-        CountReply();
+        Echo(SameCell(FImage->Cells[cell - 1], d), "cells", cell);
     };
     ev.OnState = [this](TVartekPoller*, int, TVartekState) {
-        THandlerScope scope(*this);
         if (State() != Verifying || !FMoreCells || FCounted >= FExpected)
             return;
         FMoreCells = false;
-        auto r = Connection().NewRequest();
+        auto r = Conn().NewRequest();
         r->GetCells(FCounted + 1, 0);
         Queue(std::move(r));
     };
@@ -157,6 +142,7 @@ void TVartekUploadOp::StartTransfer()
 {
     SetState(Transferring);
     FErrors = 0;
+    FDifferences.clear();
     FExpected = 0;
     FMarkedCells.clear();
     TBatch batch;
@@ -168,13 +154,15 @@ void TVartekUploadOp::StartTransfer()
     } catch (const std::exception& e) {
         // A text that is no address (network settings, IP list): nothing
         // has been queued yet.
-        Finish(false, MsgError,
-               QStringLiteral("Ошибка в передаваемой конфигурации: %1").arg(QString::fromUtf8(e.what())));
+        Finish(TOpResult::Failure(
+            TOpResult::LocalError,
+            QStringLiteral("Ошибка в передаваемой конфигурации: %1").arg(QString::fromUtf8(e.what()))));
         return;
     }
     if (batch.empty()) {
         // Only what was left out carries marks: its marks must stay.
-        Finish(false, MsgInformation, TextNothing);
+        FNothing = true;
+        Finish(TOpResult::Cancel(TextNothing));
         return;
     }
     for (auto& r : batch)
@@ -187,7 +175,7 @@ void TVartekUploadOp::StartTransfer()
 
 void TVartekUploadOp::Push(TBatch& batch, int code, int first)
 {
-    auto r = Connection().NewRequest();
+    auto r = Conn().NewRequest();
     switch (code) {
     case VartekCmd::SetCfg: r->SetCfg(&FData); break;
     case VartekCmd::SetRdrCfg: r->SetRdrCfg(&FData); break;
@@ -428,10 +416,13 @@ void TVartekUploadOp::BuildPartial(TBatch& batch)
     }
 }
 
-void TVartekUploadOp::Echo(bool same)
+void TVartekUploadOp::Echo(bool same, const char* section, int index)
 {
-    if (!same)
+    if (!same) {
         ++FErrors;
+        if (FDifferences.size() < size_t(TOpResult::KeptDifferences))
+            FDifferences.push_back({QString::fromLatin1(section), index});
+    }
     CountReply();
 }
 
@@ -466,7 +457,7 @@ void TVartekUploadOp::StartVerify()
             CheckComplete();
             return;
         }
-        auto r = Connection().NewRequest();
+        auto r = Conn().NewRequest();
         r->GetCells(1, 0);
         Queue(std::move(r));
         return;
@@ -478,7 +469,7 @@ void TVartekUploadOp::StartVerify()
         int length = 1;
         while (i + length < FMarkedCells.size() && length < VerifyRun && FMarkedCells[i + length] == first + length)
             ++length;
-        auto r = Connection().NewRequest();
+        auto r = Conn().NewRequest();
         r->GetCells(first, length);
         Queue(std::move(r));
         i += length;
@@ -489,14 +480,16 @@ void TVartekUploadOp::EndTransfer()
 {
     FRestartPending = false;
     if (FRestart && FRestartAllowed) {
-        auto r = Connection().NewRequest();
+        auto r = Conn().NewRequest();
         r->Restart(RestartKind);
         FRestartPending = Queue(std::move(r));
     }
     SetState(Idle);
+    HideStatus();
+    EnableProgress(false);
     FAwaitResult = true;
     // Without a timer the ticks are counted, not the time.
-    FDelayElapsed = Connection().TimerInterval() <= 0;
+    FDelayElapsed = Conn().Link().Period <= 0;
     if (!FDelayElapsed)
         FResultTimer.start();
     TryResult();
@@ -517,7 +510,7 @@ void TVartekUploadOp::TryResult()
     FAwaitResult = false;
     FResultTimer.stop();
     if (FErrors > 0)
-        Finish(false, MsgError, TextErrors + QString::number(FErrors));
+        Finish(TOpResult::Mismatch(FErrors, FDifferences, TextErrors + QString::number(FErrors)));
     else
-        Finish(true, MsgInformation, TextSuccess);
+        Finish(TOpResult::Success(TextSuccess));
 }

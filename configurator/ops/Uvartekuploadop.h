@@ -4,7 +4,7 @@
 // when settings that need it were written, and reporting the result.
 #pragma once
 
-#include "Utransferop.h"
+#include "Uvartekop.h"
 #include "Uvrkconfig.h"
 #include "Vartekdata.h"
 
@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-class TVartekUploadOp : public TTransferOp {
+class TVartekUploadOp : public TVartekOperation {
     Q_OBJECT
 public:
     enum TState { Idle = 0, Connecting, Version, Transferring, Verifying };
@@ -29,7 +29,7 @@ public:
     // Restart kind that puts written settings into effect and resets nothing.
     static constexpr int RestartKind = 4;
 
-    explicit TVartekUploadOp(const TVartekRec& rec, QObject* parent = nullptr);
+    explicit TVartekUploadOp(const TVartekRec& rec, const TLinkSettings& link = {}, QObject* parent = nullptr);
     ~TVartekUploadOp() override;
 
     // The configuration to write, change marks included; fill it before Start.
@@ -53,6 +53,9 @@ public:
     bool RestartWanted() const { return FRestart; }
     bool VerifyWanted() const { return FVerify; }
     int ErrorCount() const { return FErrors; }
+    // The operation ended without sending anything: nothing carried a mark
+    // that it may write.
+    bool NothingToSend() const { return FNothing; }
     int RepliesExpected() const { return FExpected; }
     int RepliesCounted() const { return FCounted; }
 
@@ -60,6 +63,8 @@ protected:
     void Begin() override;
     void RequestSent(int code) override;
     bool BulkState(int state) const override { return state == Transferring || state == Verifying; }
+    // The closing restart silences the controller.
+    bool LinkLossEnds() const override { return !FAwaitResult; }
 
 private:
     using TBatch = std::vector<std::unique_ptr<TVartekRequest>>;
@@ -78,7 +83,8 @@ private:
     void AddAuth(int slot);
     void AddNet();
     void AddIpList();
-    void Echo(bool same);
+    // An echo or a cell read back: same or different from what was sent.
+    void Echo(bool same, const char* section, int index);
     void CountReply();
     void CheckComplete();
     void StartVerify();
@@ -98,6 +104,8 @@ private:
     int FExpected = 0;
     int FCounted = 0;
     int FErrors = 0;
+    std::vector<TOpResult::TDifference> FDifferences;
+    bool FNothing = false;
     // Cells marked for a partial upload, read back after it.
     std::vector<int> FMarkedCells;
     // The result waits for Timer2 and for the restart request to leave.

@@ -52,13 +52,13 @@ TEST_F(CtlForms, ClockDialogShowsBothClocksAndSetsTheController)
         dlg.Op()->Conn(), [&] { return !vartek->text().isEmpty(); }, 50));
     EXPECT_TRUE(sync->isEnabled());
     EXPECT_FALSE(info->isVisible());
-    EXPECT_EQ(pcField->text(), TCtlOperation::FormatDateTime(pc));
+    EXPECT_EQ(pcField->text(), TVartekOperation::FormatDateTime(pc));
 
     sync->click();
     ASSERT_TRUE(h.RunUntil(
         dlg.Op()->Conn(), [&] { return h.ctl->Count(VartekCmd::SetTime) == 1; }, 50));
     EXPECT_NEAR(h.ctl->ClockNow(), pc, 5.0 / 86400);
-    const QString sep = TCtlOperation::DateSeparator();
+    const QString sep = TVartekOperation::DateSeparator();
     // 23:59 on 29 February: the controller's clock passes midnight soon.
     EXPECT_TRUE(h.RunUntil(
         dlg.Op()->Conn(), [&] { return vartek->text().startsWith("29" + sep + "02" + sep + "2032"); }, 60))

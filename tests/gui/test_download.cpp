@@ -17,7 +17,7 @@ protected:
     std::unique_ptr<TVartekDownloadForm> Make(TOpsHarness& h, const TVartekRec& rec)
     {
         auto form = std::make_unique<TVartekDownloadForm>(*Data, rec);
-        h.Prepare(form->Op().Connection());
+        h.Prepare(form->Op().Conn());
         return form;
     }
 
@@ -54,7 +54,7 @@ TEST_F(DownloadForm, ShowsTheReadingStateAndEndsWithOk)
     form->show();
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(info->text(), "Подключаемся...");
-    TVartekConnection& conn = form->Op().Connection();
+    TVartekConnection& conn = form->Op().Conn();
     ASSERT_TRUE(h.RunUntil(
         conn, [&] { return form->Op().CellsReceived() >= 40; }, 300));
     EXPECT_EQ(info->text(), "Получаем конфигурацию...");
@@ -63,7 +63,7 @@ TEST_F(DownloadForm, ShowsTheReadingStateAndEndsWithOk)
     EXPECT_GT(bar->value(), 0);
     EXPECT_TRUE(form->isVisible());
     ASSERT_TRUE(h.RunUntil(
-        conn, [&] { return form->Op().Finished(); }, 400));
+        conn, [&] { return form->Op().IsFinished(); }, 400));
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(info->isVisible());
@@ -79,7 +79,7 @@ TEST_F(DownloadForm, ErrorReplyShowsItsTextAndCancels)
     auto form = Make(h, h.UdpRec(1, "1111"));
     form->show();
     ASSERT_TRUE(h.RunUntil(
-        form->Op().Connection(), [&] { return form->Op().Finished(); }, 100));
+        form->Op().Conn(), [&] { return form->Op().IsFinished(); }, 100));
     EXPECT_EQ(form->result(), QDialog::Rejected);
     ASSERT_EQ(TMessageBox::History().size(), 1u);
     EXPECT_EQ(TMessageBox::Last().Text, "Неверный код авторизации!");
@@ -94,10 +94,10 @@ TEST_F(DownloadForm, CancelButtonClosesAndStopsTheLink)
     auto form = Make(h, h.UdpRec());
     form->show();
     for (int i = 0; i < 5; ++i)
-        h.Step(form->Op().Connection());
+        h.Step(form->Op().Conn());
     Find<QPushButton>(form.get(), "butCancel")->click();
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_FALSE(form->Op().Connection().IsOpen());
+    EXPECT_FALSE(form->Op().Conn().IsOpen());
     EXPECT_TRUE(TMessageBox::History().empty());
 }

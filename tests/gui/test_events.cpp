@@ -31,7 +31,7 @@ protected:
     std::unique_ptr<TVartekEventsForm> Open(TOpsHarness& h, TAppData& data)
     {
         auto form = std::make_unique<TVartekEventsForm>(data, h.UdpRec(1), nullptr);
-        h.Prepare(form->Op()->Connection());
+        h.Prepare(form->Op()->Conn());
         form->show();
         return form;
     }
@@ -59,7 +59,7 @@ TEST_F(EventsGui, EmptyJournalEndsIdleWithReportAndExportDisabled)
     EXPECT_TRUE(Find<QLabel>(form.get(), "lblInfo")->isVisible());
     EXPECT_FALSE(Find<QPushButton>(form.get(), "butFilter")->isEnabled());
     ASSERT_TRUE(h.RunUntil(
-        form->Op()->Connection(), [&] { return Idle(*form); }, 100));
+        form->Op()->Conn(), [&] { return Idle(*form); }, 100));
     EXPECT_EQ(form->Model()->rowCount(), 0);
     EXPECT_FALSE(Find<QPushButton>(form.get(), "butPrint")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>(form.get(), "butExportCsv")->isEnabled());
@@ -79,13 +79,13 @@ TEST_F(EventsGui, ReadsColoursFiltersAndExports)
     auto form = Open(h, *data);
     auto* grid = Find<QTableView>(form.get(), "dbgEvents");
     ASSERT_TRUE(h.RunUntil(
-        form->Op()->Connection(), [&] { return form->Op()->State() == TVartekEventsOp::Fetching; }, 100));
+        form->Op()->Conn(), [&] { return form->Op()->State() == TVartekEventsOp::Fetching; }, 100));
     EXPECT_FALSE(grid->isEnabled());
     EXPECT_TRUE(Find<QProgressBar>(form.get(), "pbProgress")->isVisible());
     EXPECT_EQ(Find<QLabel>(form.get(), "lblInfo")->text(), "Получение событий:");
     EXPECT_FALSE(Find<QPushButton>(form.get(), "butPrint")->isEnabled());
     ASSERT_TRUE(h.RunUntil(
-        form->Op()->Connection(), [&] { return Idle(*form); }, 200));
+        form->Op()->Conn(), [&] { return Idle(*form); }, 200));
     EXPECT_TRUE(grid->isEnabled());
     EXPECT_EQ(Find<QProgressBar>(form.get(), "pbProgress")->value(), 100);
     TEventsModel* m = form->Model();
@@ -346,7 +346,7 @@ TEST_F(EventsGui, ReportPreviewGetsTheGridsRows)
     auto data = MakeData();
     auto form = Open(h, *data);
     ASSERT_TRUE(h.RunUntil(
-        form->Op()->Connection(), [&] { return Idle(*form); }, 200));
+        form->Op()->Conn(), [&] { return Idle(*form); }, 200));
     TModal::SetNextHandler([](QDialog* dlg) {
         auto* list = dlg->findChild<QListWidget*>("lbEvents");
         for (int i = 0; i < list->count(); ++i)

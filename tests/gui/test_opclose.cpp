@@ -54,7 +54,7 @@ std::vector<DialogKind> Kinds()
         {"restart", [](TAppData& d, const TVartekRec& r) -> QDialog* { return new TRestartForm(d, r); },
          [](QDialog* w) -> TVartekConnection& { return static_cast<TRestartForm*>(w)->Op()->Conn(); }, nullptr},
         {"journal", [](TAppData& d, const TVartekRec& r) -> QDialog* { return new TVartekEventsForm(d, r); },
-         [](QDialog* w) -> TVartekConnection& { return static_cast<TVartekEventsForm*>(w)->Op()->Connection(); },
+         [](QDialog* w) -> TVartekConnection& { return static_cast<TVartekEventsForm*>(w)->Op()->Conn(); },
          nullptr},
         {"firmware", [](TAppData& d, const TVartekRec& r) -> QDialog* { return new TVartekUpgradeForm(d, r); },
          [](QDialog* w) -> TVartekConnection& { return static_cast<TVartekUpgradeForm*>(w)->Op()->Conn(); },
@@ -65,10 +65,10 @@ std::vector<DialogKind> Kinds()
          }},
         // The transfers start with the dialog: connected means half-way.
         {"download", [](TAppData& d, const TVartekRec& r) -> QDialog* { return new TVartekDownloadForm(d, r); },
-         [](QDialog* w) -> TVartekConnection& { return static_cast<TVartekDownloadForm*>(w)->Op().Connection(); },
+         [](QDialog* w) -> TVartekConnection& { return static_cast<TVartekDownloadForm*>(w)->Op().Conn(); },
          nullptr},
         {"upload", [](TAppData& d, const TVartekRec& r) -> QDialog* { return new TVartekUploadForm(d, r); },
-         [](QDialog* w) -> TVartekConnection& { return static_cast<TVartekUploadForm*>(w)->Op().Connection(); },
+         [](QDialog* w) -> TVartekConnection& { return static_cast<TVartekUploadForm*>(w)->Op().Conn(); },
          nullptr},
     };
 }

@@ -71,7 +71,7 @@ protected:
     std::unique_ptr<TVartekUploadForm> Make(TOpsHarness& h)
     {
         auto form = std::make_unique<TVartekUploadForm>(*Data, h.UdpRec());
-        h.Prepare(form->Op().Connection());
+        h.Prepare(form->Op().Conn());
         Data->TablesToConfig(form->Image());
         return form;
     }
@@ -102,18 +102,18 @@ TEST_F(UploadForm, FullUploadShowsTransferThenVerificationAndEndsWithSuccess)
     auto* info = Find<QLabel>(form.get(), "lblInfo");
     auto* bar = Find<QProgressBar>(form.get(), "barProgress");
     std::vector<QString> texts;
-    QObject::connect(&form->Op(), &TTransferOp::StatusChanged, [&](const QString& t, bool visible) {
+    QObject::connect(&form->Op(), &TVartekOperation::StatusChanged, [&](const QString& t, bool visible) {
         if (visible && (texts.empty() || texts.back() != t))
             texts.push_back(t);
     });
     form->show();
-    TVartekConnection& conn = form->Op().Connection();
+    TVartekConnection& conn = form->Op().Conn();
     ASSERT_TRUE(h.RunUntil(
         conn, [&] { return form->Op().State() == TVartekUploadOp::Transferring; }, 100));
     EXPECT_EQ(info->text(), "Передаем конфигурацию...");
     EXPECT_TRUE(bar->isEnabled());
     ASSERT_TRUE(h.RunUntil(
-        conn, [&] { return form->Op().Finished(); }, 1000));
+        conn, [&] { return form->Op().IsFinished(); }, 1000));
     EXPECT_EQ(texts, (std::vector<QString>{"Подключаемся...", "Передаем конфигурацию...", "Выполняем верификацию..."}));
     EXPECT_EQ(form->result(), QDialog::Accepted);
     ASSERT_EQ(TMessageBox::History().size(), 1u);
@@ -132,7 +132,7 @@ TEST_F(UploadForm, DifferencesAreReportedWithTheirNumberAndCancel)
     form->Image().Holidays[2] = TVrkHolidayRec{2, 1, EncodeDate(2026, 3, 8), true};
     form->show();
     ASSERT_TRUE(h.RunUntil(
-        form->Op().Connection(), [&] { return form->Op().Finished(); }, 200));
+        form->Op().Conn(), [&] { return form->Op().IsFinished(); }, 200));
     EXPECT_EQ(form->result(), QDialog::Rejected);
     ASSERT_EQ(TMessageBox::History().size(), 1u);
     EXPECT_EQ(TMessageBox::Last().Text, "Верификация переданных данных закончилась с ошибками!\nКоличество ошибок: 1");

@@ -141,7 +141,7 @@ TEST_F(UploadMarks, OnlyAnUploadWithoutDifferencesClearsTheMarks)
             upload = main.findChild<TVartekUploadForm*>();
             EXPECT_NE(upload, nullptr);
             if (upload)
-                h.Prepare(upload->Op().Connection());
+                h.Prepare(upload->Op().Conn());
             Find<QRadioButton>(d, "rbPartial")->click();
             Find<QPushButton>(d, "butOk")->click();
             return d->result();
@@ -149,7 +149,7 @@ TEST_F(UploadMarks, OnlyAnUploadWithoutDifferencesClearsTheMarks)
         bool sawNoLink = false;
         TModal::SetNextHandler([&](QDialog* d) {
             TVartekUploadOp& op = upload->Op();
-            TVartekConnection& conn = op.Connection();
+            TVartekConnection& conn = op.Conn();
             if (c.loseLink) {
                 EXPECT_TRUE(h.RunUntil(
                     conn, [&] { return op.State() == TVartekUploadOp::Transferring && op.RepliesCounted() >= 2; },
@@ -157,15 +157,15 @@ TEST_F(UploadMarks, OnlyAnUploadWithoutDifferencesClearsTheMarks)
                 h.ctl->Faults().DropEvery = 1;
                 auto* info = Find<QLabel>(d, "lblInfo");
                 sawNoLink = h.RunUntil(
-                    conn, [&] { return info->text() == TTransferOp::TextNoLink; }, 200);
+                    conn, [&] { return info->text() == TVartekOperation::TextNoLink; }, 200);
                 // The operator waits a while longer, then gives up.
                 for (int i = 0; i < 50; ++i)
                     h.Step(conn);
-                EXPECT_FALSE(op.Finished());
+                EXPECT_FALSE(op.IsFinished());
                 Find<QPushButton>(d, "butCancel")->click();
             } else {
                 EXPECT_TRUE(h.RunUntil(
-                    conn, [&] { return op.Finished(); }, 600));
+                    conn, [&] { return op.IsFinished(); }, 600));
             }
             return d->result();
         });

@@ -1,7 +1,7 @@
 // What an operation told its dialog: status line, messages, the end.
 #pragma once
 
-#include "Uctlop.h"
+#include "Uvartekop.h"
 
 #include <QObject>
 
@@ -16,18 +16,23 @@ struct TOpRecorder {
     QString StatusText;
     bool StatusVisible = false;
     std::vector<TMsg> Messages;
+    // Whether the end was a success, and the end itself.
     std::optional<bool> Result;
+    std::optional<TOpResult> End;
 
-    explicit TOpRecorder(TCtlOperation& op)
+    explicit TOpRecorder(TVartekOperation& op)
     {
-        QObject::connect(&op, &TCtlOperation::Status, [this](const QString& t, bool v) {
+        QObject::connect(&op, &TVartekOperation::StatusChanged, [this](const QString& t, bool v) {
             StatusText = t;
             StatusVisible = v;
         });
-        QObject::connect(&op, &TCtlOperation::Message, [this](const QString& t, TOpIcon i) {
+        QObject::connect(&op, &TVartekOperation::Message, [this](const QString& t, TOpIcon i) {
             Messages.push_back({t, i});
         });
-        QObject::connect(&op, &TCtlOperation::Finished, [this](bool ok) { Result = ok; });
+        QObject::connect(&op, &TVartekOperation::Finished, [this](const TOpResult& r) {
+            Result = r.IsOk();
+            End = r;
+        });
     }
     QString LastMessage() const { return Messages.empty() ? QString() : Messages.back().Text; }
 };

@@ -27,7 +27,7 @@ TEST(ClockOp, ShowsTheControllerClockAndSetsItFromTheComputer)
 {
     TOpsHarness h;
     h.StartUdp("127.0.0.4");
-    TVartekTimeOp op(h.UdpRec(), 0, 0);
+    TVartekTimeOp op(h.UdpRec());
     h.Prepare(op.Conn());
     TOpRecorder rec(op);
     QString shown, pcShown;
@@ -45,10 +45,10 @@ TEST(ClockOp, ShowsTheControllerClockAndSetsItFromTheComputer)
     ASSERT_TRUE(h.RunUntil(
         op.Conn(), [&] { return !shown.isEmpty(); }, 50));
     EXPECT_EQ(shown.size(), 19);
-    EXPECT_EQ(shown.left(16), TCtlOperation::FormatDateTime(h.ctl->ClockNow()).left(16));
+    EXPECT_EQ(shown.left(16), TVartekOperation::FormatDateTime(h.ctl->ClockNow()).left(16));
     EXPECT_TRUE(op.SyncEnabled());
     EXPECT_FALSE(rec.StatusVisible);
-    EXPECT_EQ(pcShown, TCtlOperation::FormatDateTime(pc));
+    EXPECT_EQ(pcShown, TVartekOperation::FormatDateTime(pc));
     EXPECT_GT(pcUpdates, 0);
 
     ASSERT_TRUE(op.Sync());
@@ -58,7 +58,7 @@ TEST(ClockOp, ShowsTheControllerClockAndSetsItFromTheComputer)
     // ticks of simulated time since).
     EXPECT_NEAR(h.ctl->ClockNow(), pc, 5.0 / 86400);
     // The next automatic clock read shows it.
-    const QString sep = TCtlOperation::DateSeparator();
+    const QString sep = TVartekOperation::DateSeparator();
     const QString day = "17" + sep + "05" + sep + "2031 10:2";
     EXPECT_TRUE(h.RunUntil(
         op.Conn(), [&] { return shown.startsWith(day); }, 60))
@@ -70,7 +70,7 @@ TEST(ClockOp, SwitchedOffControllerDisablesSettingWhileTheComputerClockRuns)
 {
     TOpsHarness h;
     h.StartUdp();
-    TVartekTimeOp op(Nobody(), 0, 0);
+    TVartekTimeOp op(Nobody());
     h.Prepare(op.Conn());
     TOpRecorder rec(op);
     int pcUpdates = 0;
@@ -91,7 +91,7 @@ TEST(ClockOp, EveryClockSettingIsSentAndEachFailureShownPollingErrorsOnce)
 {
     TOpsHarness h;
     h.StartUdp("127.0.0.1", "1234");
-    TVartekTimeOp op(h.UdpRec(1, "9999"), 0, 0);
+    TVartekTimeOp op(h.UdpRec(1, "9999"));
     h.Prepare(op.Conn());
     TOpRecorder rec(op);
     op.Start();
@@ -122,7 +122,7 @@ TEST(RdrModeOp, NoChangeWarnsAndSendsNothingLockedReaderTwoSendsOnlyItsMode)
 {
     TOpsHarness h;
     h.StartUdp();
-    TRdrModeOp op(h.UdpRec(), 0, 0);
+    TRdrModeOp op(h.UdpRec());
     h.Prepare(op.Conn());
     TOpRecorder rec(op);
     QStringList modes;
@@ -155,7 +155,7 @@ TEST(RdrModeOp, LinkDownEmptiesTheModesAndDisablesTheLists)
 {
     TOpsHarness h;
     h.StartUdp();
-    TRdrModeOp op(h.UdpRec(), 0, 0);
+    TRdrModeOp op(h.UdpRec());
     h.Prepare(op.Conn());
     TOpRecorder rec(op);
     QStringList modes;
@@ -194,7 +194,7 @@ TEST_P(RestartOpCases, EndsWithItsMessage)
     const RestartCase& c = GetParam();
     TOpsHarness h;
     h.StartUdp("127.0.0.1", c.ctlAuth);
-    TRestartOp op(c.reachable ? h.UdpRec(1, c.recAuth) : Nobody(), 0, 0);
+    TRestartOp op(c.reachable ? h.UdpRec(1, c.recAuth) : Nobody());
     h.Prepare(op.Conn());
     TOpRecorder rec(op);
     std::vector<int> states;
@@ -226,7 +226,7 @@ TEST(RestartOp, SuccessRestartsWithTheChosenTypeOnce)
     TOpsHarness h;
     h.StartUdp();
     h.server.Command("setclock sim 2030-01-01T00:00:00");
-    TRestartOp op(h.UdpRec(), 0, 0);
+    TRestartOp op(h.UdpRec());
     h.Prepare(op.Conn());
     TOpRecorder rec(op);
     int type = -1;
@@ -247,7 +247,7 @@ TEST(RestartOp, CancelWhileConnectingSendsNothingFurther)
     TOpsHarness h;
     h.StartUdp();
     h.ctl->Faults().DropEvery = 1;  // no answer yet: still connecting
-    TRestartOp op(h.UdpRec(), 0, 0);
+    TRestartOp op(h.UdpRec());
     h.Prepare(op.Conn());
     TOpRecorder rec(op);
     op.Execute(0);
@@ -264,5 +264,6 @@ TEST(RestartOp, CancelWhileConnectingSendsNothingFurther)
     EXPECT_EQ(h.ctl->Restarts(), 0);
     EXPECT_EQ(op.CurrentState(), TRestartOp::Idle);
     EXPECT_TRUE(rec.Messages.empty());
-    EXPECT_FALSE(rec.Result.has_value());
+    ASSERT_TRUE(rec.End.has_value());
+    EXPECT_EQ(rec.End->Kind, TOpResult::Cancelled);
 }

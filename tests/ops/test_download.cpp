@@ -21,10 +21,13 @@ struct DownloadRun {
 
     DownloadRun(TOpsHarness& harness, const TVartekRec& rec) : h(harness), op(rec)
     {
-        h.Prepare(op.Connection());
-        QObject::connect(&op, &TTransferOp::Done, [this](bool ok) { done = ok ? 1 : 0; });
-        QObject::connect(&op, &TTransferOp::Message,
-                         [this](int kind, const QString& text) { messages.emplace_back(kind, text); });
+        h.Prepare(op.Conn());
+        QObject::connect(&op, &TVartekOperation::Finished, [this](const TOpResult& end) {
+            const bool ok = end.IsOk();
+            done = ok ? 1 : 0;
+        });
+        QObject::connect(&op, &TVartekOperation::Message,
+                         [this](const QString& text, TOpIcon kind) { messages.emplace_back(int(kind), text); });
     }
 
     bool Run(int maxSteps)
@@ -32,7 +35,7 @@ struct DownloadRun {
         if (!op.Start())
             return false;
         return h.RunUntil(
-            op.Connection(), [this] { return done >= 0; }, maxSteps);
+            op.Conn(), [this] { return done >= 0; }, maxSteps);
     }
 
     // First cell numbers of the cell requests sent, in order.
@@ -74,14 +77,14 @@ TEST(Download, FullControllerOf20000CellsEqualsItsMemory)
     // A batch of 56 cells after each status poll: two timer ticks a batch,
     // or a few ticks in all when replies pace the reading.
     if (OpsReplyPaced())
-        EXPECT_LT(run.op.Connection().TickCount(), 20);
+        EXPECT_LT(run.op.Conn().TickCount(), 20);
     else
-        EXPECT_GT(run.op.Connection().TickCount(), 2 * 20000 / 56);
+        EXPECT_GT(run.op.Conn().TickCount(), 2 * 20000 / 56);
     EXPECT_EQ(run.CellStarts().size(), 358u);
     EXPECT_EQ(run.op.Progress(), 100);
     EXPECT_TRUE(SameImage(*ImageOfSim(*h.ctl), run.op.Image()));
     EXPECT_EQ(run.op.State(), TVartekDownloadOp::Idle);
-    EXPECT_FALSE(run.op.Connection().IsOpen());
+    EXPECT_FALSE(run.op.Conn().IsOpen());
 }
 
 TEST(Download, OldKindGetsOneZoneRequestAndEmptyUpperZones)
@@ -113,7 +116,8 @@ TEST(Download, CellsComeInBatchesAfterStatusPollsAndTheEndFollowsTheLastCell)
     FillSimMemory(*h.ctl);
     DownloadRun run(h, h.UdpRec());
     int cellsAtDone = -1;
-    QObject::connect(&run.op, &TTransferOp::Done, [&] { cellsAtDone = run.op.CellsReceived(); });
+    QObject::connect(&run.op, &TVartekOperation::Finished,
+                     [&](const TOpResult&) { cellsAtDone = run.op.CellsReceived(); });
     ASSERT_TRUE(run.Run(600));
     EXPECT_EQ(run.done, 1);
     EXPECT_EQ(run.CellStarts(), (std::vector<int>{1, 31, 61, 91}));
@@ -146,10 +150,10 @@ TEST(Download, WrongAuthorizationCodeEndsWithTheTextOfError2)
     ASSERT_TRUE(run.Run(100));
     EXPECT_EQ(run.done, 0);
     ASSERT_EQ(run.messages.size(), 1u);
-    EXPECT_EQ(run.messages[0].first, TTransferOp::MsgError);
+    EXPECT_EQ(run.messages[0].first, int(TOpIcon::Error));
     EXPECT_EQ(run.messages[0].second, "Неверный код авторизации!");
     EXPECT_FALSE(run.op.StatusVisible());
-    EXPECT_FALSE(run.op.Connection().IsOpen());
+    EXPECT_FALSE(run.op.Conn().IsOpen());
 }
 
 TEST(Download, CancelEndsAtOnceWithoutMessage)
@@ -159,16 +163,16 @@ TEST(Download, CancelEndsAtOnceWithoutMessage)
     DownloadRun run(h, h.UdpRec());
     ASSERT_TRUE(run.op.Start());
     ASSERT_TRUE(h.RunUntil(
-        run.op.Connection(), [&] { return run.op.CellsReceived() > 20; }, 300));
+        run.op.Conn(), [&] { return run.op.CellsReceived() > 20; }, 300));
     run.op.Cancel();
     EXPECT_EQ(run.done, 0);
     EXPECT_TRUE(run.messages.empty());
     EXPECT_EQ(run.op.State(), TVartekDownloadOp::Idle);
-    EXPECT_FALSE(run.op.Connection().IsOpen());
+    EXPECT_FALSE(run.op.Conn().IsOpen());
     // Ticks after the end change nothing.
     int received = run.op.CellsReceived();
     for (int i = 0; i < 5; ++i)
-        h.Step(run.op.Connection());
+        h.Step(run.op.Conn());
     EXPECT_EQ(run.op.CellsReceived(), received);
 }
 
@@ -178,18 +182,18 @@ TEST(Download, LinkLossShowsNoConnectionAndKeepsWaiting)
     h.Start(TransferSpec(1000, false, 10));
     DownloadRun run(h, h.UdpRec());
     std::vector<QString> statuses;
-    QObject::connect(&run.op, &TTransferOp::StatusChanged, [&](const QString& t, bool) { statuses.push_back(t); });
+    QObject::connect(&run.op, &TVartekOperation::StatusChanged, [&](const QString& t, bool) { statuses.push_back(t); });
     ASSERT_TRUE(run.op.Start());
     ASSERT_TRUE(h.RunUntil(
-        run.op.Connection(), [&] { return run.op.CellsReceived() > 0; }, 300));
+        run.op.Conn(), [&] { return run.op.CellsReceived() > 0; }, 300));
     EXPECT_EQ(run.op.StatusText(), TVartekDownloadOp::TextReading);
     h.ctl->Faults().DropEvery = 1;
     ASSERT_TRUE(h.RunUntil(
-        run.op.Connection(), [&] { return run.op.StatusText() == TTransferOp::TextNoLink; }, 100));
+        run.op.Conn(), [&] { return run.op.StatusText() == TVartekOperation::TextNoLink; }, 100));
     EXPECT_TRUE(run.op.StatusVisible());
     EXPECT_EQ(run.done, -1);
     EXPECT_EQ(run.op.State(), TVartekDownloadOp::Reading);
-    EXPECT_EQ((std::vector<QString>{statuses.front()}), (std::vector<QString>{TTransferOp::TextConnecting}));
+    EXPECT_EQ((std::vector<QString>{statuses.front()}), (std::vector<QString>{TVartekOperation::TextConnecting}));
 }
 
 TEST(Download, ElementsOutsideTheirSectionsAreIgnored)
@@ -199,10 +203,10 @@ TEST(Download, ElementsOutsideTheirSectionsAreIgnored)
     DownloadRun run(h, h.UdpRec());
     ASSERT_TRUE(run.op.Start());
     ASSERT_TRUE(h.RunUntil(
-        run.op.Connection(), [&] { return run.op.State() == TVartekDownloadOp::Reading; }, 100));
+        run.op.Conn(), [&] { return run.op.State() == TVartekDownloadOp::Reading; }, 100));
     TVrkConfig before = run.op.Image();
     int counted = run.op.RepliesCounted();
-    TVartekEvents& ev = run.op.Connection().Int().Events;
+    TVartekEvents& ev = run.op.Conn().Int().Events;
     TVartekCellData cell;
     cell.Flags = 1;
     ev.OnCell(nullptr, 1, 0, cell);
@@ -217,7 +221,7 @@ TEST(Download, ElementsOutsideTheirSectionsAreIgnored)
     EXPECT_EQ(run.op.CellsReceived(), 0);
     EXPECT_TRUE(run.op.Image() == before);
     ASSERT_TRUE(h.RunUntil(
-        run.op.Connection(), [&] { return run.done >= 0; }, 400));
+        run.op.Conn(), [&] { return run.done >= 0; }, 400));
     EXPECT_EQ(run.done, 1);
 }
 

@@ -58,13 +58,13 @@ TEST(EventsOp, ReadsTheWholeJournalInBlocks)
         h.StartUdp("127.0.0.4");
         h.ctl->FillJournal(c.first, c.count, 26);
         TVartekEventsOp op(h.UdpRec(3));
-        h.Prepare(op.Connection());
+        h.Prepare(op.Conn());
         std::vector<int> states;
         QObject::connect(&op, &TVartekEventsOp::StateChanged, [&](int s) { states.push_back(s); });
         ASSERT_TRUE(op.Start());
         EXPECT_EQ(op.StatusText(), "Подключаемся...");
         ASSERT_TRUE(h.RunUntil(
-            op.Connection(), [&] { return Done(op); }, 300));
+            op.Conn(), [&] { return Done(op); }, 300));
         EXPECT_EQ(op.QueuedStarts(), c.starts);
         EXPECT_EQ(op.Expected(), c.count);
         ASSERT_EQ(op.Events().RecordCount(), c.count);
@@ -90,7 +90,7 @@ TEST(EventsOp, ReadsTheWholeJournalInBlocks)
         EXPECT_EQ(op.Events().Row(c.count - 1).SN, (c.first + c.count - 1) % 65536);
         // Once idle, the status polls that follow change nothing.
         for (int i = 0; i < 10; ++i)
-            h.Step(op.Connection());
+            h.Step(op.Conn());
         EXPECT_EQ(op.State(), TVartekEventsOp::Idle);
         EXPECT_EQ(op.Events().RecordCount(), c.count);
     }
@@ -104,26 +104,26 @@ TEST(EventsOp, LinkLossAndReturnRestartFromAnEmptyTable)
     h.StartUdp("127.0.0.5");
     h.ctl->FillJournal(1, 400, 0);
     TVartekEventsOp op(h.UdpRec(1));
-    h.Prepare(op.Connection());
+    h.Prepare(op.Conn());
     ASSERT_TRUE(op.Start());
     ASSERT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return op.Events().RecordCount() >= 85; }, 200));
+        op.Conn(), [&] { return op.Events().RecordCount() >= 85; }, 200));
     ASSERT_EQ(op.State(), TVartekEventsOp::Fetching);
     const int before = op.Events().RecordCount();
     ASSERT_LT(before, 400);
 
     h.ctl->Faults().DropEvery = 1;
     ASSERT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return op.State() == TVartekEventsOp::Connecting; }, 200));
+        op.Conn(), [&] { return op.State() == TVartekEventsOp::Connecting; }, 200));
     EXPECT_EQ(op.StatusText(), "Нет связи с контроллером.");
 
     int clearedAt = -1;
     QObject::connect(&op.Events(), &TEventsTable::resetDone, [&] { clearedAt = op.Events().RecordCount(); });
     h.ctl->Faults().DropEvery = 0;
     ASSERT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return op.State() != TVartekEventsOp::Connecting; }, 400));
+        op.Conn(), [&] { return op.State() != TVartekEventsOp::Connecting; }, 400));
     ASSERT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return Done(op); }, 400));
+        op.Conn(), [&] { return Done(op); }, 400));
     EXPECT_EQ(clearedAt, 0);
     EXPECT_EQ(op.QueuedStarts(), (std::vector<int>{1, 86, 171, 256, 341}));
     ASSERT_EQ(op.Events().RecordCount(), 400);
@@ -141,18 +141,18 @@ TEST(EventsOp, ErrorReplyRestartsTheReading)
     h.StartUdp("127.0.0.6");
     h.ctl->FillJournal(1, 300, 0);
     TVartekEventsOp op(h.UdpRec(1));
-    h.Prepare(op.Connection());
+    h.Prepare(op.Conn());
     std::vector<QString> texts;
-    QObject::connect(&op, &TVartekEventsOp::StatusChanged, [&](const QString& t) { texts.push_back(t); });
+    QObject::connect(&op, &TVartekEventsOp::StatusChanged, [&](const QString& t, bool) { texts.push_back(t); });
     ASSERT_TRUE(op.Start());
     ASSERT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return op.State() == TVartekEventsOp::Fetching; }, 200));
+        op.Conn(), [&] { return op.State() == TVartekEventsOp::Fetching; }, 200));
     h.ctl->FillJournal(1000, 50, 13);
     ASSERT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return op.State() == TVartekEventsOp::AskingStatus; }, 200));
+        op.Conn(), [&] { return op.State() == TVartekEventsOp::AskingStatus; }, 200));
     EXPECT_EQ(op.StatusText(), TAppData::ErrorText(1));
     ASSERT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return Done(op); }, 400));
+        op.Conn(), [&] { return Done(op); }, 400));
     EXPECT_EQ(op.QueuedStarts(), std::vector<int>{1000});
     ASSERT_EQ(op.Events().RecordCount(), 50);
     EXPECT_EQ(op.Events().Row(0).SN, 1000);
@@ -168,13 +168,13 @@ TEST(EventsOp, FewerEventsThanAnnouncedEndTheReadingWhenAllBlocksAreAnswered)
     h.StartUdp("127.0.0.8");
     h.ctl->FillJournal(1, 170, 0);
     TVartekEventsOp op(h.UdpRec(1));
-    h.Prepare(op.Connection());
+    h.Prepare(op.Conn());
     ASSERT_TRUE(op.Start());
     ASSERT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return op.State() == TVartekEventsOp::Fetching; }, 200));
+        op.Conn(), [&] { return op.State() == TVartekEventsOp::Fetching; }, 200));
     h.ctl->FillJournal(1, 100, 0);
     ASSERT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return Done(op); }, 200));
+        op.Conn(), [&] { return Done(op); }, 200));
     EXPECT_EQ(op.Expected(), 170);
     EXPECT_EQ(op.Received(), 100);
     EXPECT_EQ(op.Events().RecordCount(), 100);
@@ -187,17 +187,17 @@ TEST(EventsOp, ErrorsOfClockRequestsAreIgnored)
     h.StartUdp("127.0.0.7");
     h.ctl->FillJournal(1, 10, 0);
     TVartekEventsOp op(h.UdpRec(1));
-    h.Prepare(op.Connection());
+    h.Prepare(op.Conn());
     ASSERT_TRUE(op.Start());
     ASSERT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return Done(op); }, 200));
+        op.Conn(), [&] { return Done(op); }, 200));
     TVartekRequest clock(1, "");
     ASSERT_TRUE(clock.GetTime());
-    op.Connection().Int().Events.OnError(nullptr, 1, 2, &clock);
+    op.Conn().Int().Events.OnError(nullptr, 1, 2, &clock);
     EXPECT_EQ(op.State(), TVartekEventsOp::Idle);
     TVartekRequest events(1, "");
     ASSERT_TRUE(events.GetEvents(1, 85));
-    op.Connection().Int().Events.OnError(nullptr, 1, 2, &events);
+    op.Conn().Int().Events.OnError(nullptr, 1, 2, &events);
     EXPECT_EQ(op.State(), TVartekEventsOp::AskingStatus);
     EXPECT_EQ(op.StatusText(), TAppData::ErrorText(2));
 }

@@ -50,11 +50,11 @@ TEST(OpsFaults, JournalHoldsEachSerialNumberOnce)
         h.ctl->FillJournal(65400, 300, 26);  // across the 16-bit wrap
         Apply(h.ctl, f);
         TVartekEventsOp op(h.UdpRec(2));
-        h.Prepare(op.Connection());
+        h.Prepare(op.Conn());
         ASSERT_TRUE(op.Start());
         bool done = false;
         for (int step = 0; step < 1500 && !done; ++step) {
-            h.Step(op.Connection());
+            h.Step(op.Conn());
             std::set<int> sns;
             for (int i = 0; i < op.Events().RecordCount(); ++i)
                 ASSERT_TRUE(sns.insert(op.Events().Row(i).SN).second)
@@ -112,7 +112,7 @@ TEST(OpsFaults, FirmwareRestartsOnlyAfterEveryBlockWasVerified)
         SCOPED_TRACE(c.f.name);
         TOpsHarness h;
         h.StartUdp("127.0.0.6");
-        TVartekUpgradeOp op(h.UdpRec(), 0, 0);
+        TVartekUpgradeOp op(h.UdpRec());
         h.Prepare(op.Conn());
         TOpRecorder rec(op);
         QTemporaryDir dir;

@@ -34,14 +34,17 @@ using TOpRun = std::function<TRunCount(bool replyPaced)>;
 template <class Op>
 TRunCount RunTransfer(TOpsHarness& h, Op& op, bool replyPaced, int maxSteps)
 {
-    h.Prepare(op.Connection());
-    op.Connection().SetReplyPaced(replyPaced);
+    h.Prepare(op.Conn());
+    op.Conn().SetReplyPaced(replyPaced);
     int done = -1;
-    QObject::connect(&op, &TTransferOp::Done, [&](bool ok) { done = ok ? 1 : 0; });
+    QObject::connect(&op, &TVartekOperation::Finished, [&](const TOpResult& end) {
+        const bool ok = end.IsOk();
+        done = ok ? 1 : 0;
+    });
     EXPECT_TRUE(op.Start());
     bool ended = h.RunUntil(
-        op.Connection(), [&] { return done >= 0; }, maxSteps);
-    return TRunCount{op.Connection().TickCount(), op.Connection().DataSteps(), h.ctl->Requests(), ended && done == 1};
+        op.Conn(), [&] { return done >= 0; }, maxSteps);
+    return TRunCount{op.Conn().TickCount(), op.Conn().DataSteps(), h.ctl->Requests(), ended && done == 1};
 }
 
 TRunCount DownloadRun(bool replyPaced)
@@ -76,12 +79,12 @@ TRunCount EventsRun(bool replyPaced)
     h.Start(spec);
     h.ctl->FillJournal(1, 9000, 26);
     TVartekEventsOp op(h.UdpRec(3));
-    h.Prepare(op.Connection());
-    op.Connection().SetReplyPaced(replyPaced);
+    h.Prepare(op.Conn());
+    op.Conn().SetReplyPaced(replyPaced);
     EXPECT_TRUE(op.Start());
     bool ended = h.RunUntil(
-        op.Connection(), [&] { return op.State() == TVartekEventsOp::Idle && op.Events().RecordCount() > 0; }, 2000);
-    return TRunCount{op.Connection().TickCount(), op.Connection().DataSteps(), h.ctl->Requests(),
+        op.Conn(), [&] { return op.State() == TVartekEventsOp::Idle && op.Events().RecordCount() > 0; }, 2000);
+    return TRunCount{op.Conn().TickCount(), op.Conn().DataSteps(), h.ctl->Requests(),
                      ended && op.Events().RecordCount() == 9000};
 }
 
@@ -89,7 +92,7 @@ TRunCount FirmwareRun(bool replyPaced)
 {
     TOpsHarness h;
     h.StartUdp("127.0.0.9");
-    TVartekUpgradeOp op(h.UdpRec(), 0, 0);
+    TVartekUpgradeOp op(h.UdpRec());
     h.Prepare(op.Conn());
     op.Conn().SetReplyPaced(replyPaced);
     QTemporaryDir dir;
@@ -152,22 +155,22 @@ TEST(Pacing, AnIdleControllerIsPolledOnlyByTheTimer)
     h.StartUdp("127.0.0.4");
     h.ctl->FillJournal(1, 300, 26);
     TVartekEventsOp op(h.UdpRec(3));
-    h.Prepare(op.Connection());
-    op.Connection().SetReplyPaced(true);
+    h.Prepare(op.Conn());
+    op.Conn().SetReplyPaced(true);
     ASSERT_TRUE(op.Start());
     ASSERT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return op.State() == TVartekEventsOp::Idle && op.Events().RecordCount() == 300; }, 200));
-    EXPECT_FALSE(op.Connection().Bulk());
-    EXPECT_FALSE(op.Connection().Watching());
-    const int steps = op.Connection().DataSteps();
+        op.Conn(), [&] { return op.State() == TVartekEventsOp::Idle && op.Events().RecordCount() == 300; }, 200));
+    EXPECT_FALSE(op.Conn().Bulk());
+    EXPECT_FALSE(op.Conn().Watching());
+    const int steps = op.Conn().DataSteps();
     const int64_t before = h.ctl->Requests();
     const int ticks = 40;
     for (int i = 0; i < ticks; ++i) {
-        h.Step(op.Connection());
+        h.Step(op.Conn());
         // Whatever the event loop holds runs too: nothing may step the link.
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(op.Connection().DataSteps(), steps);
+    EXPECT_EQ(op.Conn().DataSteps(), steps);
     const int64_t polled = h.ctl->Requests() - before;
     EXPECT_LE(polled, ticks);
     EXPECT_GE(polled, ticks / 2);

@@ -33,10 +33,10 @@ protected:
     {
         h.StartUdp("127.0.0.1", ctlAuth);
         std::copy(modes.begin(), modes.end(), h.ctl->Memory().Modes);
-        op = std::make_unique<TReadCardsOp>(*data, h.UdpRec(1, recAuth), 0, 0);
+        op = std::make_unique<TReadCardsOp>(*data, h.UdpRec(1, recAuth));
         h.Prepare(op->Conn());
         rec = std::make_unique<TOpRecorder>(*op);
-        QObject::connect(op.get(), &TCtlOperation::Status, [this](const QString& t, bool) { statuses << t; });
+        QObject::connect(op.get(), &TVartekOperation::StatusChanged, [this](const QString& t, bool) { statuses << t; });
         QObject::connect(op.get(), &TReadCardsOp::ReaderQuestion, [this] {
             ++questions;
             if (answer != Later)
@@ -150,7 +150,7 @@ TEST_F(ReadCards, ClosingBeforeTheSwitchIsAnsweredLeavesTheModesAsTheyWere)
     ASSERT_EQ(modeRequests.size(), 2u);
     EXPECT_EQ(Modes(), "ok 2 1 1 1");
     // The close delay is counted in ticks of the timer period.
-    EXPECT_EQ(TCtlOperation::TicksFor(TReadCardsOp::CloseDelayMs, 55), 10);
+    EXPECT_EQ(op->TicksFor(TReadCardsOp::CloseDelayMs), 10);
 }
 
 TEST_F(ReadCards, CardsAreEnrolledOneByOneWithTheirResults)
@@ -208,7 +208,7 @@ TEST_F(ReadCards, AControllerErrorEndsTheRun)
     h.ctl->Memory().Auth[1] = TSimAuthSlot{0, "user"};
     h.ctl->Restart(0);
     h.clock.Advance(10000);
-    op = std::make_unique<TReadCardsOp>(*data, h.UdpRec(1, "user"), 0, 0);
+    op = std::make_unique<TReadCardsOp>(*data, h.UdpRec(1, "user"));
     h.Prepare(op->Conn());
     rec = std::make_unique<TOpRecorder>(*op);
     QObject::connect(op.get(), &TReadCardsOp::ReaderQuestion, [this] { op->AnswerReader(0); });

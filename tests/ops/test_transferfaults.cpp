@@ -31,10 +31,14 @@ void Apply(TSimController* c, const TFaults& f)
 struct TRun {
     int done = -1;
     std::vector<QString> messages;
-    void Watch(TTransferOp& op)
+    void Watch(TVartekOperation& op)
     {
-        QObject::connect(&op, &TTransferOp::Done, [this](bool ok) { done = ok ? 1 : 0; });
-        QObject::connect(&op, &TTransferOp::Message, [this](int, const QString& text) { messages.push_back(text); });
+        QObject::connect(&op, &TVartekOperation::Finished, [this](const TOpResult& end) {
+            const bool ok = end.IsOk();
+            done = ok ? 1 : 0;
+        });
+        QObject::connect(&op, &TVartekOperation::Message,
+                         [this](const QString& text, TOpIcon) { messages.push_back(text); });
     }
 };
 
@@ -49,12 +53,12 @@ TEST(TransferFaults, DownloadGivesTheMemoryOrAnError)
         FillSimMemory(*h.ctl);
         Apply(h.ctl, f);
         TVartekDownloadOp op(h.UdpRec());
-        h.Prepare(op.Connection());
+        h.Prepare(op.Conn());
         TRun run;
         run.Watch(op);
         ASSERT_TRUE(op.Start());
         h.RunUntil(
-            op.Connection(), [&] { return run.done >= 0; }, 3000);
+            op.Conn(), [&] { return run.done >= 0; }, 3000);
         if (f.mustSucceed) {
             ASSERT_EQ(run.done, 1);
         }
@@ -86,14 +90,14 @@ TEST(TransferFaults, UploadEndsVerifiedOrCountsWhatWasNotConfirmed)
         edited->Cfg.Changed = true;
 
         TVartekUploadOp op(h.UdpRec());
-        h.Prepare(op.Connection());
+        h.Prepare(op.Conn());
         op.Image() = *edited;
         TRun run;
         run.Watch(op);
         Apply(h.ctl, f);
         ASSERT_TRUE(op.Start());
         h.RunUntil(
-            op.Connection(), [&] { return run.done >= 0; }, 3000);
+            op.Conn(), [&] { return run.done >= 0; }, 3000);
         if (f.mustSucceed) {
             ASSERT_EQ(run.done, 1) << (run.messages.empty() ? "" : run.messages.back().toStdString());
         }
@@ -103,12 +107,12 @@ TEST(TransferFaults, UploadEndsVerifiedOrCountsWhatWasNotConfirmed)
             Apply(h.ctl, {"", 0, 0, 0, false});
             h.clock.Advance(5000);
             TVartekDownloadOp back(h.UdpRec());
-            h.Prepare(back.Connection());
+            h.Prepare(back.Conn());
             TRun b;
             b.Watch(back);
             ASSERT_TRUE(back.Start());
             ASSERT_TRUE(h.RunUntil(
-                back.Connection(), [&] { return b.done >= 0; }, 3000));
+                back.Conn(), [&] { return b.done >= 0; }, 3000));
             ASSERT_EQ(b.done, 1);
             TVrkConfig want = *edited;
             for (auto& hd : want.Holidays)

@@ -51,7 +51,7 @@ struct Upgrade {
         h.StartUdp("127.0.0.9");
         if (tune)
             tune(h.ctl);
-        op = std::make_unique<TVartekUpgradeOp>(h.UdpRec(), 0, 0);
+        op = std::make_unique<TVartekUpgradeOp>(h.UdpRec());
         h.Prepare(op->Conn());
         rec = std::make_unique<TOpRecorder>(*op);
         op->Conn().Events.OnRequest = [this](TVartekPoller*, int, TVartekRequest* r) {
@@ -93,7 +93,10 @@ TEST_P(UpgradeImages, WritesReadsBackAndRestartsIntoSilence)
     ASSERT_TRUE(u.op->LoadImage(WriteFirmware(u.dir, c.fileSize)));
     ASSERT_EQ(u.op->Image().size(), c.blocks * 128);
     std::vector<int> progress;
-    QObject::connect(u.op.get(), &TVartekUpgradeOp::Progress, [&](int p) { progress.push_back(p); });
+    QObject::connect(u.op.get(), &TVartekOperation::ProgressChanged, [&](int p, bool on) {
+        if (on)
+            progress.push_back(p);
+    });
     ASSERT_TRUE(u.op->BeginTransfer());
     EXPECT_EQ(u.op->CurrentState(), 3);
     EXPECT_EQ(u.rec->StatusText, "Загрузка прошивки...");
@@ -193,7 +196,7 @@ TEST(Upgrade, AnErrorReplyEndsTheTransfer)
     h.ctl->Memory().Auth[1] = TSimAuthSlot{0, "user"};
     h.ctl->Restart(0);
     h.clock.Advance(10000);  // past the restart's silence
-    TVartekUpgradeOp op(h.UdpRec(1, "user"), 0, 0);
+    TVartekUpgradeOp op(h.UdpRec(1, "user"));
     h.Prepare(op.Conn());
     TOpRecorder rec(op);
     QTemporaryDir dir;

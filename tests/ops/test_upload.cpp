@@ -18,10 +18,13 @@ struct UploadRun {
 
     UploadRun(TOpsHarness& harness, const TVartekRec& rec) : h(harness), op(rec)
     {
-        h.Prepare(op.Connection());
-        QObject::connect(&op, &TTransferOp::Done, [this](bool ok) { done = ok ? 1 : 0; });
-        QObject::connect(&op, &TTransferOp::Message,
-                         [this](int kind, const QString& text) { messages.emplace_back(kind, text); });
+        h.Prepare(op.Conn());
+        QObject::connect(&op, &TVartekOperation::Finished, [this](const TOpResult& end) {
+            const bool ok = end.IsOk();
+            done = ok ? 1 : 0;
+        });
+        QObject::connect(&op, &TVartekOperation::Message,
+                         [this](const QString& text, TOpIcon kind) { messages.emplace_back(int(kind), text); });
     }
 
     bool Run(int maxSteps)
@@ -29,12 +32,12 @@ struct UploadRun {
         if (!op.Start())
             return false;
         return h.RunUntil(
-            op.Connection(), [this] { return done >= 0; }, maxSteps);
+            op.Conn(), [this] { return done >= 0; }, maxSteps);
     }
 
-    std::vector<const TTransferOp::TSentRequest*> SentOf(int code) const
+    std::vector<const TVartekOperation::TSentRequest*> SentOf(int code) const
     {
-        std::vector<const TTransferOp::TSentRequest*> out;
+        std::vector<const TVartekOperation::TSentRequest*> out;
         for (const auto& s : op.Sent())
             if (s.Code == code)
                 out.push_back(&s);
@@ -84,12 +87,15 @@ std::unique_ptr<TVrkConfig> Unchanged(TOpsHarness& h)
 std::unique_ptr<TVrkConfig> Download(TOpsHarness& h, const TVartekRec& rec)
 {
     TVartekDownloadOp op(rec);
-    h.Prepare(op.Connection());
+    h.Prepare(op.Conn());
     bool ok = false, done = false;
-    QObject::connect(&op, &TTransferOp::Done, [&](bool r) { ok = r, done = true; });
+    QObject::connect(&op, &TVartekOperation::Finished, [&](const TOpResult& end) {
+        const bool r = end.IsOk();
+        ok = r, done = true;
+    });
     EXPECT_TRUE(op.Start());
     EXPECT_TRUE(h.RunUntil(
-        op.Connection(), [&] { return done; }, 4000));
+        op.Conn(), [&] { return done; }, 4000));
     EXPECT_TRUE(ok);
     return op.TakeImage();
 }
@@ -106,7 +112,7 @@ TEST(Upload, FullUploadOfAnEdited20000CellConfigurationReadsBackTheSame)
     ASSERT_TRUE(run.Run(4000));
     EXPECT_EQ(run.done, 1);
     ASSERT_EQ(run.messages.size(), 1u);
-    EXPECT_EQ(run.messages[0].first, TTransferOp::MsgInformation);
+    EXPECT_EQ(run.messages[0].first, int(TOpIcon::Information));
     EXPECT_EQ(run.messages[0].second, "Загрузка конфигурации в контроллер закончена успешно.");
     EXPECT_EQ(run.op.ErrorCount(), 0);
     EXPECT_TRUE(run.op.Extended());
@@ -286,7 +292,7 @@ TEST(Upload, AHolidayStoredWronglyIsCountedAndTheResultIsCancel)
     EXPECT_EQ(run.done, 0);
     EXPECT_EQ(run.op.ErrorCount(), 1);
     ASSERT_EQ(run.messages.size(), 1u);
-    EXPECT_EQ(run.messages[0].first, TTransferOp::MsgError);
+    EXPECT_EQ(run.messages[0].first, int(TOpIcon::Error));
     EXPECT_EQ(run.messages[0].second, "Верификация переданных данных закончилась с ошибками!\nКоличество ошибок: 1");
 }
 
@@ -303,7 +309,7 @@ TEST(Upload, NothingToWriteEndsAtOnceWithAMessage)
     ASSERT_TRUE(run.Run(100));
     EXPECT_EQ(run.done, 0);
     ASSERT_EQ(run.messages.size(), 1u);
-    EXPECT_EQ(run.messages[0].first, TTransferOp::MsgInformation);
+    EXPECT_EQ(run.messages[0].first, int(TOpIcon::Information));
     EXPECT_EQ(run.messages[0].second, TVartekUploadOp::TextNothing);
     ASSERT_EQ(run.op.Sent().size(), 1u);
     EXPECT_EQ(run.op.Sent()[0].Code, VartekCmd::GetVersion);
@@ -349,14 +355,14 @@ TEST(Upload, EchoOutsideItsSectionIsADifference)
     run.op.SetFull(false);
     ASSERT_TRUE(run.op.Start());
     ASSERT_TRUE(h.RunUntil(
-        run.op.Connection(), [&] { return run.op.State() == TVartekUploadOp::Transferring; }, 100));
-    TVartekEvents& ev = run.op.Connection().Int().Events;
+        run.op.Conn(), [&] { return run.op.State() == TVartekUploadOp::Transferring; }, 100));
+    TVartekEvents& ev = run.op.Conn().Int().Events;
     ev.OnHoliday(nullptr, 1, TVartekHolidayData{200, 1, 0});
     ev.OnLink(nullptr, 1, TVartekLinkData{-3, 255});
     EXPECT_EQ(run.op.ErrorCount(), 2);
     EXPECT_EQ(run.op.RepliesCounted(), 2);
     ASSERT_TRUE(h.RunUntil(
-        run.op.Connection(), [&] { return run.done >= 0; }, 100));
+        run.op.Conn(), [&] { return run.done >= 0; }, 100));
     EXPECT_EQ(run.done, 0);
     EXPECT_EQ(run.messages.back().second, TVartekUploadOp::TextErrors + "2");
 }
@@ -369,13 +375,13 @@ TEST(Upload, LinkLossMidWayIsShownAndNeverEndsInSuccess)
     run.op.Image() = *EditedImage(2000);
     ASSERT_TRUE(run.op.Start());
     ASSERT_TRUE(h.RunUntil(
-        run.op.Connection(), [&] { return run.op.RepliesCounted() > 40; }, 200));
+        run.op.Conn(), [&] { return run.op.RepliesCounted() > 40; }, 200));
     h.ctl->Faults().DropEvery = 1;
     ASSERT_TRUE(h.RunUntil(
-        run.op.Connection(), [&] { return run.op.StatusText() == TTransferOp::TextNoLink; }, 100));
+        run.op.Conn(), [&] { return run.op.StatusText() == TVartekOperation::TextNoLink; }, 100));
     h.ctl->Faults().DropEvery = 0;
     for (int i = 0; i < 300 && run.done < 0; ++i)
-        h.Step(run.op.Connection());
+        h.Step(run.op.Conn());
     EXPECT_NE(run.done, 1);
     EXPECT_TRUE(run.op.StatusVisible());
 }

@@ -6,7 +6,7 @@
 
 TRdrModeForm::TRdrModeForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::RdrModeForm>()),
-      FOp(std::make_unique<TRdrModeOp>(rec, data.LocalPort(), data.TimerInterval()))
+      FOp(std::make_unique<TRdrModeOp>(rec, data.LinkSettings()))
 {
     ui->setupUi(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -16,11 +16,7 @@ TRdrModeForm::TRdrModeForm(TAppData& data, const TVartekRec& rec, QWidget* paren
     EnableControls(false);
     ui->edController->setText(rec.Name);
 
-    connect(FOp.get(), &TCtlOperation::Status, this,
-            [this](const QString& text, bool visible) { ShowStatus(ui->lblInfo, text, visible); });
-    connect(FOp.get(), &TCtlOperation::Message, this,
-            [this](const QString& text, TOpIcon icon) { ShowOpMessage(this, windowTitle(), text, icon); });
-    connect(FOp.get(), &TCtlOperation::Finished, this, [this](bool ok) { done(ok ? Accepted : Rejected); });
+    BindOperation(this, *FOp, {ui->lblInfo});
     connect(FOp.get(), &TRdrModeOp::ControlsEnabledChanged, this, &TRdrModeForm::EnableControls);
     connect(FOp.get(), &TRdrModeOp::CurrentModes, this, [this](const QStringList& names) {
         for (int i = 0; i < 4; ++i)
@@ -57,6 +53,6 @@ void TRdrModeForm::showEvent(QShowEvent* event)
 
 void TRdrModeForm::done(int result)
 {
-    FOp->CloseLink();
-    QDialog::done(result);
+    if (EndOperation(*FOp))
+        QDialog::done(result);
 }

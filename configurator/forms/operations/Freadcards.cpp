@@ -8,19 +8,14 @@
 
 TReadCardsForm::TReadCardsForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::ReadCardsForm>()),
-      FOp(std::make_unique<TReadCardsOp>(data, rec, data.LocalPort(), data.TimerInterval()))
+      FOp(std::make_unique<TReadCardsOp>(data, rec, data.LinkSettings()))
 {
     ui->setupUi(this);
-    FOp->Conn().SetReplyPaced(data.ReplyPaced());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui->lblInfo->hide();
     ui->edController->setText(rec.Name);
 
-    connect(FOp.get(), &TCtlOperation::Status, this,
-            [this](const QString& text, bool visible) { ShowStatus(ui->lblInfo, text, visible); });
-    connect(FOp.get(), &TCtlOperation::Message, this,
-            [this](const QString& text, TOpIcon icon) { ShowOpMessage(this, windowTitle(), text, icon); });
-    connect(FOp.get(), &TCtlOperation::Finished, this, [this](bool ok) { done(ok ? Accepted : Rejected); });
+    BindOperation(this, *FOp, {ui->lblInfo});
     connect(FOp.get(), &TReadCardsOp::ReaderQuestion, this, &TReadCardsForm::AskReader);
     connect(ui->butOptions, &QPushButton::clicked, this, &TReadCardsForm::EditOptions);
     connect(ui->butCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -55,8 +50,7 @@ void TReadCardsForm::EditOptions()
 
 void TReadCardsForm::done(int result)
 {
-    if (!FOp->CloseQuery())
-        return;
-    FOp->CloseLink();
-    QDialog::done(result);
+    // Cancelling puts the saved modes back before the run ends.
+    if (EndOperation(*FOp))
+        QDialog::done(result);
 }

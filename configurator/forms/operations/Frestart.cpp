@@ -8,7 +8,7 @@
 
 TRestartForm::TRestartForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::RestartForm>()),
-      FOp(std::make_unique<TRestartOp>(rec, data.LocalPort(), data.TimerInterval()))
+      FOp(std::make_unique<TRestartOp>(rec, data.LinkSettings()))
 {
     ui->setupUi(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -16,10 +16,8 @@ TRestartForm::TRestartForm(TAppData& data, const TVartekRec& rec, QWidget* paren
     ui->rbType0->setChecked(true);
     ApplyControlRule(TRestartOp::Idle);
 
-    connect(FOp.get(), &TCtlOperation::Status, this, [this](const QString& text, bool) { ui->lblInfo->setText(text); });
-    connect(FOp.get(), &TCtlOperation::Message, this,
-            [this](const QString& text, TOpIcon icon) { ShowOpMessage(this, windowTitle(), text, icon); });
-    connect(FOp.get(), &TCtlOperation::Finished, this, [this](bool ok) { done(ok ? Accepted : Rejected); });
+    BindOperation(this, *FOp, {});
+    connect(FOp.get(), &TVartekOperation::StatusChanged, ui->lblInfo, &QLabel::setText);
     connect(FOp.get(), &TRestartOp::StateChanged, this, &TRestartForm::ApplyControlRule);
     connect(ui->butOk, &QPushButton::clicked, this, [this] { FOp->Execute(RestartType()); });
     connect(ui->butCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -49,9 +47,6 @@ void TRestartForm::ApplyControlRule(int state)
 void TRestartForm::done(int result)
 {
     // "Отмена" at any time: nothing further is sent.
-    if (FOp->CurrentState() != TRestartOp::Idle)
-        FOp->Cancel();
-    else
-        FOp->CloseLink();
-    QDialog::done(result);
+    if (EndOperation(*FOp))
+        QDialog::done(result);
 }

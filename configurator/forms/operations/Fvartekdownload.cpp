@@ -2,16 +2,18 @@
 
 #include "ui_Fvartekdownload.h"
 
-#include "Utransferform.h"
+#include "Dmappdata.h"
+#include "Uopdialog.h"
 
 TVartekDownloadForm::TVartekDownloadForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::VartekDownloadForm>()), FOp(std::make_unique<TVartekDownloadOp>(rec))
+    : QDialog(parent), ui(std::make_unique<Ui::VartekDownloadForm>()),
+      FOp(std::make_unique<TVartekDownloadOp>(rec, data.LinkSettings()))
 {
     ui->setupUi(this);
     ui->lblInfo->setVisible(false);
     ui->edController->setText(rec.Name);
-    BindTransferOp(this, *FOp, data, ui->lblInfo, ui->lblProgress, ui->barProgress);
-    connect(ui->butCancel, &QPushButton::clicked, this, &TVartekDownloadForm::reject);
+    BindOperation(this, *FOp, {ui->lblInfo, ui->barProgress, ui->lblProgress});
+    connect(ui->butCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TVartekDownloadForm::~TVartekDownloadForm() = default;
@@ -25,8 +27,8 @@ void TVartekDownloadForm::showEvent(QShowEvent* event)
     FOp->Start();
 }
 
-void TVartekDownloadForm::reject()
+void TVartekDownloadForm::done(int result)
 {
-    if (CancelTransfer(*FOp))
-        QDialog::reject();
+    if (EndOperation(*FOp))
+        QDialog::done(result);
 }

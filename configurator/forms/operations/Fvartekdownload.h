@@ -26,7 +26,7 @@ public:
     TVrkConfig& Image() { return FOp->Image(); }
 
 public slots:
-    void reject() override;
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,6 +4,7 @@
 #include "Ueventsmodel.h"
 #include "Ueventsreporttable.h"
 #include "Umessagebox.h"
+#include "Uopdialog.h"
 #include "Ureportpreview.h"
 #include "ui_Fvartekevents.h"
 
@@ -12,13 +13,10 @@
 
 TVartekEventsForm::TVartekEventsForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::VartekEventsForm>()), FData(data), FRec(rec),
-      FOp(std::make_unique<TVartekEventsOp>(rec))
+      FOp(std::make_unique<TVartekEventsOp>(rec, data.LinkSettings()))
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("VartekEventsForm"));
-    FOp->Connection().SetBasePort(data.LocalPort());
-    FOp->Connection().SetTimerInterval(data.TimerInterval());
-    FOp->Connection().SetReplyPaced(data.ReplyPaced());
     FOp->Events().SetCardDisplayType(data.CardDisplayType());
 
     FModel = new TEventsModel(FOp->Events(), this);
@@ -33,8 +31,11 @@ TVartekEventsForm::TVartekEventsForm(TAppData& data, const TVartekRec& rec, QWid
         grid->setColumnWidth(c, TEventsModel::ColumnWidth(c));
 
     connect(FOp.get(), &TVartekEventsOp::StateChanged, this, &TVartekEventsForm::UpdateControls);
-    connect(FOp.get(), &TVartekEventsOp::StatusChanged, ui->lblInfo, &QLabel::setText);
-    connect(FOp.get(), &TVartekEventsOp::ProgressChanged, ui->pbProgress, &QProgressBar::setValue);
+    // The journal stays open after the reading: its end closes nothing.
+    TOpWidgets widgets{nullptr, ui->pbProgress};
+    widgets.CloseOnEnd = false;
+    BindOperation(this, *FOp, widgets);
+    connect(FOp.get(), &TVartekOperation::StatusChanged, ui->lblInfo, &QLabel::setText);
     connect(&FOp->Events(), &TEventsTable::resetDone, this, &TVartekEventsForm::UpdateControls);
     connect(ui->butFilter, &QPushButton::clicked, this, &TVartekEventsForm::FilterClick);
     connect(ui->butPrint, &QPushButton::clicked, this, &TVartekEventsForm::PrintClick);
@@ -46,7 +47,7 @@ TVartekEventsForm::TVartekEventsForm(TAppData& data, const TVartekRec& rec, QWid
 
 TVartekEventsForm::~TVartekEventsForm()
 {
-    FOp->Stop();
+    FOp->Cancel();
     // The grid would read the journal once more while the dialog hides,
     // after the operation that owns it is gone.
     ui->dbgEvents->setModel(nullptr);
@@ -77,13 +78,13 @@ void TVartekEventsForm::showEvent(QShowEvent* event)
 
 void TVartekEventsForm::closeEvent(QCloseEvent* event)
 {
-    FOp->Stop();
+    FOp->Cancel();
     QDialog::closeEvent(event);
 }
 
 void TVartekEventsForm::done(int result)
 {
-    FOp->Stop();
+    FOp->Cancel();
     QDialog::done(result);
 }
 

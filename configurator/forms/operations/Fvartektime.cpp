@@ -6,7 +6,7 @@
 
 TVartekTimeForm::TVartekTimeForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::VartekTimeForm>()),
-      FOp(std::make_unique<TVartekTimeOp>(rec, data.LocalPort(), data.TimerInterval()))
+      FOp(std::make_unique<TVartekTimeOp>(rec, data.LinkSettings()))
 {
     ui->setupUi(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -14,11 +14,7 @@ TVartekTimeForm::TVartekTimeForm(TAppData& data, const TVartekRec& rec, QWidget*
     ui->butSync->setEnabled(false);
     ui->edController->setText(rec.Name);
 
-    connect(FOp.get(), &TCtlOperation::Status, this,
-            [this](const QString& text, bool visible) { ShowStatus(ui->lblInfo, text, visible); });
-    connect(FOp.get(), &TCtlOperation::Message, this,
-            [this](const QString& text, TOpIcon icon) { ShowOpMessage(this, windowTitle(), text, icon); });
-    connect(FOp.get(), &TCtlOperation::Finished, this, [this](bool ok) { done(ok ? Accepted : Rejected); });
+    BindOperation(this, *FOp, {ui->lblInfo});
     connect(FOp.get(), &TVartekTimeOp::SyncEnabledChanged, ui->butSync, &QWidget::setEnabled);
     connect(FOp.get(), &TVartekTimeOp::ControllerTime, ui->edVartekDateTime, &QLineEdit::setText);
     connect(FOp.get(), &TVartekTimeOp::ComputerTimeShown, ui->edPCDateTime, &QLineEdit::setText);
@@ -40,6 +36,6 @@ void TVartekTimeForm::showEvent(QShowEvent* event)
 
 void TVartekTimeForm::done(int result)
 {
-    FOp->CloseLink();
-    QDialog::done(result);
+    if (EndOperation(*FOp))
+        QDialog::done(result);
 }

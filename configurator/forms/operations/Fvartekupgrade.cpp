@@ -6,21 +6,15 @@
 
 TVartekUpgradeForm::TVartekUpgradeForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::VartekUpgradeForm>()),
-      FOp(std::make_unique<TVartekUpgradeOp>(rec, data.LocalPort(), data.TimerInterval()))
+      FOp(std::make_unique<TVartekUpgradeOp>(rec, data.LinkSettings()))
 {
     ui->setupUi(this);
-    FOp->Conn().SetReplyPaced(data.ReplyPaced());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui->edController->setText(rec.Name);
     ApplyState(TVartekUpgradeOp::Idle);
 
-    connect(FOp.get(), &TCtlOperation::Status, this,
-            [this](const QString& text, bool visible) { ShowStatus(ui->lblInfo, text, visible); });
-    connect(FOp.get(), &TCtlOperation::Message, this,
-            [this](const QString& text, TOpIcon icon) { ShowOpMessage(this, TMessageBox::AppTitle(), text, icon); });
-    connect(FOp.get(), &TCtlOperation::Finished, this, [this](bool ok) { done(ok ? Accepted : Rejected); });
+    BindOperation(this, *FOp, {ui->lblInfo, ui->barProgress, ui->lblProgress, TMessageBox::AppTitle()});
     connect(FOp.get(), &TVartekUpgradeOp::StateChanged, this, &TVartekUpgradeForm::ApplyState);
-    connect(FOp.get(), &TVartekUpgradeOp::Progress, ui->barProgress, &QProgressBar::setValue);
     connect(ui->butFileName, &QPushButton::clicked, this, &TVartekUpgradeForm::ChooseFile);
     connect(ui->butUpgrade, &QPushButton::clicked, this, &TVartekUpgradeForm::Upgrade);
     connect(ui->butCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -44,9 +38,6 @@ void TVartekUpgradeForm::ApplyState(int state)
     ui->edFileName->setEnabled(connected);
     ui->butFileName->setEnabled(connected);
     ui->butUpgrade->setEnabled(connected);
-    bool loading = state == TVartekUpgradeOp::Loading;
-    ui->lblProgress->setEnabled(loading);
-    ui->barProgress->setEnabled(loading);
     ui->lblInfo->setVisible(state != TVartekUpgradeOp::Idle);
 }
 
@@ -73,6 +64,6 @@ void TVartekUpgradeForm::Upgrade()
 
 void TVartekUpgradeForm::done(int result)
 {
-    FOp->CloseLink();
-    QDialog::done(result);
+    if (EndOperation(*FOp))
+        QDialog::done(result);
 }

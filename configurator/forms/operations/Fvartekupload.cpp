@@ -2,16 +2,18 @@
 
 #include "ui_Fvartekupload.h"
 
-#include "Utransferform.h"
+#include "Dmappdata.h"
+#include "Uopdialog.h"
 
 TVartekUploadForm::TVartekUploadForm(TAppData& data, const TVartekRec& rec, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::VartekUploadForm>()), FOp(std::make_unique<TVartekUploadOp>(rec))
+    : QDialog(parent), ui(std::make_unique<Ui::VartekUploadForm>()),
+      FOp(std::make_unique<TVartekUploadOp>(rec, data.LinkSettings()))
 {
     ui->setupUi(this);
     ui->lblInfo->setVisible(false);
     ui->edController->setText(rec.Name);
-    BindTransferOp(this, *FOp, data, ui->lblInfo, ui->lblProgress, ui->barProgress);
-    connect(ui->butCancel, &QPushButton::clicked, this, &TVartekUploadForm::reject);
+    BindOperation(this, *FOp, {ui->lblInfo, ui->barProgress, ui->lblProgress});
+    connect(ui->butCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TVartekUploadForm::~TVartekUploadForm() = default;
@@ -25,8 +27,8 @@ void TVartekUploadForm::showEvent(QShowEvent* event)
     FOp->Start();
 }
 
-void TVartekUploadForm::reject()
+void TVartekUploadForm::done(int result)
 {
-    if (CancelTransfer(*FOp))
-        QDialog::reject();
+    if (EndOperation(*FOp))
+        QDialog::done(result);
 }

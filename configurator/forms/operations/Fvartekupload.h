@@ -27,7 +27,7 @@ public:
     void SetWithoutNetSettings(bool without) { FOp->SetWithoutNetSettings(without); }
 
 public slots:
-    void reject() override;
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

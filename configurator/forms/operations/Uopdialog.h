@@ -1,25 +1,33 @@
-// Shared pieces of the controller operation dialogs: the operator messages
-// an operation raises, shown as message boxes through the seam.
+// How every controller dialog follows its operation: the status line, the
+// progress bar, the operator's messages through the message seam, and the
+// end closing the dialog (ok: accepted).
 #pragma once
 
-#include "Uctlop.h"
 #include "Umessagebox.h"
+#include "Uvartekop.h"
 
-#include <QLabel>
+#include <QString>
 
-inline void ShowOpMessage(QWidget* parent, const QString& caption, const QString& text, TOpIcon icon)
-{
-    switch (icon) {
-    case TOpIcon::Information: TMessageBox::Information(parent, caption, text); break;
-    case TOpIcon::Warning: TMessageBox::Warning(parent, caption, text); break;
-    case TOpIcon::Question: TMessageBox::Question(parent, caption, text); break;
-    default: TMessageBox::Critical(parent, caption, text); break;
-    }
-}
+class QDialog;
+class QLabel;
+class QProgressBar;
 
-// The status line: its text, shown or hidden.
-inline void ShowStatus(QLabel* label, const QString& text, bool visible)
-{
-    label->setText(text);
-    label->setVisible(visible);
-}
+struct TOpWidgets {
+    TOpWidgets(QLabel* status = nullptr, QProgressBar* bar = nullptr, QLabel* barLabel = nullptr,
+               const QString& caption = QString())
+        : Status(status), Bar(bar), BarLabel(barLabel), Caption(caption)
+    {}
+    QLabel* Status = nullptr;
+    QProgressBar* Bar = nullptr;
+    QLabel* BarLabel = nullptr;  // enabled with the bar
+    // Caption of the message boxes; empty: the dialog's title.
+    QString Caption;
+    // The end closes the dialog; off for windows that stay (the journal).
+    bool CloseOnEnd = true;
+};
+
+void BindOperation(QDialog* dialog, TVartekOperation& op, const TOpWidgets& widgets);
+
+// For a dialog's done(): true when the operation has ended and the dialog
+// may close now; otherwise it is cancelled, and its end closes the dialog.
+bool EndOperation(TVartekOperation& op);

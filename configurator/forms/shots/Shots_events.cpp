@@ -16,7 +16,7 @@ QWidget* Shot_VartekEventsForm(TShotContext& ctx)
     rec.Addr = QStringLiteral("127.0.0.1");
     auto* form = new TVartekEventsForm(ctx.Data, rec, &ctx.MainForm);
     form->resize(1000, 560);
-    TVartekConnection& conn = form->Op()->Connection();
+    TVartekConnection& conn = form->Op()->Conn();
     conn.SetTimerInterval(0);
     conn.SetLocalAddress("127.0.0.1");
     form->show();

@@ -17,14 +17,14 @@
 QWidget* Shot_VartekTimeForm(TShotContext& ctx)
 {
     auto* dlg = new TVartekTimeForm(ctx.Data, ctx.Controller, &ctx.MainForm);
-    dlg->Op()->SetLocalAddress("127.0.0.1");
+    dlg->Op()->Conn().SetLocalAddress("127.0.0.1");
     return dlg;
 }
 
 QWidget* Shot_RdrModeForm(TShotContext& ctx)
 {
     auto* dlg = new TRdrModeForm(ctx.Data, ctx.Controller, &ctx.MainForm);
-    dlg->Op()->SetLocalAddress("127.0.0.1");
+    dlg->Op()->Conn().SetLocalAddress("127.0.0.1");
     return dlg;
 }
 
@@ -36,14 +36,14 @@ QWidget* Shot_RestartForm(TShotContext& ctx)
 QWidget* Shot_VartekUpgradeForm(TShotContext& ctx)
 {
     auto* dlg = new TVartekUpgradeForm(ctx.Data, ctx.Controller, &ctx.MainForm);
-    dlg->Op()->SetLocalAddress("127.0.0.1");
+    dlg->Op()->Conn().SetLocalAddress("127.0.0.1");
     return dlg;
 }
 
 QWidget* Shot_ReadCardsForm(TShotContext& ctx)
 {
     auto* dlg = new TReadCardsForm(ctx.Data, ctx.Controller, &ctx.MainForm);
-    dlg->Op()->SetLocalAddress("127.0.0.1");
+    dlg->Op()->Conn().SetLocalAddress("127.0.0.1");
     return dlg;
 }
 

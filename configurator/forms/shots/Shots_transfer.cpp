@@ -10,17 +10,16 @@
 #include "Fvartekuploadtype.h"
 
 namespace {
-void Quiet(TTransferOp& op)
+void Quiet(TVartekOperation& op)
 {
-    op.Connection().SetTimerInterval(0);
-    op.Connection().SetLocalAddress("127.0.0.1");
+    op.Conn().SetTimerInterval(0);
+    op.Conn().SetLocalAddress("127.0.0.1");
 }
 
-void ShowRunning(TTransferOp& op, const QString& status, int percent)
+void ShowRunning(TVartekOperation& op, const QString& status, int percent)
 {
     emit op.StatusChanged(status, true);
-    emit op.ProgressEnabledChanged(true);
-    emit op.ProgressChanged(percent);
+    emit op.ProgressChanged(percent, true);
 }
 }  // namespace
 

@@ -1,0 +1,20 @@
+// What the controller operations need of the data module's vocabulary and
+// directory, without the data module: error texts, reader mode names and the
+// controller list entry a directory record makes.
+#pragma once
+
+#include "Uvrkconfig.h"
+
+#include <QString>
+
+#include <memory>
+
+class TVartekListItem;
+
+// The operator's text of a controller's error reply (codes -1..3).
+QString VartekErrorText(int code);
+// Name of a reader mode 1..8; empty for anything else.
+QString ReaderModeText(int mode);
+// The registry entry of a directory record; raises for an address that is
+// none (Exception, EConvertError).
+std::unique_ptr<TVartekListItem> MakeVartekListItem(const TVartekRec& rec);
