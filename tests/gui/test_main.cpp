@@ -5,6 +5,7 @@
 
 #include "Fabout.h"
 #include "Fappconfig.h"
+#include "Fcards.h"
 #include "Fmain.h"
 #include "Uappsetup.h"
 #include "Ueditorform.h"
@@ -399,8 +400,9 @@ TEST_F(MainWindow, AFailedOpenLeavesTitleFileNameAndConfigurationAsTheyWere)
 
 TEST_F(MainWindow, OpenReloadsTheDockedEditor)
 {
-    struct TCountingEditor : TEditorForm {
-        using TEditorForm::TEditorForm;
+    // A card window, so that the card and selection commands apply to it.
+    struct TCountingEditor : TCardsForm {
+        using TCardsForm::TCardsForm;
         void ReloadEditor() override { ++Reloads; }
         void FocusGrid() override { ++Focused; }
         int Reloads = 0;
