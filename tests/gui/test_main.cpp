@@ -5,6 +5,7 @@
 
 #include "Fabout.h"
 #include "Fappconfig.h"
+#include "Fcards.h"
 #include "Fmain.h"
 #include "Uappsetup.h"
 #include "Ueditorform.h"
@@ -399,8 +400,9 @@ TEST_F(MainWindow, AFailedOpenLeavesTitleFileNameAndConfigurationAsTheyWere)
 
 TEST_F(MainWindow, OpenReloadsTheDockedEditor)
 {
-    struct TCountingEditor : TEditorForm {
-        using TEditorForm::TEditorForm;
+    // A card window, so that the card and selection commands apply to it.
+    struct TCountingEditor : TCardsForm {
+        using TCardsForm::TCardsForm;
         void ReloadEditor() override { ++Reloads; }
         void FocusGrid() override { ++Focused; }
         int Reloads = 0;
@@ -480,6 +482,64 @@ TEST_F(MainWindow, SelectAllAndUnselectAllWorkOnTheDockedTable)
     Trigger("actEditHolidays");
     Trigger("actEditSelectAll");
     EXPECT_TRUE(Data->AnyHolidayChecked());
+}
+
+// The Edit commands follow the docked editor: the selection commands work on
+// the ticks of the grid it shows and on no other table, and are off with the
+// editors that have no ticks; the card commands are on with the cards alone.
+TEST_F(MainWindow, EachEditorAnswersTheSelectionCommandsForItsOwnRowsOnly)
+{
+    struct TTicks {
+        bool (TAppData::*Any)() const;
+        void (TAppData::*CheckAll)(bool);
+    };
+    const TTicks tables[] = {
+        {&TAppData::AnyCardChecked, &TAppData::CheckAllCards},
+        {&TAppData::AnyHolidayChecked, &TAppData::CheckAllHolidays},
+        {&TAppData::AnyTimeZoneChecked, &TAppData::CheckAllTimeZones},
+        {&TAppData::AnyLinkChecked, &TAppData::CheckAllLinks},
+    };
+    struct TCase {
+        const char* Open;
+        const char* Form;
+        const TTicks* Ticks;  // none: the selection commands are off
+        bool CardCommands;
+    };
+    const TCase cases[] = {
+        {"actEditCards", "CardsForm", &tables[0], true},
+        {"actEditReaders", "ReadersForm", nullptr, false},
+        {"actEditCfg", "VartekCfgForm", nullptr, false},
+        {"actEditHolidays", "HolidaysForm", &tables[1], false},
+        {"actEditTimeZones", "TimeZonesForm", &tables[2], false},
+        {"actEditLinks", "LinksForm", &tables[3], false},
+        {"actEditAuth", "AuthForm", nullptr, false},
+        {"actEditNetCfg", "NetCfgForm", nullptr, false},
+    };
+    auto tickAll = [&](bool value) {
+        for (const TTicks& t : tables)
+            (Data.get()->*t.CheckAll)(value);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Form);
+        Trigger(c.Open);
+        ASSERT_EQ(Form->DockedEditor()->objectName(), c.Form);
+        for (const char* name : {"actEditSelectAll", "actEditUnselectAll", "actEditChangeSelected"})
+            EXPECT_EQ(Action(name)->isEnabled(), c.Ticks != nullptr) << name;
+        for (const char* name : {"actEditAdd", "actEditReadUSB", "actCommReadCard"})
+            EXPECT_EQ(Action(name)->isEnabled(), c.CardCommands) << name;
+        if (c.Ticks == nullptr)
+            continue;
+        tickAll(false);
+        Trigger("actEditSelectAll");
+        for (const TTicks& t : tables)
+            EXPECT_EQ((Data.get()->*t.Any)(), &t == c.Ticks) << "table " << &t - tables;
+        tickAll(true);
+        Trigger("actEditUnselectAll");
+        for (const TTicks& t : tables)
+            EXPECT_EQ((Data.get()->*t.Any)(), &t != c.Ticks) << "table " << &t - tables;
+        tickAll(false);
+    }
+    EXPECT_FALSE(Data->Modified);
 }
 
 TEST_F(MainWindow, ChangeSelectedWithNothingCheckedSaysSoWithTheEditorsCaption)

@@ -3,6 +3,7 @@
 #include "Dmappdata.h"
 #include "Fcardedit.h"
 #include "Fcardsfind.h"
+#include "Fmulticards.h"
 #include "Ucardcontrols.h"
 #include "Ugridmodels.h"
 #include "Umessagebox.h"
@@ -86,6 +87,21 @@ void TCardsForm::ReloadEditor()
 void TCardsForm::FocusGrid()
 {
     ui->dbgCards->setFocus();
+}
+
+void TCardsForm::SelectAll(bool value)
+{
+    Data().CheckAllCards(value);
+}
+
+void TCardsForm::ChangeSelected()
+{
+    if (!Data().AnyCardChecked()) {
+        TMessageBox::Critical(window(), MessageCaption(), QStringLiteral("Не выбрано ни одной карты!"));
+        return;
+    }
+    TMultiCardsForm::Execute(Data(), window());  // on ok: ChangeSelectedCards
+    FocusGrid();
 }
 
 void TCardsForm::showEvent(QShowEvent* event)

@@ -23,6 +23,11 @@ public:
 
     void ReloadEditor() override;
     void FocusGrid() override;
+    bool SupportsSelection() const override { return true; }
+    void SelectAll(bool value) override;
+    // The bulk change of the ticked cells ("Изменить выбранное").
+    void ChangeSelected() override;
+    bool SupportsCardCommands() const override { return true; }
 
     QTableView* Grid() const;
     TCardsModel* Model() const { return FModel; }

@@ -1,6 +1,7 @@
 // What the main window expects of a docked editor: it edits the data
-// module's configuration, re-reads it when the configuration is replaced and
-// puts the focus on its grid after a bulk command.
+// module's configuration, re-reads it when the configuration is replaced,
+// puts the focus on its grid after a bulk command and says which of the Edit
+// commands apply to it.
 #pragma once
 
 #include <QString>
@@ -18,6 +19,22 @@ public:
     virtual void ReloadEditor() {}
     // After a bulk command of the main window.
     virtual void FocusGrid() {}
+
+    // Whether the editor has rows to tick, and so answers "Выделить все",
+    // "Очистить все" and "Изменить выбранное...".
+    virtual bool SupportsSelection() const { return false; }
+    // Ticks or unticks every row.
+    virtual void SelectAll(bool /*value*/) {}
+    // The bulk change (or clearing) of the ticked rows with its dialog or
+    // question; with nothing ticked only says so.
+    virtual void ChangeSelected() {}
+    // Whether the card commands (a series of cards, cards from the USB reader
+    // or from a controller's reader) work on what the editor shows.
+    virtual bool SupportsCardCommands() const { return false; }
+
+protected:
+    // Caption of the editor's messages: its title, else the application's.
+    QString MessageCaption() const;
 
 private:
     TAppData& FData;

@@ -8,8 +8,6 @@
 #include "Fappconfig.h"
 #include "Fcards.h"
 #include "Fcomm.h"
-#include "Fmulticards.h"
-#include "Fmultiholidays.h"
 #include "Fvartekevents.h"
 #include "Frdrmode.h"
 #include "Freadcards.h"
@@ -258,11 +256,10 @@ void TMainForm::UpdateActions()
           actCommRdrMode, actCommRecvEvents, actCommRestart, actOptionsSettings})
         a->setEnabled(free);
     actFileSave->setEnabled(free && FData.HasFileName() && FData.Modified);
-    const bool table = FDocked != nullptr && (FDocked == CardsForm || FDocked == LinksForm || FDocked == HolidaysForm ||
-                                              FDocked == TimeZonesForm);
+    const bool table = FDocked != nullptr && FDocked->SupportsSelection();
     for (QAction* a : {actEditSelectAll, actEditUnselectAll, actEditChangeSelected})
         a->setEnabled(free && table);
-    const bool cards = FDocked != nullptr && FDocked == CardsForm;
+    const bool cards = FDocked != nullptr && FDocked->SupportsCardCommands();
     for (QAction* a : {actEditAdd, actEditReadUSB, actCommReadCard})
         a->setEnabled(free && cards);
     for (QAction* a : {actFileExit, actHelpAbout, actCommUpgrade})
@@ -335,13 +332,6 @@ void TMainForm::FocusDockedGrid()
 {
     if (FDocked != nullptr)
         FDocked->FocusGrid();
-}
-
-QString TMainForm::DockedCaption() const
-{
-    if (FDocked != nullptr && !FDocked->windowTitle().isEmpty())
-        return FDocked->windowTitle();
-    return TMessageBox::AppTitle();
 }
 
 // ---- Data module events --------------------------------------------------------
@@ -563,14 +553,8 @@ void TMainForm::actEditNetCfgExecute()
 
 void TMainForm::SelectAll(bool value)
 {
-    if (FDocked == CardsForm)
-        FData.CheckAllCards(value);
-    else if (FDocked == LinksForm)
-        FData.CheckAllLinks(value);
-    else if (FDocked == HolidaysForm)
-        FData.CheckAllHolidays(value);
-    else if (FDocked == TimeZonesForm)
-        FData.CheckAllTimeZones(value);
+    if (FDocked != nullptr)
+        FDocked->SelectAll(value);
 }
 
 void TMainForm::actEditSelectAllExecute()
@@ -585,45 +569,8 @@ void TMainForm::actEditUnselectAllExecute()
 
 void TMainForm::actEditChangeSelectedExecute()
 {
-    const QString caption = DockedCaption();
-    if (FDocked == CardsForm) {
-        if (!FData.AnyCardChecked()) {
-            TMessageBox::Critical(this, caption, QStringLiteral("Не выбрано ни одной карты!"));
-            return;
-        }
-        TMultiCardsForm::Execute(FData, this);  // on ok: ChangeSelectedCards
-        CardsForm->FocusGrid();
-    } else if (FDocked == HolidaysForm) {
-        if (!FData.AnyHolidayChecked()) {
-            TMessageBox::Critical(this, caption, QStringLiteral("Не выбрано ни одного праздника!"));
-            return;
-        }
-        bool clear = false;
-        int persistMode = 0;
-        int typeMode = 0;
-        bool ok = TMultiHolidaysForm::Execute(this, clear, persistMode, typeMode);
-        if (ok)
-            FData.ChangeSelectedHolidays(clear, persistMode, typeMode);
-        HolidaysForm->FocusGrid();
-    } else if (FDocked == LinksForm) {
-        if (!FData.AnyLinkChecked()) {
-            TMessageBox::Critical(this, caption, QStringLiteral("Не выбрано ни одной связи событий!"));
-            return;
-        }
-        if (TMessageBox::Question(this, caption, QStringLiteral("Очистить выбранные связи событий?")) ==
-            QMessageBox::Yes)
-            FData.ClearSelectedLinks();
-        LinksForm->FocusGrid();
-    } else if (FDocked == TimeZonesForm) {
-        if (!FData.AnyTimeZoneChecked()) {
-            TMessageBox::Critical(this, caption, QStringLiteral("Не выбрано ни одной временной зоны!"));
-            return;
-        }
-        if (TMessageBox::Question(this, caption, QStringLiteral("Очистить выбранные временные зоны?")) ==
-            QMessageBox::Yes)
-            FData.ClearSelectedTimeZones();
-        TimeZonesForm->FocusGrid();
-    }
+    if (FDocked != nullptr)
+        FDocked->ChangeSelected();
     UpdateActions();
 }
 

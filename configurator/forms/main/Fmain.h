@@ -118,7 +118,6 @@ private:
     void ReloadDockedEditor();
     void RepaintDockedEditor();
     void FocusDockedGrid();
-    QString DockedCaption() const;
     // File dialogs: empty = cancelled.
     QString OpenDialog1();
     QString SaveDialog1();

@@ -7,12 +7,11 @@
 #include "Feventfilter.h"
 #include "Fmain.h"
 #include "Fvartekevents.h"
-#include "Varteklistitem.h"
 
 QWidget* Shot_VartekEventsForm(TShotContext& ctx)
 {
     TVartekRec rec = ctx.Controller;
-    rec.ConType = VartekConType::Udp;
+    rec.ConType = 2;  // Ethernet (UDP), as the directory stores it
     rec.Addr = QStringLiteral("127.0.0.1");
     auto* form = new TVartekEventsForm(ctx.Data, rec, &ctx.MainForm);
     form->resize(1000, 560);

@@ -3,6 +3,7 @@
 #include "Dmappdata.h"
 #include "Faddholidays.h"
 #include "Fholidayedit.h"
+#include "Fmultiholidays.h"
 #include "Ugridmodels.h"
 #include "Umessagebox.h"
 
@@ -84,5 +85,24 @@ void THolidaysForm::AddYearlyHolidays()
                 Data().Modified = true;
         }
     }
+    FocusGrid();
+}
+
+void THolidaysForm::SelectAll(bool value)
+{
+    Data().CheckAllHolidays(value);
+}
+
+void THolidaysForm::ChangeSelected()
+{
+    if (!Data().AnyHolidayChecked()) {
+        TMessageBox::Critical(window(), MessageCaption(), QStringLiteral("Не выбрано ни одного праздника!"));
+        return;
+    }
+    bool clear = false;
+    int persistMode = 0;
+    int typeMode = 0;
+    if (TMultiHolidaysForm::Execute(window(), clear, persistMode, typeMode))
+        Data().ChangeSelectedHolidays(clear, persistMode, typeMode);
     FocusGrid();
 }

@@ -12,6 +12,9 @@ public:
 
     void EditRow(int row) override;
     void ToggleCheck(int row) override;
+    void SelectAll(bool value) override;
+    // The bulk change of the ticked holidays ("Изменить выбранное").
+    void ChangeSelected() override;
     // "Добавить ежегодные праздники".
     void AddYearlyHolidays();
 

@@ -51,3 +51,14 @@ void TLinksForm::EditRow(int row)
     }
     Data().Modified = true;
 }
+
+void TLinksForm::SelectAll(bool value)
+{
+    Data().CheckAllLinks(value);
+}
+
+void TLinksForm::ChangeSelected()
+{
+    ClearTicked(Data().AnyLinkChecked(), QStringLiteral("Не выбрано ни одной связи событий!"),
+                QStringLiteral("Очистить выбранные связи событий?"), &TAppData::ClearSelectedLinks);
+}

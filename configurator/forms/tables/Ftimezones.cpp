@@ -45,3 +45,14 @@ void TTimeZonesForm::EditRow(int row)
     }
     Data().Modified = true;
 }
+
+void TTimeZonesForm::SelectAll(bool value)
+{
+    Data().CheckAllTimeZones(value);
+}
+
+void TTimeZonesForm::ChangeSelected()
+{
+    ClearTicked(Data().AnyTimeZoneChecked(), QStringLiteral("Не выбрано ни одной временной зоны!"),
+                QStringLiteral("Очистить выбранные временные зоны?"), &TAppData::ClearSelectedTimeZones);
+}

@@ -12,6 +12,9 @@ public:
 
     void EditRow(int row) override;
     void ToggleCheck(int row) override;
+    void SelectAll(bool value) override;
+    // Clears the ticked rows after a question.
+    void ChangeSelected() override;
 
 private:
     TTimeZonesModel* FModel = nullptr;

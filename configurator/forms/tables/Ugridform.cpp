@@ -1,5 +1,6 @@
 #include "Ugridform.h"
 
+#include "Dmappdata.h"
 #include "Udatatable.h"
 #include "Umessagebox.h"
 
@@ -141,6 +142,17 @@ bool TGridForm::eventFilter(QObject* watched, QEvent* event)
 void TGridForm::WriteFailed()
 {
     TMessageBox::Critical(this, windowTitle(), QStringLiteral("Не могу записать изменения!"));
+}
+
+void TGridForm::ClearTicked(bool anyTicked, const QString& noneText, const QString& question, void (TAppData::*clear)())
+{
+    if (!anyTicked) {
+        TMessageBox::Critical(window(), MessageCaption(), noneText);
+        return;
+    }
+    if (TMessageBox::Question(window(), MessageCaption(), question) == QMessageBox::Yes)
+        (Data().*clear)();
+    FocusGrid();
 }
 
 TTableDialog::TTableDialog(QWidget* parent, const QString& formName, const QString& caption, const QString& header,

@@ -31,6 +31,9 @@ public:
     virtual void EditRow(int row) = 0;
     virtual void ToggleCheck(int row) = 0;
 
+    // Every row of these views can be ticked.
+    bool SupportsSelection() const override { return true; }
+
 protected:
     // Called by the derived view once its model exists; the grid's row and
     // the table's current row follow each other.
@@ -38,6 +41,10 @@ protected:
     QVBoxLayout* Layout() const { return FLayout; }
     // "Не могу записать изменения!" with the view's caption.
     void WriteFailed();
+    // "Изменить выбранное..." of a view whose bulk change is clearing: refused
+    // with noneText when nothing is ticked, else asks question and clears on
+    // Yes; the grid gets the focus back either way.
+    void ClearTicked(bool anyTicked, const QString& noneText, const QString& question, void (TAppData::*clear)());
     // Whether the grid takes the focus when the view is shown.
     void SetFocusOnShow(bool on) { FFocusOnShow = on; }
 

@@ -1,0 +1,8 @@
+#include "Ueditorform.h"
+
+#include "Umessagebox.h"
+
+QString TEditorForm::MessageCaption() const
+{
+    return windowTitle().isEmpty() ? TMessageBox::AppTitle() : windowTitle();
+}
