@@ -35,12 +35,10 @@ uint32_t StrToIp(const std::string& text)
     return ip;
 }
 
-#ifdef VARTEK_CONFIGURATOR
 std::string IpToStr(uint32_t ip)
 {
     return BytesToIpStr(ip & 0xFF, (ip >> 8) & 0xFF, (ip >> 16) & 0xFF, (ip >> 24) & 0xFF);
 }
-#endif
 
 std::string BytesToIpStr(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {

@@ -12,10 +12,8 @@ std::string ByteToHex(uint8_t b);
 // for a part that is not a number (also a missing part).
 uint32_t StrToIp(const std::string& text);
 
-#ifdef VARTEK_CONFIGURATOR
 // Inverse of StrToIp: low byte first.
 std::string IpToStr(uint32_t ip);
-#endif
 
 std::string BytesToIpStr(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
 

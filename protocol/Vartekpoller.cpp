@@ -603,7 +603,6 @@ void TVartekPoller::OnDatagram(TVartekTransport* sender, const uint8_t* data, in
     int grown = Reply.GetLength() - before;
     if (grown > 0)
         Received += std::min(count, TVartekBase::BufSize);
-#ifdef VARTEK_CONFIGURATOR
     if (Ev().OnDataReceived) {
         try {
             Ev().OnDataReceived(this);
@@ -611,5 +610,4 @@ void TVartekPoller::OnDatagram(TVartekTransport* sender, const uint8_t* data, in
             // Errors of this notification are dropped by design.
         }
     }
-#endif
 }

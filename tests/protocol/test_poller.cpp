@@ -417,6 +417,32 @@ TEST_F(PollerTest, DatagramFromAnotherAddressTextIgnored)
     EXPECT_EQ(events, (std::vector<std::string>{"comm 1 1", "time 1 0"}));
 }
 
+TEST_F(PollerTest, RawDatagramNotificationOnlyWhenAsked)
+{
+    // The configurator watches each datagram of the current controller; the
+    // automation server sets no handler and gets the same decoding.
+    Add(1, 1, 2, 2048, "127.0.0.1");
+    int seen = 0;
+    vi.Events.OnDataReceived = [&](TVartekPoller* sender) {
+        EXPECT_EQ(sender, vi.GetPoller(0));
+        ++seen;
+        throw Exception("dropped");
+    };
+    Start();
+    Tick();
+    Chan().Answer(ReplyFrame(1, 5, TimeData()), "127.0.0.2");
+    Chan().Answer(ReplyFrame(1, 5, TimeData()), "127.0.0.1");
+    Tick();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"comm 1 1", "time 1 0"}));
+
+    vi.Events.OnDataReceived = nullptr;
+    Chan().Answer(ReplyFrame(1, 1, StateData()), "127.0.0.1");
+    Tick();
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(Has("state 1 4660 io 0"));
+}
+
 TEST_F(PollerTest, ReactivationResetsEveryController)
 {
     Add(1, 1, 1, 1);
