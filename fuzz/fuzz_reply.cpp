@@ -87,10 +87,8 @@ void DecodeAll(TVartekReply& r, TFuzzInput& in, int code, bool intact)
     expect(r.AsError(error), VartekReplyCode::Error);
     long version = 0;
     expect(r.AsVersion(version), VartekReplyCode::Version);
-#ifdef VARTEK_CONFIGURATOR
     TVartekSearch search;
     expect(r.AsSearch(search), VartekReplyCode::Search);
-#endif
 
     int count = -7;
     {

@@ -1,6 +1,9 @@
 #include "Vartekcapture.h"
 
+#include "Vartekbase.h"
 #include "Vartekcrchelper.h"
+#include "Vartekreply.h"
+#include "Vartekrequest.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -11,7 +14,7 @@
 
 namespace {
 
-constexpr uint8_t Esc = 0xF3;
+constexpr uint8_t Esc = VartekFrame::Escape;
 constexpr uint8_t Mask = 0x2A;
 
 void U16(std::string& s, unsigned v)
@@ -78,19 +81,22 @@ std::map<std::string, std::weak_ptr<TVartekCapture>>& Registry()
 void VartekCaptureSecrets(const uint8_t* f, int n, bool* secret)
 {
     std::fill(secret, secret + n, false);
-    if (n < 5)
+    using namespace VartekFrame;
+    if (n < DataAt)
         return;
-    if (f[0] == 0xF1) {
-        for (int i = 5; i < 15 && i < n; ++i)
+    // Records of SetAuth and of its reply: number, level, then a block.
+    constexpr int record = 2 + AuthSize;
+    if (f[StartAt] == RequestStart) {
+        for (int i = DataAt; i < RequestOwnAt && i < n; ++i)
             secret[i] = true;
-        if (f[4] == 27)  // SetAuth: number, level, then a 10-byte block
-            for (int rec = 15; rec + 12 <= n - 2; rec += 12)
-                for (int i = rec + 2; i < rec + 12; ++i)
+        if (f[CodeAt] == VartekCmd::SetAuth)
+            for (int rec = RequestOwnAt; rec + record <= n - FcsSize; rec += record)
+                for (int i = rec + 2; i < rec + record; ++i)
                     secret[i] = true;
-    } else if (f[0] == 0xF2 && f[4] == 12) {
-        int dataEnd = std::min(n, 5 + f[2] + 256 * f[3]);
-        for (int rec = 5; rec + 12 <= dataEnd; rec += 12)
-            for (int i = rec + 2; i < rec + 12; ++i)
+    } else if (f[StartAt] == ReplyStart && f[CodeAt] == VartekReplyCode::Auth) {
+        int dataEnd = std::min(n, DataAt + f[DataLenAt] + 256 * f[DataLenAt + 1]);
+        for (int rec = DataAt; rec + record <= dataEnd; rec += record)
+            for (int i = rec + 2; i < rec + record; ++i)
                 secret[i] = true;
     }
 }
@@ -234,8 +240,9 @@ void TVartekCapture::Write(const TVartekCaptureChannel& ch, int direction, TVart
         }
     }
     const int n = static_cast<int>(frame.size());
-    bool fcsGood = n >= 7 && n == 7 + frame[2] + 256 * frame[3] &&
-                   Vartekcrchelper::Fcs16(Vartekcrchelper::FcsInit, frame.data(), n) == 0xF0B8;
+    using VartekFrame::DataLenAt, VartekFrame::Overhead;
+    bool fcsGood = n >= Overhead && n == Overhead + frame[DataLenAt] + 256 * frame[DataLenAt + 1] &&
+                   Vartekcrchelper::Fcs16(Vartekcrchelper::FcsInit, frame.data(), n) == Vartekcrchelper::FcsGood;
 
     std::vector<uint8_t> onWire(wire, wire + count);
     bool masked = false;

@@ -1,23 +1,12 @@
-// Conversions shared by requests, replies and the programs.
+// The protocol's own conversions: authorization blocks and the random
+// bytes they are made of.
 #pragma once
+
+// The address helpers were here first; their users still find them here.
+#include "Addrtext.h"
 
 #include <cstdint>
 #include <string>
-
-// Two upper-case hexadecimal digits.
-std::string ByteToHex(uint8_t b);
-
-// Dotted text to address, first octet in the low byte. Empty text gives 0.
-// Raises Exception("Wrong IP!") for a part outside 0..255 and EConvertError
-// for a part that is not a number (also a missing part).
-uint32_t StrToIp(const std::string& text);
-
-#ifdef VARTEK_CONFIGURATOR
-// Inverse of StrToIp: low byte first.
-std::string IpToStr(uint32_t ip);
-#endif
-
-std::string BytesToIpStr(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
 
 // Writes the 10-byte authorization block of text at dest + offset.
 void EncodeAuth(const std::string& text, uint8_t* dest, int offset);

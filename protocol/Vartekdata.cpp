@@ -133,7 +133,6 @@ bool TVartekData::AddNet(const std::string& IPAddr, const std::string& SubNet, i
     return true;
 }
 
-#ifdef VARTEK_CONFIGURATOR
 bool TVartekData::AddNet(const std::string& IPAddr, const std::string& SubNet, int IPPort, int Reserved, int Flags,
                          const std::string& Gateway)
 {
@@ -147,7 +146,6 @@ bool TVartekData::AddNet(const std::string& IPAddr, const std::string& SubNet, i
     PutIp(Gateway);
     return true;
 }
-#endif
 
 bool TVartekData::AddLink(int LinkNum, int EvCode, int EvSource, int Action, int Object, int Data, int Filter)
 {

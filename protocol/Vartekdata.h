@@ -42,11 +42,11 @@ public:
                    int BroadcastRepeatCount, int FCFirst, int FCCount, int CNFirst, int CNCount, int TotalCards,
                    int TotalEvents);
     // Bad dotted text raises; addresses converted before it stay appended.
+    // Without a gateway the 12-byte settings of older controllers, with one
+    // the 16-byte settings of those that keep it.
     bool AddNet(const std::string& IPAddr, const std::string& SubNet, int IPPort, int Reserved, int Flags);
-#ifdef VARTEK_CONFIGURATOR
     bool AddNet(const std::string& IPAddr, const std::string& SubNet, int IPPort, int Reserved, int Flags,
                 const std::string& Gateway);
-#endif
     bool AddLink(int LinkNum, int EvCode, int EvSource, int Action, int Object, int Data, int Filter);
     bool AddAuth(int AuthNum, int Level, const std::string& AuthStr);
     bool AddIPList(const std::string& IP);

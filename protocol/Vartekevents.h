@@ -35,7 +35,7 @@ struct TVartekEvents {
     std::function<void(TVartekPoller* Sender, int id, TVartekRequest* request)> OnOk;
     std::function<void(TVartekPoller* Sender, int id, int error, TVartekRequest* request)> OnError;
     std::function<void(TVartekPoller* Sender, int id, long version)> OnVersion;
-#ifdef VARTEK_CONFIGURATOR
+    // Every datagram from the current controller, before it is decoded; what
+    // the handler throws is dropped.
     std::function<void(TVartekPoller* Sender)> OnDataReceived;
-#endif
 };

@@ -39,12 +39,9 @@ public:
     std::unique_ptr<TVartekRequest> CurrentRequest;
     // The current request is a status poll NextRequest made itself.
     bool CurrentIsOwnPoll = false;
-#ifdef VARTEK_CONFIGURATOR
+    // An idle controller gets status polls and clock readings; a host turns
+    // this off while it alone must talk to the controller (firmware upload).
     bool AutoPoll = true;
-#else
-    // The automation server always polls idle controllers.
-    static constexpr bool AutoPoll = true;
-#endif
 
     // Takes ownership; null is ignored. Poll, events and clock requests go to
     // the status queue, everything else to the command queue.

@@ -1,6 +1,7 @@
 #include "Vartekpoller.h"
 
 #include "Sysutils.h"
+#include "Vartekcapture.h"
 #include "Vartekconv.h"
 #include "Varteklist.h"
 #include "Varteklistitem.h"
@@ -336,13 +337,13 @@ bool TVartekPoller::JudgeReply(TVartekListItem* entry)
         if (Reply.GetBuf(VartekFrame::AddrAt) == request->GetBuf(VartekFrame::AddrAt)) {
             if (Logging())
                 Log(">> " + ReplyDump());
-            Capture(entry, 1, &Reply);
+            Capture(entry, TVartekCaptureVerdict::Good, &Reply);
             MarkOnline(entry);
             Process(entry);
         } else {
             if (Logging())
                 Log(">> " + ReplyDump() + "bad address");
-            Capture(entry, 3, &Reply);
+            Capture(entry, TVartekCaptureVerdict::BadAddress, &Reply);
             Error(entry);
         }
     } else if (Reply.GetIncomplete()) {
@@ -352,12 +353,12 @@ bool TVartekPoller::JudgeReply(TVartekListItem* entry)
         }
         if (Logging())
             Log(">> " + ReplyDump() + "bad data len");
-        Capture(entry, 4, &Reply);
+        Capture(entry, TVartekCaptureVerdict::BadLength, &Reply);
         Error(entry);
     } else {
         if (Logging())
             Log(">> " + ReplyDump() + "bad CRC");
-        Capture(entry, 2, &Reply);
+        Capture(entry, TVartekCaptureVerdict::BadFcs, &Reply);
         Error(entry);
     }
     return true;
@@ -380,11 +381,11 @@ void TVartekPoller::TimeOut(TVartekListItem* entry)
         Reply.SetPacked(false);
         if (Logging())
             Log(">> " + ReplyDump() + "not complete on " + std::to_string(TickCount) + " tick");
-        Capture(entry, 5, &Reply);
+        Capture(entry, TVartekCaptureVerdict::Incomplete, &Reply);
     } else {
         if (Logging())
             Log(">> not answer on " + std::to_string(TickCount) + " tick");
-        Capture(entry, 6, nullptr);
+        Capture(entry, TVartekCaptureVerdict::NoAnswer, nullptr);
     }
     NoAnswer(entry);
 }
@@ -421,7 +422,7 @@ void TVartekPoller::Send(TVartekListItem* entry)
     }
     if (Logging())
         Log("<< " + VartekMaskedRequestDump(*request));
-    Capture(entry, 0, request);
+    Capture(entry, TVartekCaptureVerdict::Sent, request);
 }
 
 void TVartekPoller::Process(TVartekListItem* entry)
@@ -603,7 +604,6 @@ void TVartekPoller::OnDatagram(TVartekTransport* sender, const uint8_t* data, in
     int grown = Reply.GetLength() - before;
     if (grown > 0)
         Received += std::min(count, TVartekBase::BufSize);
-#ifdef VARTEK_CONFIGURATOR
     if (Ev().OnDataReceived) {
         try {
             Ev().OnDataReceived(this);
@@ -611,5 +611,4 @@ void TVartekPoller::OnDatagram(TVartekTransport* sender, const uint8_t* data, in
             // Errors of this notification are dropped by design.
         }
     }
-#endif
 }

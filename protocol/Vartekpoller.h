@@ -8,10 +8,12 @@
 #include "Vartekreply.h"
 #include "Vartektransport.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class TVartekCapture;
+enum class TVartekCaptureVerdict : uint8_t;
 class TVartekList;
 class TVartekListItem;
 class TVartekRequest;
@@ -115,8 +117,8 @@ private:
     void ReleaseAckFilter(TVartekListItem* entry, TVartekRequest* request);
     void OnDatagram(TVartekTransport* sender, const uint8_t* data, int count, const std::string& fromIp, int fromPort);
     std::string ReplyDump();
-    // verdict: a TVartekCaptureVerdict; the frame is the request or the reply.
-    void Capture(TVartekListItem* entry, int verdict, const TVartekBase* frame);
+    // The frame is the request (verdict Sent) or the reply.
+    void Capture(TVartekListItem* entry, TVartekCaptureVerdict verdict, const TVartekBase* frame);
 
     bool Active = false;
     int MaxError = VartekPollLimits::MaxError;

@@ -6,7 +6,7 @@
 #include "Vartekrequest.h"
 #include "Xcommport.h"
 
-void TVartekPoller::Capture(TVartekListItem* entry, int verdict, const TVartekBase* frame)
+void TVartekPoller::Capture(TVartekListItem* entry, TVartekCaptureVerdict verdict, const TVartekBase* frame)
 {
     if (!CaptureFile || !entry)
         return;
@@ -21,7 +21,7 @@ void TVartekPoller::Capture(TVartekListItem* entry, int verdict, const TVartekBa
     } else {
         ch.Device = TXCommPort::DeviceName(GetPortNum());
     }
-    auto v = static_cast<TVartekCaptureVerdict>(verdict);
+    TVartekCaptureVerdict v = verdict;
     if (v == TVartekCaptureVerdict::Good && entry->Current() &&
         !VartekReplyAccepted(entry->Current()->GetCode(), Reply.GetCode()))
         v = TVartekCaptureVerdict::NotAccepted;
@@ -33,5 +33,5 @@ void TVartekPoller::Capture(TVartekListItem* entry, int verdict, const TVartekBa
     // gives back the bytes as received.
     TVartekBase wire(*frame);
     wire.SetPacked(true);
-    CaptureFile->Write(ch, verdict == 0 ? 0 : 1, v, wire.GetPtr(), wire.GetLength());
+    CaptureFile->Write(ch, verdict == TVartekCaptureVerdict::Sent ? 0 : 1, v, wire.GetPtr(), wire.GetLength());
 }

@@ -442,10 +442,8 @@ bool TVartekReply::AsNetCfg(TVartekNetData& out)
     if (!Fits(11, 1))
         return true;
     out.Flags = D(11);
-#ifdef VARTEK_CONFIGURATOR
     const TVartekReplyLayout& l = Layout(VartekReplyCode::NetCfg);
     out.Gateway = Fits(l.Head, l.Optional) ? IpAt(l.Head) : "0.0.0.0";
-#endif
     return true;
 }
 
@@ -467,7 +465,6 @@ bool TVartekReply::AsVersion(long& version)
     return true;
 }
 
-#ifdef VARTEK_CONFIGURATOR
 bool TVartekReply::AsSearch(TVartekSearch& out)
 {
     static_assert(ShortIs(VartekReplyCode::Search, TVartekShortData::Fail));
@@ -485,4 +482,3 @@ bool TVartekReply::AsSearch(TVartekSearch& out)
     out = s;
     return true;
 }
-#endif

@@ -76,11 +76,7 @@ inline constexpr TVartekReplyLayout VartekReplyLayouts[] = {
     {VartekReplyCode::IPList,      32,  0,  0,    0,   TVartekShortData::Fail,      false},
     {VartekReplyCode::Locat,       3,   0,  0,    0,   TVartekShortData::Fail,      false},
     {VartekReplyCode::Error,       1,   0,  0,    0,   TVartekShortData::Fail,      false},
-#ifdef VARTEK_CONFIGURATOR
     {VartekReplyCode::NetCfg,      12,  0,  0,    4,   TVartekShortData::KeepRead,  false},
-#else
-    {VartekReplyCode::NetCfg,      12,  0,  0,    0,   TVartekShortData::KeepRead,  false},
-#endif
     {VartekReplyCode::Version,     2,   0,  0,    0,   TVartekShortData::Fail,      false},
     {VartekReplyCode::Search,      13,  0,  0,    0,   TVartekShortData::Fail,      false},
 };
@@ -143,9 +139,7 @@ public:
     bool AsNetCfg(TVartekNetData& out);
     bool AsError(int& error);
     bool AsVersion(long& version);
-#ifdef VARTEK_CONFIGURATOR
     bool AsSearch(TVartekSearch& out);
-#endif
 
     // The clock a decoder reads where a record's own stamp is impossible
     // (an event then gets the current time); nullptr: the system clock.

@@ -263,12 +263,10 @@ bool TVartekRequest::GetVersion()
     return PrepareRequest(VartekCmd::GetVersion);
 }
 
-#ifdef VARTEK_CONFIGURATOR
 bool TVartekRequest::Search()
 {
     return Build(VartekCmd::Search, nullptr, 0, 255);
 }
-#endif
 
 bool TVartekRequest::GetAccessAck(TVartekAccessAck& out)
 {

@@ -101,9 +101,7 @@ public:
     bool SetIPList(const TVartekData* data);
     bool Restart(int Type);
     bool GetVersion();
-#ifdef VARTEK_CONFIGURATOR
     bool Search();
-#endif
 
     // For an AccessControl request: its card, reader and access code.
     bool GetAccessAck(TVartekAccessAck& out);

@@ -107,19 +107,17 @@ struct TVartekNetData {
     int32_t IPPort = 0;
     int32_t Reserved = 0;
     uint8_t Flags = 0;
-#ifdef VARTEK_CONFIGURATOR
+    // "0.0.0.0" from a controller whose settings have no gateway (12 bytes).
     std::string Gateway;
-#endif
 };
 
-#ifdef VARTEK_CONFIGURATOR
+// A controller's answer to the LAN search.
 struct TVartekSearch {
     std::string MacAddr;
     std::string IpAddr;
     int32_t IpPort = 0;
     int32_t VartekType = 0;
 };
-#endif
 
 // Capacities of the receiving arrays for the multi-record replies.
 namespace VartekCapacity {

@@ -512,10 +512,10 @@ uint8_t* TSimController::MemAt(uint32_t address, int size)
 
 std::vector<TSimOutput> TSimController::Exchange(const uint8_t* frame, int count, const TSimPeer& peer)
 {
-    if (count < 7)
+    if (count < VartekFrame::Overhead)
         return {};
     Refresh();
-    ++counts[frame[4]];
+    ++counts[frame[VartekFrame::CodeAt]];
     if (silentLeft > 0) {
         --silentLeft;
         return {};
@@ -539,7 +539,7 @@ std::vector<uint8_t> TSimController::ExchangePacked(const std::vector<uint8_t>& 
             NoteBadFrame();
             return;
         }
-        if (f[1] != settings.Addr)
+        if (f[VartekFrame::AddrAt] != settings.Addr)
             return;
         for (auto& piece : Exchange(f, n, peer))
             out.insert(out.end(), piece.Bytes.begin(), piece.Bytes.end());
@@ -619,14 +619,15 @@ TSimController::Reply TSimController::Error(int code) const
 
 TSimController::Reply TSimController::Handle(const uint8_t* frame, int count)
 {
-    int len = frame[2] | (frame[3] << 8);
-    int cmd = frame[4];
-    if (len < 10 || len + 7 != count)
+    using namespace VartekFrame;
+    int len = frame[DataLenAt] | (frame[DataLenAt + 1] << 8);
+    int cmd = frame[CodeAt];
+    if (len < AuthSize || len + Overhead != count)
         return Error(errData);
 
     int level = 3;
     if (AuthRequired()) {
-        std::string code = DecodeAuth(frame, 5);
+        std::string code = DecodeAuth(frame, DataAt);
         int best = -1;
         for (const auto& slot : effective.Auth)
             if (slot.Level != 255 && slot.Code == code)
@@ -641,8 +642,8 @@ TSimController::Reply TSimController::Handle(const uint8_t* frame, int count)
     if (std::min(level, 2) < required)
         return Error(errRights);
 
-    const uint8_t* own = frame + 15;
-    int n = len - 10;
+    const uint8_t* own = frame + RequestOwnAt;
+    int n = len - AuthSize;
     auto exact = [&](int size) { return n == size; };
 
     switch (cmd) {
@@ -795,9 +796,10 @@ TSimController::Reply TSimController::Handle(const uint8_t* frame, int count)
         int64_t flip = settings.Faults.MemFlip;
         if (flip >= int64_t(address) && flip < int64_t(address) + size)
             d[4 + size_t(flip - int64_t(address))] ^= 0xFF;
-        std::vector<uint8_t> probe = {0xF2, 0, 0, 0, rMem};
+        std::vector<uint8_t> probe = {VartekFrame::ReplyStart, 0, 0, 0, rMem};
         probe.insert(probe.end(), d.begin(), d.end());
-        if (PackedSize(probe.data(), static_cast<int>(probe.size())) + 4 > TSimFrame::BufSize)
+        // The FCS bytes may be stuffed too.
+        if (PackedSize(probe.data(), static_cast<int>(probe.size())) + 2 * VartekFrame::FcsSize > TSimFrame::BufSize)
             return Error(errData);  // the stuffed reply would not fit one frame
         return Reply{rMem, d};
     }
@@ -930,15 +932,17 @@ TSimController::Reply TSimController::CellsReply(int start, int count)
     int want = count == 0 ? settings.Batch : count;
     std::vector<uint8_t> d;
     Put16(d, start);
-    // Header and FCS, each byte possibly stuffed.
-    int packed = 1 + 2 * 4 + 2 * 2 + PackedSize(d.data(), 2) + 1;
+    // Start byte, then header and FCS bytes each possibly stuffed; PackedSize
+    // takes the first byte of the cell number for a start byte, hence the 1.
+    using namespace VartekFrame;
+    int packed = 1 + 2 * (DataAt - AddrAt) + 2 * FcsSize + PackedSize(d.data(), 2) + 1;
     int taken = 0;
     for (int c = start; c <= total && taken < want; ++c) {
         const auto& cell = mem.Cells[static_cast<size_t>(c - 1)];
         int size = (cell[0] & 1) ? 18 : 1;
         int extra = 0;
         for (int i = 0; i < size; ++i)
-            extra += (cell[i] >= 0xF1 && cell[i] <= 0xF3) ? 2 : 1;
+            extra += NeedsEscape(cell[i]) ? 2 : 1;
         if (static_cast<int>(d.size()) + size > MaxReplyData || packed + extra > TSimFrame::BufSize)
             break;
         if (size == 18)
@@ -1043,9 +1047,9 @@ TSimController::Reply TSimController::AuthReply(const std::vector<int>& slots) c
     for (int s : slots) {
         d.push_back(static_cast<uint8_t>(s));
         d.push_back(mem.Auth[s].Level);
-        uint8_t block[10];
+        uint8_t block[VartekFrame::AuthSize];
         EncodeAuth(mem.Auth[s].Code, block, 0);
-        d.insert(d.end(), block, block + 10);
+        d.insert(d.end(), block, block + VartekFrame::AuthSize);
     }
     return Reply{rAuth, d};
 }

@@ -2,22 +2,15 @@
 
 #include "Vartekcrchelper.h"
 
-namespace {
-
-bool NeedsEscape(uint8_t b)
-{
-    return b == 0xF1 || b == 0xF2 || b == 0xF3;
-}
-
-}  // namespace
+using namespace VartekFrame;
 
 bool TSimFrame::BuildReply(int addr, int code, const uint8_t* data, int count)
 {
     Clear();
     packed = false;
-    if (count < 0 || count + 7 > BufSize)
+    if (count < 0 || count + Overhead > BufSize)
         return false;
-    Append(0xF2);
+    Append(ReplyStart);
     Append(static_cast<uint8_t>(addr));
     Append(static_cast<uint8_t>(count & 0xFF));
     Append(static_cast<uint8_t>((count >> 8) & 0xFF));
@@ -31,7 +24,7 @@ bool TSimFrame::BuildReply(int addr, int code, const uint8_t* data, int count)
 
 void TSimFrame::CorruptFcs()
 {
-    if (length >= 7 && !packed)
+    if (length >= Overhead && !packed)
         buffer[length - 1] ^= 0x5A;
 }
 
@@ -54,7 +47,7 @@ int PackedSize(const uint8_t* frame, int count)
 
 bool FrameIntact(const uint8_t* frame, int count)
 {
-    return count >= 7 && count <= TVartekBase::BufSize &&
+    return count >= Overhead && count <= TVartekBase::BufSize &&
            Vartekcrchelper::Fcs16(Vartekcrchelper::FcsInit, frame, count) == Vartekcrchelper::FcsGood;
 }
 
@@ -69,11 +62,11 @@ void TSimFrameReader::Feed(const uint8_t* data, int count, const FrameHandler& o
 {
     for (int i = 0; i < count; ++i) {
         uint8_t b = data[i];
-        if (b == 0xF1 || b == 0xF2) {
+        if (b == RequestStart || b == ReplyStart) {
             // Only a request is collected; a reply on the line ends ours.
             frame.clear();
             escape = false;
-            inFrame = b == 0xF1;
+            inFrame = b == RequestStart;
             if (inFrame)
                 frame.push_back(b);
             continue;
@@ -83,15 +76,16 @@ void TSimFrameReader::Feed(const uint8_t* data, int count, const FrameHandler& o
         if (escape) {
             frame.push_back(static_cast<uint8_t>(~b));
             escape = false;
-        } else if (b == 0xF3) {
+        } else if (b == Escape) {
             escape = true;
             continue;
         } else {
             frame.push_back(b);
         }
-        if (frame.size() < 4)
+        // The data length is known once both of its bytes are in.
+        if (frame.size() < static_cast<size_t>(DataLenAt + 2))
             continue;
-        size_t need = static_cast<size_t>(frame[2] + 256 * frame[3]) + 7;
+        size_t need = static_cast<size_t>(frame[DataLenAt] + 256 * frame[DataLenAt + 1]) + Overhead;
         if (need > static_cast<size_t>(TVartekBase::BufSize)) {
             Reset();
             continue;

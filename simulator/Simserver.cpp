@@ -1,6 +1,7 @@
 #include "Simserver.h"
 
 #include "Simstore.h"
+#include "Vartekrequest.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -601,8 +602,8 @@ void TSimServer::Dispatch(const uint8_t* frame, int count, std::vector<TSimContr
         // The reader hands the frame unstuffed; the capture takes the wire form.
         std::vector<uint8_t> wire;
         for (int i = 0; i < count; ++i) {
-            if (i > 0 && frame[i] >= 0xF1 && frame[i] <= 0xF3) {
-                wire.push_back(0xF3);
+            if (i > 0 && VartekFrame::NeedsEscape(frame[i])) {
+                wire.push_back(VartekFrame::Escape);
                 wire.push_back(static_cast<uint8_t>(~frame[i]));
             } else {
                 wire.push_back(frame[i]);
@@ -612,7 +613,7 @@ void TSimServer::Dispatch(const uint8_t* frame, int count, std::vector<TSimContr
                      static_cast<int>(wire.size()), udp, endpoint, from);
     }
     for (TSimController* c : ctls) {
-        if (c->Addr() != frame[1])
+        if (c->Addr() != frame[VartekFrame::AddrAt])
             continue;
         if (!intact) {
             c->NoteBadFrame();
@@ -637,13 +638,13 @@ int TSimServer::ReadSearch(SearchSocket& s)
             continue;
         TSimFrameReader reader;
         reader.Feed(buf, static_cast<int>(got), [&](const uint8_t* f, int count) {
-            if (!FrameIntact(f, count) || f[4] != 127)
+            if (!FrameIntact(f, count) || f[VartekFrame::CodeAt] != VartekCmd::Search)
                 return;
             for (size_t i = 0; i < udps.size(); ++i) {
                 if (!s.broadcast && udps[i].ip != s.ip)
                     continue;
                 for (TSimController* c : udps[i].ctls) {
-                    if (f[1] != 255 && f[1] != c->Addr())
+                    if (f[VartekFrame::AddrAt] != 255 && f[VartekFrame::AddrAt] != c->Addr())
                         continue;
                     std::vector<uint8_t> answer = c->SearchAnswer();
                     if (answer.empty())

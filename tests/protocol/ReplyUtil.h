@@ -49,16 +49,4 @@ inline void Receive(TVartekReply& r, int code, const std::vector<uint8_t>& data)
     Feed(r, Packed(Frame(code, data)));
 }
 
-// What differs between the configurator's and the automation server's builds.
-template <class R>
-concept DecodesSearch = requires(R& r)
-{
-    &R::AsSearch;
-};
-template <class N>
-concept HasGateway = requires(N& n)
-{
-    n.Gateway;
-};
-
 }  // namespace replytest

@@ -1,5 +1,6 @@
 #include "Testchannel.h"
 #include "Sysutils.h"
+#include "Vartekcapture.h"
 #include "Vartekconv.h"
 #include "Vartekint.h"
 #include "Varteklist.h"
@@ -14,7 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using vtest::ReplyFrame;
 using vtest::TFakeChannel;
@@ -181,7 +185,27 @@ struct FaultCase {
     const char* logSuffix;
     int errors;
     int noAnswers;
+    TVartekCaptureVerdict verdict;
 };
+
+// Direction and verdict of each record of a capture file, in file order.
+std::vector<std::pair<int, TVartekCaptureVerdict>> CapturedVerdicts(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto le32 = [&](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; };
+    std::vector<std::pair<int, TVartekCaptureVerdict>> out;
+    for (size_t at = 0; at + 12 <= b.size();) {
+        uint32_t type = le32(at), len = le32(at + 4);
+        if (len < 12 || at + len > b.size())
+            break;
+        // Enhanced packet block: our record starts 28 bytes in.
+        if (type == 6 && len >= 32)
+            out.emplace_back(b[at + 29], static_cast<TVartekCaptureVerdict>(b[at + 31]));
+        at += len;
+    }
+    return out;
+}
 
 void PrintTo(const FaultCase& c, std::ostream* os)
 {
@@ -198,12 +222,18 @@ TEST_P(PollerFaults, CountedLoggedAndResent)
     fs::create_directories(dir);
     std::ofstream(dir / "vartek.log").close();
     vi.SetLogDir(dir.string());
+    const std::string capturePath = (dir / "frames.pcapng").string();
+    vi.SetCapture(TVartekCapture::Open(capturePath, false));
     vi.SetMaxTick(3);
     Add(1, 6, 1, 1);
     Start();
     Tick();
     Chan().Answer(c.bytes());
     Tick(c.ticks);
+    vi.SetCapture(nullptr);  // the last user closes the file
+    using V = TVartekCaptureVerdict;
+    EXPECT_EQ(CapturedVerdicts(capturePath),
+              (std::vector<std::pair<int, V>>{{0, V::Sent}, {1, c.verdict}, {0, V::Sent}}));
     auto* e = registry.Find(1);
     EXPECT_EQ(e->ErrorCount, c.errors);
     EXPECT_EQ(e->NoAnswerCount, c.noAnswers);
@@ -224,14 +254,14 @@ TEST_P(PollerFaults, CountedLoggedAndResent)
 
 INSTANTIATE_TEST_SUITE_P(Poller, PollerFaults,
                          ::testing::Values(FaultCase{"BadAddress", [] { return ReplyFrame(5, 5, TimeData()); }, 1,
-                                                     "bad address", 1, 0},
+                                                     "bad address", 1, 0, TVartekCaptureVerdict::BadAddress},
                                            FaultCase{"BadCrc",
                                                      [] {
                                                          auto f = ReplyFrame(6, 5, TimeData());
                                                          f.back() ^= 0x01;
                                                          return f;
                                                      },
-                                                     1, "bad CRC", 1, 0},
+                                                     1, "bad CRC", 1, 0, TVartekCaptureVerdict::BadFcs},
                                            FaultCase{"BadDataLen",
                                                      [] {
                                                          auto f = ReplyFrame(6, 5, std::vector<uint8_t>(20, 0));
@@ -239,15 +269,16 @@ INSTANTIATE_TEST_SUITE_P(Poller, PollerFaults,
                                                          f[3] = 0x05;  // claims 1281 data bytes
                                                          return std::vector<uint8_t>(f.begin(), f.begin() + 20);
                                                      },
-                                                     1, "bad data len", 1, 0},
+                                                     1, "bad data len", 1, 0, TVartekCaptureVerdict::BadLength},
                                            FaultCase{"NotComplete",
                                                      [] {
                                                          auto f = ReplyFrame(6, 5, TimeData());
                                                          return std::vector<uint8_t>(f.begin(), f.begin() + 8);
                                                      },
-                                                     4, "not complete on 3 tick", 0, 1},
+                                                     4, "not complete on 3 tick", 0, 1,
+                                                     TVartekCaptureVerdict::Incomplete},
                                            FaultCase{"NotAnswer", [] { return std::vector<uint8_t>{}; }, 3,
-                                                     ">> not answer on 3 tick", 0, 1}),
+                                                     ">> not answer on 3 tick", 0, 1, TVartekCaptureVerdict::NoAnswer}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PollerTest, UnexpectedReplyCountsAsErrorAndDropsRequest)
@@ -415,6 +446,32 @@ TEST_F(PollerTest, DatagramFromAnotherAddressTextIgnored)
     Chan().Answer(ReplyFrame(1, 5, TimeData()), "127.0.0.1");
     Tick();
     EXPECT_EQ(events, (std::vector<std::string>{"comm 1 1", "time 1 0"}));
+}
+
+TEST_F(PollerTest, RawDatagramNotificationOnlyWhenAsked)
+{
+    // The configurator watches each datagram of the current controller; the
+    // automation server sets no handler and gets the same decoding.
+    Add(1, 1, 2, 2048, "127.0.0.1");
+    int seen = 0;
+    vi.Events.OnDataReceived = [&](TVartekPoller* sender) {
+        EXPECT_EQ(sender, vi.GetPoller(0));
+        ++seen;
+        throw Exception("dropped");
+    };
+    Start();
+    Tick();
+    Chan().Answer(ReplyFrame(1, 5, TimeData()), "127.0.0.2");
+    Chan().Answer(ReplyFrame(1, 5, TimeData()), "127.0.0.1");
+    Tick();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"comm 1 1", "time 1 0"}));
+
+    vi.Events.OnDataReceived = nullptr;
+    Chan().Answer(ReplyFrame(1, 1, StateData()), "127.0.0.1");
+    Tick();
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(Has("state 1 4660 io 0"));
 }
 
 TEST_F(PollerTest, ReactivationResetsEveryController)

@@ -137,6 +137,20 @@ TEST(ListItem, CommandTurnFallsBackToStatusQueue)
     EXPECT_FALSE(e.Alternate);
 }
 
+TEST(ListItem, AutoPollIsOnUntilTheHostTurnsItOff)
+{
+    // The automation server never touches it: a new entry reads the clock,
+    // then polls.
+    TVartekListItem e(1, 1, 1, 1, "");
+    EXPECT_TRUE(e.AutoPoll);
+    e.Reset();
+    EXPECT_EQ(Turns(e, 2), (std::vector<int>{8, 0}));
+    e.AutoPoll = false;
+    EXPECT_EQ(Turns(e, 1), std::vector<int>{-100});
+    e.AutoPoll = true;
+    EXPECT_EQ(Turns(e, 1), std::vector<int>{0});
+}
+
 TEST(ListItem, WithoutAutoPollOnlyCommandsLeave)
 {
     TVartekListItem e(1, 1, 1, 1, "");

@@ -14,9 +14,6 @@
 
 using namespace replytest;
 
-static_assert(DecodesSearch<TVartekReply>);
-static_assert(HasGateway<TVartekNetData>);
-
 namespace {
 
 std::vector<uint8_t> Repeat(const std::vector<uint8_t>& unit, int times)
@@ -623,21 +620,39 @@ TEST(ReplyErrors, TimeThatDoesNotExistGivesZero)
 
 TEST(ReplyErrors, ShortNetworkReplyKeepsWhatWasRead)
 {
-    TVartekReply r;
-    Receive(r, VartekReplyCode::NetCfg, Hex("0A 00 00 05 FF FF 00 00 5B"));
-    TVartekNetData n;
-    n.IPAddr = "old";
-    n.IPPort = 777;
-    n.Reserved = 9;
-    n.Flags = 4;
-    n.Gateway = "1.2.3.4";
-    ASSERT_TRUE(r.AsNetCfg(n));
-    EXPECT_EQ(n.IPAddr, "10.0.0.5");
-    EXPECT_EQ(n.SubNet, "255.255.0.0");
-    EXPECT_EQ(n.IPPort, 777);
-    EXPECT_EQ(n.Reserved, 9);
-    EXPECT_EQ(n.Flags, 4);
-    EXPECT_EQ(n.Gateway, "1.2.3.4");
+    // Cut inside the mask, inside the port, before the flags, inside the
+    // gateway. Once the flags are read the gateway is set: none when cut.
+    struct Cut {
+        const char* data;
+        const char* ip;
+        const char* mask;
+        int port, reserved, flags;
+        const char* gateway;
+    };
+    const Cut cuts[] = {
+        {"0A 00 00 05 FF FF", "10.0.0.5", "keep", 777, 9, 4, "1.2.3.4"},
+        {"0A 00 00 05 FF FF 00 00 5B", "10.0.0.5", "255.255.0.0", 777, 9, 4, "1.2.3.4"},
+        {"0A 00 00 05 FF FF 00 00 5B 5A 07", "10.0.0.5", "255.255.0.0", 23131, 7, 4, "1.2.3.4"},
+        {"0A 00 00 05 FF FF 00 00 5B 5A 07 01 0A 00", "10.0.0.5", "255.255.0.0", 23131, 7, 1, "0.0.0.0"},
+    };
+    for (const Cut& c : cuts) {
+        TVartekReply r;
+        Receive(r, VartekReplyCode::NetCfg, Hex(c.data));
+        TVartekNetData n;
+        n.IPAddr = "old";
+        n.SubNet = "keep";
+        n.IPPort = 777;
+        n.Reserved = 9;
+        n.Flags = 4;
+        n.Gateway = "1.2.3.4";
+        ASSERT_TRUE(r.AsNetCfg(n)) << c.data;
+        EXPECT_EQ(n.IPAddr, c.ip) << c.data;
+        EXPECT_EQ(n.SubNet, c.mask) << c.data;
+        EXPECT_EQ(n.IPPort, c.port) << c.data;
+        EXPECT_EQ(n.Reserved, c.reserved) << c.data;
+        EXPECT_EQ(n.Flags, c.flags) << c.data;
+        EXPECT_EQ(n.Gateway, c.gateway) << c.data;
+    }
 }
 
 struct FailCase {

@@ -2,9 +2,9 @@
 
 #include "ui_Fvartekedit.h"
 
+#include "Addrtext.h"
 #include "Sysutils.h"
 #include "Umessagebox.h"
-#include "Vartekconv.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Fnetcfg.h"
 
+#include "Addrtext.h"
 #include "Dmappdata.h"
-#include "Vartekconv.h"
 #include "ui_Fnetcfg.h"
 
 #include <QCheckBox>
