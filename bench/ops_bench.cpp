@@ -116,7 +116,10 @@ struct TBench {
     {
         Setup(op.Conn(), replyPaced);
         int done = -1;
-        QObject::connect(&op, &TVartekOperation::Finished, [&](const TOpResult& end) { const bool ok = end.IsOk(); done = ok ? 1 : 0; });
+        QObject::connect(&op, &TVartekOperation::Finished, [&](const TOpResult& end) {
+            const bool ok = end.IsOk();
+            done = ok ? 1 : 0;
+        });
         Sim.Command(std::string("resetcounts ") + Name);
         QElapsedTimer t;
         t.start();
@@ -162,7 +165,7 @@ struct TBench {
         op.Start();
         Loop([&] { return fetched; });
         TResult r{t.nsecsElapsed() / 1e9, Sim.Requests(Name), op.Events().RecordCount() == expected};
-        op.Stop();
+        op.Cancel();
         return r;
     }
 
@@ -170,9 +173,8 @@ struct TBench {
     // and the controller's silence after it are left out).
     TResult Firmware(bool replyPaced, const QString& path)
     {
-        TVartekUpgradeOp op(Rec, BasePort, TimerMs);
-        op.SetLocalAddress("127.0.0.1");
-        op.Conn().SetReplyPaced(replyPaced);
+        TVartekUpgradeOp op(Rec);
+        Setup(op.Conn(), replyPaced);
         op.Start();
         if (!Loop([&] { return op.CurrentState() == TVartekUpgradeOp::Connected; }, 10000) || !op.LoadImage(path))
             return {};
@@ -184,7 +186,7 @@ struct TBench {
             return op.CurrentState() != TVartekUpgradeOp::Loading && op.CurrentState() != TVartekUpgradeOp::Verifying;
         });
         TResult r{t.nsecsElapsed() / 1e9, Sim.Requests(Name), op.CurrentState() == TVartekUpgradeOp::Restarting};
-        op.Close();
+        op.Cancel();
         return r;
     }
 };
