@@ -56,16 +56,11 @@ TVartekInfoOp::TVartekInfoOp(const TVartekRec& rec, const TLinkSettings& link, Q
 void TVartekInfoOp::Begin()
 {
     SetStatus(TextConnecting);
-    for (int code : {VartekCmd::GetVersion, VartekCmd::GetNetCfg}) {
-        auto r = NewRequest();
-        if (!r)
-            return;
-        if (code == VartekCmd::GetVersion)
-            r->GetVersion();
-        else
-            r->GetNetCfg();
+    // State and clock come from the entry's own polling.
+    if (auto r = NewRequest(); r && r->GetVersion())
         Queue(std::move(r));
-    }
+    if (auto r = NewRequest(); r && r->GetNetCfg())
+        Queue(std::move(r));
 }
 
 void TVartekInfoOp::CheckComplete()

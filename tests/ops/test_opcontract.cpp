@@ -35,17 +35,25 @@ TEST(OpContract, LinkLossEndsAStoppingOperationAsNoLinkOrLinkLost)
     }
 }
 
+namespace {
+// The status operation run to its end against the harness's controller.
+void RunInfo(TOpsHarness& h, TVartekInfoOp& op, TOpRecorder& rec)
+{
+    h.Prepare(op.Conn());
+    ASSERT_TRUE(op.Start());
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return rec.End.has_value(); }, 100));
+}
+}  // namespace
+
 TEST(OpContract, StatusOperationReadsVersionClockStateAndNetwork)
 {
     TOpsHarness h;
     h.StartUdp("127.0.0.5");
     h.server.Command("setclock sim 2030-04-05T06:07:08");
     TVartekInfoOp op(h.UdpRec());
-    h.Prepare(op.Conn());
     TOpRecorder rec(op);
-    ASSERT_TRUE(op.Start());
-    ASSERT_TRUE(h.RunUntil(
-        op.Conn(), [&] { return rec.End.has_value(); }, 100));
+    RunInfo(h, op, rec);
     ASSERT_EQ(rec.End->Kind, TOpResult::Ok);
     const TControllerInfo& info = op.Info();
     EXPECT_GE(info.Version, 0);
@@ -61,22 +69,16 @@ TEST(OpContract, StatusOperationOfTheOlderKindHasNoVersionAndAWrongCodeIsRefused
         TOpsHarness h;
         h.Start(TransferSpec(10, true));
         TVartekInfoOp op(h.UdpRec());
-        h.Prepare(op.Conn());
         TOpRecorder rec(op);
-        ASSERT_TRUE(op.Start());
-        ASSERT_TRUE(h.RunUntil(
-            op.Conn(), [&] { return rec.End.has_value(); }, 100));
+        RunInfo(h, op, rec);
         EXPECT_EQ(rec.End->Kind, TOpResult::Ok);
         EXPECT_EQ(op.Info().Version, -1);
     }
     TOpsHarness h;
     h.StartUdp("127.0.0.1", "1234");
     TVartekInfoOp op(h.UdpRec(1, "9999"));
-    h.Prepare(op.Conn());
     TOpRecorder rec(op);
-    ASSERT_TRUE(op.Start());
-    ASSERT_TRUE(h.RunUntil(
-        op.Conn(), [&] { return rec.End.has_value(); }, 100));
+    RunInfo(h, op, rec);
     EXPECT_EQ(rec.End->Kind, TOpResult::ControllerError);
     EXPECT_EQ(rec.End->Code, 2);
     EXPECT_TRUE(op.Answered());
