@@ -292,5 +292,20 @@ int main(int argc, char** argv)
     }
     std::printf("\nexchanges: requests the simulator received (each answered once); bound: exchanges x round "
                 "trip; x bound: wall / bound; speedup: timer-paced wall / reply-paced wall\n");
+    if (wanted("download")) {
+        // The worst case of a card waiting for an access decision: every poll
+        // is answered by its access request, and none may call the next.
+        sim.Command(std::string("card ") + Name + " 1 1234567");
+        TResult r = bench.Download(true, nullptr);
+        const std::string json = sim.Command(std::string("counts ") + Name);
+        long polls = 0;
+        if (size_t at = json.find("\"0\":"); at != std::string::npos)
+            polls = std::atol(json.c_str() + at + 4);
+        const long data = r.Exchanges - polls;
+        std::printf("\ncard waiting, reply-paced download of %d cells: %s in %.3f s, %ld requests for %ld data "
+                    "replies: %.2f requests per data reply (at most 2)\n",
+                    sizes.Cells, r.Ok ? "complete" : "FAILED", r.Seconds, r.Exchanges, data,
+                    data > 0 ? double(r.Exchanges) / double(data) : 0.0);
+    }
     return 0;
 }

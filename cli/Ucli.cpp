@@ -161,6 +161,7 @@ TLinkSettings TCli::LinkSettings()
     IntValue("local-port", 1, 65535, link.BasePort);
     IntValue("tick", 1, 1100, link.Period);
     link.ReplyPaced = link.ReplyPaced && !Has("timer-paced");
+    link.SilenceLimitMs = TimeoutMs;
     if (Values.contains("capture")) {
         // Over the configurator's capture; a file that cannot be written is
         // reported once and the command goes on.
@@ -198,7 +199,14 @@ int TCli::RunOperation(TVartekOperation& op)
                      [this](const TOpResult& result) { Finish(ExitCode(result)); });
     if (!op.IsFinished() && !op.Running())
         op.Start();
+    // An operation that waits for a lost link ends itself after --timeout of
+    // silence, with its own account of what was done; this limit is only
+    // the net under it.
+    const int limit = TimeoutMs;
+    if (op.SurvivesLinkLoss())
+        TimeoutMs = limit * 2 + 5000;
     const int code = op.IsFinished() ? ExitCode(op.Result()) : Wait();
+    TimeoutMs = limit;
     // Ended by the command or out of time: nothing further goes to the
     // controller, but what the operation puts back on cancel.
     if (!op.IsFinished()) {

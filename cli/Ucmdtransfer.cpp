@@ -8,6 +8,33 @@
 #include "Uvartekuploadop.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+// Each element that read back different: on standard output one line each
+// (section, index, written, read), or one JSON object.
+void PrintDifferences(TCli& cli, const TOpResult& result)
+{
+    if (cli.Json) {
+        QJsonArray list;
+        for (const TOpResult::TDifference& d : result.Differences)
+            list.append(QJsonObject{
+                {"section", d.Section}, {"index", d.Index}, {"written", d.Written}, {"read", d.Read}});
+        cli.PrintJson(QJsonObject{{"result", TOpResult::KindName(result.Kind)},
+                                  {"mismatches", result.Mismatches},
+                                  {"differences", list}});
+        return;
+    }
+    for (const TOpResult::TDifference& d : result.Differences)
+        cli.Out(QStringLiteral("%1 %2: written %3; read %4").arg(d.Section).arg(d.Index).arg(d.Written, d.Read));
+    const int more = result.Mismatches - static_cast<int>(result.Differences.size());
+    if (more > 0)
+        cli.Out(QStringLiteral("... and %1 more").arg(more));
+}
+
+}  // namespace
 
 int CmdDownload(TCli& cli)
 {
@@ -17,8 +44,9 @@ int CmdDownload(TCli& cli)
     if (!cli.ResolveController(rec))
         return CliExit::BadInput;
     TAppData& data = cli.Data();
+    // A lost link is waited for (what was outstanding goes again) until
+    // the controller has been silent for --timeout.
     TVartekDownloadOp op(rec, cli.LinkSettings());
-    op.SetStopOnLinkLoss(true);
     if (int code = cli.RunOperation(op); code != CliExit::Ok)
         return code;
     // As the main window does with a configuration read from a controller.
@@ -51,7 +79,6 @@ int CmdUpload(TCli& cli)
     if (!data.LoadFromFile(cli.Args[0]))
         return CliExit::BadInput;
     TVartekUploadOp op(rec, cli.LinkSettings());
-    op.SetStopOnLinkLoss(true);
     try {
         data.TablesToConfig(op.Image());
     } catch (const std::exception& e) {
@@ -71,6 +98,8 @@ int CmdUpload(TCli& cli)
         cli.Out(op.Result().Text);
         return CliExit::Ok;
     }
+    if (op.Result().Kind == TOpResult::VerifyMismatch)
+        PrintDifferences(cli, op.Result());
     if (code != CliExit::Ok)
         return code;
     cli.Out(op.Result().Text);

@@ -276,6 +276,9 @@ bool TVartekPoller::Tick(bool counted)
     if (!entry)
         return false;
     if (!entry->Current()) {
+        // A step run by arriving data leaves a poll of our own to the timer.
+        if (!counted && OwnPollNext(entry))
+            return false;
         TickCount = 0;
         Reply.Clear();
         entry->NextRequest();
@@ -295,8 +298,13 @@ bool TVartekPoller::Tick(bool counted)
         return false;  // still transmitting; not counted
     if (n > 0) {
         TickCount = 0;
+        // Replies to our own polls pace nothing: a controller answering each
+        // poll with something that moves no transfer (an access request
+        // waiting for a decision) would otherwise be polled at wire speed.
+        // A clock reading of our own stands in for a poll: the poll follows.
+        const bool answeredOwnPoll = entry->CurrentIsOwnPoll && entry->Current()->GetCode() == VartekCmd::Poll;
         if (JudgeReply(entry))
-            NextController();
+            NextController(!counted && answeredOwnPoll);
         return true;
     }
     if (!counted || ++TickCount < MaxTick)
@@ -390,7 +398,12 @@ void TVartekPoller::TimeOut(TVartekListItem* entry)
     NoAnswer(entry);
 }
 
-void TVartekPoller::NextController()
+bool TVartekPoller::OwnPollNext(const TVartekListItem* entry)
+{
+    return entry->AutoPoll && entry->StatusQueue.IsEmpty() && entry->CommandQueue.IsEmpty();
+}
+
+void TVartekPoller::NextController(bool pollWaits)
 {
     TickCount = 0;
     Reply.Clear();
@@ -402,6 +415,12 @@ void TVartekPoller::NextController()
         entry->NextRequest();
     if (!entry->Current())
         return;
+    // With a request queued behind it, the poll goes: what is queued follows.
+    if (pollWaits && entry->CurrentIsOwnPoll && OwnPollNext(entry)) {
+        // The next timer tick builds it again and sends it.
+        entry->SetCurrent(nullptr);
+        return;
+    }
     Send(entry);
 }
 

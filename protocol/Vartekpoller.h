@@ -109,7 +109,11 @@ private:
     bool JudgeReply(TVartekListItem* entry);
     void MarkOnline(TVartekListItem* entry);
     void TimeOut(TVartekListItem* entry);
-    void NextController();
+    // Moves to the next controller and sends its request; when pollWaits,
+    // a poll of the entry's own is left for the next timer tick.
+    void NextController(bool pollWaits = false);
+    // The entry's next request would be a poll of its own.
+    static bool OwnPollNext(const TVartekListItem* entry);
     void Process(TVartekListItem* entry);
     void Dispatch(TVartekListItem* entry, TVartekRequest* request);
     void Error(TVartekListItem* entry);

@@ -22,6 +22,10 @@ struct TLinkSettings {
     // Bulk phases paced by the controller's replies instead of the timer.
     bool ReplyPaced = true;
     int ReplyWaitTicks = DefaultReplyWait;
+    // An operation that survives a lost link gives up once the controller
+    // has been silent this long (ms); 0: it waits until cancelled.
+    static constexpr int DefaultSilenceLimit = 60000;
+    int SilenceLimitMs = DefaultSilenceLimit;
     // Where the protocol log goes; empty: no log.
     std::string LogDir;
     // Address the local sockets are bound to (tests bind to loopback).

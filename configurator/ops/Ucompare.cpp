@@ -3,6 +3,8 @@
 #include "Ucp1251.h"
 #include "Vartekconv.h"
 
+#include <QStringList>
+
 #include <exception>
 
 TVrkCellRec VrkCell(int cellNum, const TVartekCellData& d)
@@ -205,4 +207,119 @@ bool SameNet(const TVrkNetRec& image, const TVartekNetData& echo, bool withGatew
     if (withGateway && VrkNormalIp(image.Gateway) != QString::fromStdString(echo.Gateway))
         return false;
     return image.UdpPort == echo.IPPort && image.NetFlags == echo.Flags;
+}
+
+namespace {
+
+QString DateText(TDateTime value)
+{
+    int y = 0, m = 0, d = 0;
+    try {
+        DecodeDate(value, y, m, d);
+    } catch (const std::exception&) {
+        return QStringLiteral("?");
+    }
+    return QString::asprintf("%02d.%02d.%04d", d, m, y);
+}
+
+template <class Bytes>
+QString ByteList(const Bytes& bytes)
+{
+    QStringList parts;
+    for (auto b : bytes)
+        parts << QString::number(b);
+    return parts.join(',');
+}
+
+}  // namespace
+
+QString VrkRecordText(const TVrkCellRec& r)
+{
+    return QStringLiteral("flags=%1 card=%2 from=%3 to=%4 pin=%5 tz=%6 limit=%7")
+        .arg(r.Flags)
+        .arg(r.CardNum)
+        .arg(DateText(r.Activate), DateText(r.Deactivate))
+        .arg(r.Pin)
+        .arg(ByteList(r.Tzr))
+        .arg(r.UseLimit);
+}
+
+QString VrkRecordText(const TVrkHolidayRec& r)
+{
+    return QStringLiteral("flags=%1 date=%2").arg(r.Flags).arg(DateText(r.Date));
+}
+
+QString VrkRecordText(const TVrkTzRec& r)
+{
+    QStringList parts;
+    for (const TVrkInterval& i : r.Intervals)
+        parts << ByteList(i);
+    return QStringLiteral("intervals=") + parts.join('/');
+}
+
+QString VrkRecordText(const TVrkLinkRec& r)
+{
+    return QStringLiteral("event=%1 source=%2 action=%3 device=%4 data=%5 filter=%6")
+        .arg(r.EvCode)
+        .arg(r.EvSource)
+        .arg(r.Action)
+        .arg(r.Device)
+        .arg(r.Data)
+        .arg(r.Filter);
+}
+
+QString VrkRecordText(const TVrkRdrRec& r)
+{
+    return QStringLiteral("type=%1 program=%2 valid=%3 flags=%4 hold=%5 lock=%6 delay=%7 entry=%8 exit=%9")
+        .arg(r.Type)
+        .arg(r.Program)
+        .arg(r.Valid)
+        .arg(r.Flags)
+        .arg(r.HoldTimeout)
+        .arg(r.LockTime)
+        .arg(r.LockDelay)
+        .arg(r.EntryArea)
+        .arg(r.ExitArea);
+}
+
+QString VrkRecordText(const TVrkCfgRec& r)
+{
+    return QStringLiteral("facility=%1 pin-digits=%2 duress=%3 readers=%4 buttons=%5 inputs=%6 broadcast=%7 "
+                          "fc-bits=%8+%9 card-bits=%10+%11 cards=%12 events=%13")
+        .arg(r.Facility)
+        .arg(r.PinDigits)
+        .arg(r.DuressOffset)
+        .arg(r.ReaderPresence)
+        .arg(r.InputsButtons)
+        .arg(r.InputTypes)
+        .arg(r.BroadcastCount)
+        .arg(r.FacilityFirstBit)
+        .arg(r.FacilityBitCount)
+        .arg(r.CardFirstBit)
+        .arg(r.CardBitCount)
+        .arg(r.TotalCards)
+        .arg(r.TotalEvents);
+}
+
+QString VrkRecordText(const TVrkNetRec& r)
+{
+    return QStringLiteral("ip=%1 mask=%2 port=%3 address=%4 flags=%5 gateway=%6")
+        .arg(r.IpAddr, r.SubnetMask)
+        .arg(r.UdpPort)
+        .arg(r.SerialAddr)
+        .arg(r.NetFlags)
+        .arg(r.Gateway);
+}
+
+QString VrkRecordText(const TVrkAuthRec& r)
+{
+    return QStringLiteral("level=%1 code=%2").arg(r.Level).arg(r.Code.isEmpty() ? QStringLiteral("-") : QStringLiteral("***"));
+}
+
+QString VrkRecordText(const TVrkIpRec& r)
+{
+    QStringList parts;
+    for (const QString& a : r.Addr)
+        parts << (a.isEmpty() ? QStringLiteral("-") : a);
+    return parts.join(' ');
 }

@@ -38,3 +38,16 @@ bool SameIpList(const TVrkIpRec& image, const TVartekIpList& echo);
 // withGateway: the controller keeps a gateway (new network format); one that
 // does not cannot give it back, so it is not compared then.
 bool SameNet(const TVrkNetRec& image, const TVartekNetData& echo, bool withGateway);
+
+// An image element as text for a report of what read back different: its
+// fields, name=value, separated by spaces. Authorization codes are never
+// shown.
+QString VrkRecordText(const TVrkCellRec& r);
+QString VrkRecordText(const TVrkHolidayRec& r);
+QString VrkRecordText(const TVrkTzRec& r);
+QString VrkRecordText(const TVrkLinkRec& r);
+QString VrkRecordText(const TVrkRdrRec& r);
+QString VrkRecordText(const TVrkCfgRec& r);
+QString VrkRecordText(const TVrkNetRec& r);
+QString VrkRecordText(const TVrkAuthRec& r);
+QString VrkRecordText(const TVrkIpRec& r);

@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 // Kind of an operator message (the icon of its message box).
@@ -22,8 +23,15 @@ struct TOpResult {
     };
     // One element that read back different.
     struct TDifference {
+        TDifference() = default;
+        TDifference(QString section, int index, QString written = QString(), QString read = QString())
+            : Section(std::move(section)), Index(index), Written(std::move(written)), Read(std::move(read))
+        {}
         QString Section;  // "cells", "readers", "firmware", ...
         int Index = 0;    // cell number, slot, block
+        // What was written and what was read back, as text (empty: unknown).
+        QString Written;
+        QString Read;
         bool operator==(const TDifference&) const = default;
     };
     // The first differences kept; Mismatches counts them all.

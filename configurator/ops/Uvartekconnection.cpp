@@ -3,6 +3,7 @@
 #include "Uctlvocab.h"
 #include "Vartekcapture.h"
 #include "Varteklistitem.h"
+#include "Vartekreply.h"
 #include "Vartekrequest.h"
 #include "Xcommport.h"
 
@@ -62,6 +63,10 @@ bool TVartekConnection::Open()
         probe.Close();
     }
     FList.Clear();
+    FOutstanding.clear();
+    FRequeueDue = false;
+    FSilentTicks = 0;
+    FWaiting = {};
     if (!FList.Add(std::move(item))) {
         FError = QStringLiteral("Controller list refused the entry.");
         return false;
@@ -143,6 +148,10 @@ void TVartekConnection::Tick()
         // A failing tick must not stop the dialog's polling.
     }
     ++FTicks;
+    ++FSilentTicks;
+    // Still inside the step: an end decided here is delivered after it.
+    if (FOpen && OnTimerTick)
+        OnTimerTick();
     FInTick = false;
     Leave();
     if (wasRunning && FOpen)
@@ -254,7 +263,61 @@ bool TVartekConnection::AddRequest(TVartekRequest* request)
     std::unique_ptr<TVartekRequest> owned(request);
     if (!FOpen || !owned)
         return false;
-    return FInt.AddRequest(FRec.Id, std::move(owned));
+    std::unique_ptr<TVartekRequest> copy;
+    if (FRequeue) {
+        copy = std::make_unique<TVartekRequest>(*owned);
+        copy->next = nullptr;
+    }
+    const TVartekRequest* queued = owned.get();
+    if (!FInt.AddRequest(FRec.Id, std::move(owned)))
+        return false;
+    if (copy)
+        FOutstanding.push_back({queued, std::move(copy)});
+    return true;
+}
+
+void TVartekConnection::NoteReply(TVartekReply* reply)
+{
+    FSilentTicks = 0;
+    TVartekListItem* item = Item();
+    if (!reply || !item)
+        return;
+    // The newest of equal addresses: an older one is a request dropped
+    // unanswered whose memory was reused.
+    const TVartekRequest* current = item->Current();
+    for (auto it = FOutstanding.rbegin(); it != FOutstanding.rend(); ++it)
+        if (it->Queued == current) {
+            FOutstanding.erase(std::next(it).base());
+            break;
+        }
+    const int code = reply->GetCode();
+    if (code == VartekReplyCode::State) {
+        FWaiting = {};
+    } else if (code == VartekReplyCode::AccessAck) {
+        TVartekAccessAck ack;
+        if (reply->AsAccessAck(ack)) {
+            if (FWaiting.Replies == 0 || ack.CardNum != FWaiting.CardNum || ack.RdrNum != FWaiting.RdrNum)
+                FWaiting = {ack.CardNum, ack.RdrNum, 0};
+            ++FWaiting.Replies;
+        }
+    } else {
+        return;
+    }
+    if (OnPollAnswered)
+        OnPollAnswered();
+}
+
+void TVartekConnection::RequeueOutstanding()
+{
+    // The entry's queues were emptied with the link: every pointer kept is
+    // stale, the copies are what was never answered.
+    std::vector<TOutstanding> left;
+    left.swap(FOutstanding);
+    for (auto& o : left) {
+        auto copy = std::make_unique<TVartekRequest>(*o.Copy);
+        copy->next = nullptr;
+        AddRequest(std::move(copy));
+    }
 }
 
 std::unique_ptr<TVartekRequest> TVartekConnection::NewRequest() const
@@ -306,15 +369,27 @@ void TVartekConnection::InstallFilters()
     ev.OnComm = [this](TVartekPoller* sender, int id, int online) {
         if (id != FRec.Id)
             return;
-        if (online == 0)
+        if (online == 0) {
             SetBulk(false);
+            FWaiting = {};
+            FRequeueDue = FRequeue;
+        } else {
+            FSilentTicks = 0;
+            if (FRequeueDue) {
+                FRequeueDue = false;
+                RequeueOutstanding();
+            }
+        }
         if (Events.OnComm)
             Events.OnComm(sender, id, online);
         emit LinkChanged(online != 0);
     };
     // OnReply's flag is passed by reference.
     ev.OnReply = [this](TVartekPoller* sender, int id, TVartekReply* reply, bool& processed) {
-        if (FOpen && id == FRec.Id && Events.OnReply)
+        if (!FOpen || id != FRec.Id)
+            return;
+        NoteReply(reply);
+        if (Events.OnReply)
             Events.OnReply(sender, id, reply, processed);
     };
     ev.OnDataReceived = [this](TVartekPoller* sender) {

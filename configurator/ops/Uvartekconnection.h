@@ -20,6 +20,7 @@
 
 class QSocketNotifier;
 class TVartekListItem;
+class TVartekReply;
 class TVartekRequest;
 
 class TVartekConnection : public QObject {
@@ -92,6 +93,29 @@ public:
     // A request addressed to this controller (bus address, authorization).
     std::unique_ptr<TVartekRequest> NewRequest() const;
 
+    // Keeps a copy of every request queued until its reply has come: when
+    // the link is lost (the entry's queues are emptied) and comes back,
+    // what was outstanding is queued again, in its order. Off by default.
+    void SetRequeue(bool on) { FRequeue = on; }
+    bool Requeue() const { return FRequeue; }
+    // Requests queued and not answered yet (while requeueing).
+    int Outstanding() const { return static_cast<int>(FOutstanding.size()); }
+    // Timer ticks since the controller's last reply.
+    int SilentTicks() const { return FSilentTicks; }
+    // A card waits at a reader for the host's decision: the controller
+    // answers polls with its access request instead of its state.
+    struct TWaitingCard {
+        uint32_t CardNum = 0;
+        int RdrNum = 0;  // 0..3
+        // Polls answered so in a row.
+        int Replies = 0;
+    };
+    const TWaitingCard* WaitingCard() const { return FWaiting.Replies > 0 ? &FWaiting : nullptr; }
+    // Called inside the step: a poll was answered (state or access
+    // request), and every timer tick (with the silent ticks).
+    std::function<void()> OnPollAnswered;
+    std::function<void()> OnTimerTick;
+
     const TVartekRec& Rec() const { return FRec; }
     int Id() const { return FRec.Id; }
     // Null until Open.
@@ -119,6 +143,9 @@ private:
     void Release();
     // Last thing of a step: the calls AfterStep left (this may be gone after).
     void RunDeferred();
+    // A reply to a request of this controller, before it is dispatched.
+    void NoteReply(TVartekReply* reply);
+    void RequeueOutstanding();
 
     TVartekRec FRec;
     TVartekList FList;
@@ -139,4 +166,13 @@ private:
     std::vector<int> FWatched;
     QString FError;
     std::vector<std::function<void()>> FDeferred;
+    struct TOutstanding {
+        const TVartekRequest* Queued;  // the entry's request; gone once answered
+        std::unique_ptr<TVartekRequest> Copy;
+    };
+    bool FRequeue = false;
+    bool FRequeueDue = false;
+    std::vector<TOutstanding> FOutstanding;
+    int FSilentTicks = 0;
+    TWaitingCard FWaiting;
 };

@@ -139,14 +139,23 @@ void TVartekDownloadOp::InstallHandlers()
         if (State() == Reading && FCellsReceived < FImage->CellCount)
             FMoreCells = true;
     };
-    ev.OnState = [this](TVartekPoller*, int, TVartekState) {
-        if (State() != Reading || !FMoreCells)
-            return;
-        FMoreCells = false;
-        auto r = Conn().NewRequest();
-        r->GetCells(FCellsReceived + 1, 0);
-        Queue(std::move(r));
-    };
+}
+
+void TVartekDownloadOp::PollAnswered()
+{
+    // One batch after each answered poll; an access request waiting for a
+    // decision answers it as well as the state.
+    if (State() != Reading || !FMoreCells)
+        return;
+    FMoreCells = false;
+    auto r = Conn().NewRequest();
+    r->GetCells(FCellsReceived + 1, 0);
+    Queue(std::move(r));
+}
+
+QString TVartekDownloadOp::SilenceText() const
+{
+    return TextNoLink + QStringLiteral(" Конфигурация получена не полностью.");
 }
 
 void TVartekDownloadOp::StartReading(bool extended)

@@ -34,6 +34,9 @@ public:
 protected:
     void Begin() override;
     bool BulkState(int state) const override { return state == Reading; }
+    bool Recovers() const override { return true; }
+    QString SilenceText() const override;
+    void PollAnswered() override;
 
 private:
     void InstallHandlers();

@@ -71,6 +71,20 @@ void TVartekEventsOp::OnState(const TVartekState& state)
     SetState(Fetching);
 }
 
+void TVartekEventsOp::PollAnswered()
+{
+    // The journal's range comes with the state only: while a card waits,
+    // say which; read once, give up.
+    if (State() != AskingStatus || !Conn().WaitingCard())
+        return;
+    if (FOnce && CardKeepsWaiting()) {
+        Finish(TOpResult::Refused(-1, WaitingCardText()));
+        return;
+    }
+    if (StatusText() != WaitingCardText())
+        SetStatus(WaitingCardText());
+}
+
 void TVartekEventsOp::OnEvent(const TVartekEvent& event)
 {
     if (State() != Fetching)

@@ -49,6 +49,7 @@ protected:
     void Begin() override;
     bool BulkState(int state) const override { return state == Fetching; }
     int IdleState() const override { return Idle; }
+    void PollAnswered() override;
 
 private:
     void OnComm(int online);

@@ -68,3 +68,10 @@ void TVartekInfoOp::CheckComplete()
     if (FState && FTime && FVersion && FNet)
         Finish(TOpResult::Success());
 }
+
+void TVartekInfoOp::PollAnswered()
+{
+    // Without the state there is no status to report.
+    if (!FState && CardKeepsWaiting())
+        Finish(TOpResult::Refused(-1, WaitingCardText()));
+}

@@ -33,6 +33,7 @@ public:
 
 protected:
     void Begin() override;
+    void PollAnswered() override;
 
 private:
     void CheckComplete();

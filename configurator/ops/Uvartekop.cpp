@@ -40,12 +40,55 @@ TVartekOperation::TVartekOperation(const TVartekRec& rec, const TLinkSettings& l
         FSent.push_back(std::move(sent));
         RequestSent(code);
     };
-    connect(&FConn, &TVartekConnection::LinkChanged, this, [this](bool online) {
-        if (online)
-            FAnswered = true;
-        else if (FStopOnLinkLoss && LinkLossEnds())
+    connect(&FConn, &TVartekConnection::LinkChanged, this, &TVartekOperation::LinkChanged);
+    FConn.OnPollAnswered = [this] {
+        if (!FEnding)
+            PollAnswered();
+    };
+    FConn.OnTimerTick = [this] { CheckSilence(); };
+}
+
+void TVartekOperation::LinkChanged(bool online)
+{
+    if (!online) {
+        FLost = true;
+        if (FStopOnLinkLoss && LinkLossEnds())
             Finish(TOpResult::Failure(FAnswered ? TOpResult::LinkLost : TOpResult::NoLink, TextNoLink));
-    });
+        return;
+    }
+    FAnswered = true;
+    if (!FLost)
+        return;
+    FLost = false;
+    if (FEnding || !Recovers())
+        return;
+    UpdateBulk();
+    if (!FPhaseStatus.isEmpty() && FStatus == TextNoLink)
+        SetStatus(TextLinkBack + FPhaseStatus);
+}
+
+void TVartekOperation::CheckSilence()
+{
+    const int limit = FConn.Link().SilenceLimitMs;
+    if (FEnding || !Recovers() || limit <= 0 || FConn.SilentTicks() < TicksFor(limit))
+        return;
+    Finish(TOpResult::Failure(FAnswered ? TOpResult::LinkLost : TOpResult::NoLink, SilenceText()));
+}
+
+bool TVartekOperation::CardKeepsWaiting() const
+{
+    const TVartekConnection::TWaitingCard* card = FConn.WaitingCard();
+    return card && card->Replies >= WaitingCardPolls;
+}
+
+QString TVartekOperation::WaitingCardText() const
+{
+    const TVartekConnection::TWaitingCard* card = FConn.WaitingCard();
+    if (!card)
+        return QString();
+    return QStringLiteral("Карта %1 ждёт решения о доступе на считывателе %2: контроллер не сообщает своего состояния.")
+        .arg(card->CardNum)
+        .arg(card->RdrNum + 1);
 }
 
 TVartekOperation::~TVartekOperation()
@@ -57,6 +100,7 @@ bool TVartekOperation::Start()
 {
     if (FConn.IsOpen() || FEnding)
         return FConn.IsOpen();
+    FConn.SetRequeue(Recovers());
     if (!FConn.Open()) {
         Finish(TOpResult::Failure(TOpResult::LocalError, FConn.ErrorText()));
         return false;
@@ -85,6 +129,8 @@ void TVartekOperation::SetStatus(const QString& text, bool visible)
 {
     FStatus = text;
     FStatusVisible = visible;
+    if (text != TextNoLink)
+        FPhaseStatus = text.startsWith(TextLinkBack) ? text.mid(TextLinkBack.size()) : text;
     emit StatusChanged(FStatus, FStatusVisible);
 }
 

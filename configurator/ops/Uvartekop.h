@@ -24,6 +24,7 @@ class TVartekOperation : public QObject {
 public:
     static inline const QString TextConnecting = QStringLiteral("Подключаемся...");
     static inline const QString TextNoLink = QStringLiteral("Нет связи с контроллером.");
+    static inline const QString TextLinkBack = QStringLiteral("Связь восстановлена. ");
 
     // A request the operation sent (polls and clock readings of the link
     // itself are left out): command code and the bytes after the
@@ -50,6 +51,8 @@ public:
     void SetStopOnLinkLoss(bool stop) { FStopOnLinkLoss = stop; }
     // The controller has answered since the start.
     bool Answered() const { return FAnswered; }
+    // A lost link does not end it: it waits, up to the link's silence limit.
+    bool SurvivesLinkLoss() const { return Recovers(); }
     // One step of the link (what the timer does).
     void Tick() { FConn.Tick(); }
 
@@ -101,6 +104,22 @@ protected:
     virtual int IdleState() const { return 0; }
     // Sets the link's bulk phase after a change of state.
     virtual void UpdateBulk() { FConn.SetBulk(!FEnding && BulkState(FState)); }
+    // An operation that survives a lost link: what was outstanding is
+    // queued again when the controller answers again, and it gives up only
+    // when cancelled or after the link's silence limit.
+    virtual bool Recovers() const { return false; }
+    // The end's text when the silence limit is reached.
+    virtual QString SilenceText() const { return TextNoLink; }
+    // A poll was answered, by the state or by an access request: either
+    // shows the controller alive and free for the next step.
+    virtual void PollAnswered() {}
+    // The card waiting at a reader, for the operator; empty when none.
+    QString WaitingCardText() const;
+    // An operation that needs the state gives up after this many polls in
+    // a row answered by the same waiting card (the controller keeps it
+    // until an access host decides).
+    static constexpr int WaitingCardPolls = 3;
+    bool CardKeepsWaiting() const;
 
     void SetState(int state);
     void SetStatus(const QString& text, bool visible = true);
@@ -121,6 +140,8 @@ protected:
 
 private:
     void Deliver();
+    void CheckSilence();
+    void LinkChanged(bool online);
 
     TVartekConnection FConn;
     std::function<TDateTime()> FClock;
@@ -132,6 +153,9 @@ private:
     bool FEnding = false;
     bool FStopOnLinkLoss = false;
     bool FAnswered = false;
+    bool FLost = false;
+    // The last status that was not the loss of the link.
+    QString FPhaseStatus;
     bool FFinished = false;
     TOpResult FResult;
     QString FLastMessage;

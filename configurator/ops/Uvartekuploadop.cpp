@@ -83,59 +83,85 @@ void TVartekUploadOp::InstallHandlers()
     ev.OnCfg = [this](TVartekPoller*, int, TVartekCfgData d) {
         if (State() != Transferring)
             return;
-        Echo(SameCfg(FImage->Cfg, d), "parameters", 0);
+        Echo(SameCfg(FImage->Cfg, d), "parameters", 0,
+             [&] { return TTexts{VrkRecordText(FImage->Cfg), VrkRecordText(VrkCfg(d))}; });
     };
     // An echo naming a slot outside its section confirms nothing written:
     // it counts as a difference.
     ev.OnRdrCfg = [this](TVartekPoller*, int, TVartekRdrCfgData d) {
         if (State() != Transferring)
             return;
-        Echo(d.RdrNum >= 0 && d.RdrNum < VRK_READERS && SameReader(FImage->Readers[d.RdrNum], d), "readers", d.RdrNum);
+        const bool in = d.RdrNum >= 0 && d.RdrNum < VRK_READERS;
+        Echo(in && SameReader(FImage->Readers[d.RdrNum], d), "readers", d.RdrNum, [&] {
+            return TTexts{in ? VrkRecordText(FImage->Readers[d.RdrNum]) : QString(), VrkRecordText(VrkReader(d))};
+        });
     };
     ev.OnHoliday = [this](TVartekPoller*, int, TVartekHolidayData d) {
         if (State() != Transferring)
             return;
-        Echo(d.HNum < VRK_HOLIDAYS && SameHoliday(FImage->Holidays[d.HNum], d), "holidays", d.HNum);
+        const bool in = d.HNum < VRK_HOLIDAYS;
+        Echo(in && SameHoliday(FImage->Holidays[d.HNum], d), "holidays", d.HNum, [&] {
+            return TTexts{in ? VrkRecordText(FImage->Holidays[d.HNum]) : QString(), VrkRecordText(VrkHoliday(d))};
+        });
     };
     ev.OnTimeZone = [this](TVartekPoller*, int, TVartekTzData d) {
         if (State() != Transferring)
             return;
-        Echo(d.TzNum >= 0 && d.TzNum < VRK_TIMEZONES && SameTimeZone(FImage->TimeZones[d.TzNum], d), "timezones",
-             d.TzNum);
+        const bool in = d.TzNum >= 0 && d.TzNum < VRK_TIMEZONES;
+        Echo(in && SameTimeZone(FImage->TimeZones[d.TzNum], d), "timezones", d.TzNum, [&] {
+            return TTexts{in ? VrkRecordText(FImage->TimeZones[d.TzNum]) : QString(), VrkRecordText(VrkTimeZone(d))};
+        });
     };
     ev.OnLink = [this](TVartekPoller*, int, TVartekLinkData d) {
         if (State() != Transferring)
             return;
-        Echo(d.LinkNum >= 0 && d.LinkNum < VRK_LINKS && SameLink(FImage->Links[d.LinkNum], d), "links", d.LinkNum);
+        const bool in = d.LinkNum >= 0 && d.LinkNum < VRK_LINKS;
+        Echo(in && SameLink(FImage->Links[d.LinkNum], d), "links", d.LinkNum, [&] {
+            return TTexts{in ? VrkRecordText(FImage->Links[d.LinkNum]) : QString(), VrkRecordText(VrkLink(d))};
+        });
     };
     ev.OnAuth = [this](TVartekPoller*, int, TVartekAuthData d) {
         if (State() != Transferring)
             return;
-        Echo(d.AuthNum >= 0 && d.AuthNum < VRK_AUTHS && SameAuth(FImage->Auths[d.AuthNum], d), "auth", d.AuthNum);
+        const bool in = d.AuthNum >= 0 && d.AuthNum < VRK_AUTHS;
+        Echo(in && SameAuth(FImage->Auths[d.AuthNum], d), "auth", d.AuthNum, [&] {
+            return TTexts{in ? VrkRecordText(FImage->Auths[d.AuthNum]) : QString(), VrkRecordText(VrkAuth(d))};
+        });
     };
     ev.OnIPList = [this](TVartekPoller*, int, TVartekIpList d) {
         if (State() == Transferring)
-            Echo(SameIpList(FImage->IpList, d), "iplist", 0);
+            Echo(SameIpList(FImage->IpList, d), "iplist", 0,
+                 [&] { return TTexts{VrkRecordText(FImage->IpList), VrkRecordText(VrkIpList(d))}; });
     };
     ev.OnNetCfg = [this](TVartekPoller*, int, TVartekNetData d) {
         if (State() == Transferring)
-            Echo(SameNet(FImage->Net, d, FNewNet), "network", 0);
+            Echo(SameNet(FImage->Net, d, FNewNet), "network", 0,
+                 [&] { return TTexts{VrkRecordText(FImage->Net), VrkRecordText(VrkNet(d))}; });
     };
     ev.OnCell = [this](TVartekPoller*, int, int cell, TVartekCellData d) {
         if (State() != Verifying || cell < 1 || cell > VRK_MAX_CELLS)
             return;
         if (FFull)
             FMoreCells = true;
-        Echo(SameCell(FImage->Cells[cell - 1], d), "cells", cell);
+        Echo(SameCell(FImage->Cells[cell - 1], d), "cells", cell,
+             [&] { return TTexts{VrkRecordText(FImage->Cells[cell - 1]), VrkRecordText(VrkCell(cell, d))}; });
     };
-    ev.OnState = [this](TVartekPoller*, int, TVartekState) {
-        if (State() != Verifying || !FMoreCells || FCounted >= FExpected)
-            return;
-        FMoreCells = false;
-        auto r = Conn().NewRequest();
-        r->GetCells(FCounted + 1, 0);
-        Queue(std::move(r));
-    };
+}
+
+void TVartekUploadOp::PollAnswered()
+{
+    if (State() != Verifying || !FMoreCells || FCounted >= FExpected)
+        return;
+    FMoreCells = false;
+    auto r = Conn().NewRequest();
+    r->GetCells(FCounted + 1, 0);
+    Queue(std::move(r));
+}
+
+QString TVartekUploadOp::SilenceText() const
+{
+    const QString what = State() == Verifying ? QStringLiteral("проверено") : QStringLiteral("подтверждено");
+    return TextNoLink + QStringLiteral(" Загрузка не завершена: %1 %2 из %3.").arg(what).arg(FCounted).arg(FExpected);
 }
 
 void TVartekUploadOp::StartTransfer()
@@ -416,12 +442,14 @@ void TVartekUploadOp::BuildPartial(TBatch& batch)
     }
 }
 
-void TVartekUploadOp::Echo(bool same, const char* section, int index)
+void TVartekUploadOp::Echo(bool same, const char* section, int index, const std::function<TTexts()>& texts)
 {
     if (!same) {
         ++FErrors;
-        if (FDifferences.size() < size_t(TOpResult::KeptDifferences))
-            FDifferences.push_back({QString::fromLatin1(section), index});
+        if (FDifferences.size() < size_t(TOpResult::KeptDifferences)) {
+            const TTexts t = texts();
+            FDifferences.push_back({QString::fromLatin1(section), index, t.first, t.second});
+        }
     }
     CountReply();
 }

@@ -10,7 +10,9 @@
 
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TVartekUploadOp : public TVartekOperation {
@@ -65,6 +67,9 @@ protected:
     bool BulkState(int state) const override { return state == Transferring || state == Verifying; }
     // The closing restart silences the controller.
     bool LinkLossEnds() const override { return !FAwaitResult; }
+    bool Recovers() const override { return !FAwaitResult; }
+    QString SilenceText() const override;
+    void PollAnswered() override;
 
 private:
     using TBatch = std::vector<std::unique_ptr<TVartekRequest>>;
@@ -83,8 +88,10 @@ private:
     void AddAuth(int slot);
     void AddNet();
     void AddIpList();
-    // An echo or a cell read back: same or different from what was sent.
-    void Echo(bool same, const char* section, int index);
+    // An echo or a cell read back: same or different from what was sent
+    // (the texts of both are made only for a difference).
+    using TTexts = std::pair<QString, QString>;
+    void Echo(bool same, const char* section, int index, const std::function<TTexts()>& texts);
     void CountReply();
     void CheckComplete();
     void StartVerify();

@@ -156,3 +156,26 @@ TEST_F(CliTransfer, EnrolWithoutACardGivesUpWithinItsTime)
     EXPECT_TRUE(r.err.contains("no card within")) << r.err.toStdString();
     EXPECT_EQ(Ctl("modes c1"), "ok 1 1 1 1");
 }
+
+// A card waiting at a reader for an access decision: the configuration is
+// read all the same; the status, which needs the state, names the card.
+TEST_F(CliTransfer, AWaitingCardNeitherStallsADownloadNorReadsAsNoLink)
+{
+    StartSim("cells=1000");
+    ASSERT_EQ(Ctl("card c1 2 7654321"), "ok");
+    for (const char* pacing : {"--timer-paced", ""}) {
+        SCOPED_TRACE(pacing);
+        const QString file = Dir.filePath("waiting.vrk");
+        QStringList args = QStringList{"download", "-o", file, "--quiet"} + Target();
+        if (*pacing)
+            args << pacing;
+        TCliResult r = Run(args);
+        EXPECT_EQ(r.code, Ok) << r.err.toStdString();
+        EXPECT_TRUE(QFile::exists(file));
+        QFile::remove(file);
+    }
+    TCliResult info = Run(QStringList{"info"} + Target());
+    EXPECT_EQ(info.code, 3) << info.err.toStdString();
+    EXPECT_TRUE(info.err.contains("7654321")) << info.err.toStdString();
+    EXPECT_TRUE(info.err.contains(QStringLiteral("считывателе 2"))) << info.err.toStdString();
+}

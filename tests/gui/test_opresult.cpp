@@ -74,6 +74,17 @@ TEST_P(OpResultInDialog, ReachesTheDialogThroughTheBinding)
     EXPECT_EQ(TMessageBox::Last().Icon, c.icon);
     EXPECT_EQ(TMessageBox::Last().Text, c.result.Text);
     EXPECT_EQ(TMessageBox::Last().Caption, "Операция");
+    // A verification's differences wait under the details button: what was
+    // written and read, and how many more there are.
+    const QString details = TMessageBox::Last().Details;
+    if (c.result.Kind == TOpResult::VerifyMismatch) {
+        EXPECT_TRUE(details.contains("Ячейка 5")) << details.toStdString();
+        EXPECT_TRUE(details.contains("записано:  card=11")) << details.toStdString();
+        EXPECT_TRUE(details.contains("прочитано: card=12")) << details.toStdString();
+        EXPECT_TRUE(details.contains("и ещё 2")) << details.toStdString();
+    } else {
+        EXPECT_TRUE(details.isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                               QMessageBox::Critical, QDialog::Rejected},
                       EndCase{"ControllerError", TOpResult::Refused(2, "Неверный код авторизации!"),
                               QMessageBox::Critical, QDialog::Rejected},
-                      EndCase{"VerifyMismatch", TOpResult::Mismatch(3, {{"cells", 5}}, "Ошибки: 3"),
+                      EndCase{"VerifyMismatch", TOpResult::Mismatch(3, {{"cells", 5, "card=11", "card=12"}}, "Ошибки: 3"),
                               QMessageBox::Critical, QDialog::Rejected},
                       EndCase{"LocalError", TOpResult::Failure(TOpResult::LocalError, "Wrong IP!"),
                               QMessageBox::Critical, QDialog::Rejected}),

@@ -26,7 +26,14 @@ struct TRunCount {
     int DataSteps = 0;
     int64_t Exchanges = 0;
     bool Ok = false;
+    // Exchanges of the operation's own requests (no polls, no clock readings).
+    int64_t Data = 0;
 };
+
+int64_t DataExchanges(const TSimController& c)
+{
+    return c.Requests() - c.Count(VartekCmd::Poll) - c.Count(VartekCmd::GetTime);
+}
 
 // One operation from start to end against a fresh simulator, paced as asked.
 using TOpRun = std::function<TRunCount(bool replyPaced)>;
@@ -44,7 +51,8 @@ TRunCount RunTransfer(TOpsHarness& h, Op& op, bool replyPaced, int maxSteps)
     EXPECT_TRUE(op.Start());
     bool ended = h.RunUntil(
         op.Conn(), [&] { return done >= 0; }, maxSteps);
-    return TRunCount{op.Conn().TickCount(), op.Conn().DataSteps(), h.ctl->Requests(), ended && done == 1};
+    return TRunCount{op.Conn().TickCount(), op.Conn().DataSteps(), h.ctl->Requests(), ended && done == 1,
+                     DataExchanges(*h.ctl)};
 }
 
 TRunCount DownloadRun(bool replyPaced)
@@ -85,7 +93,7 @@ TRunCount EventsRun(bool replyPaced)
     bool ended = h.RunUntil(
         op.Conn(), [&] { return op.State() == TVartekEventsOp::Idle && op.Events().RecordCount() > 0; }, 2000);
     return TRunCount{op.Conn().TickCount(), op.Conn().DataSteps(), h.ctl->Requests(),
-                     ended && op.Events().RecordCount() == 9000};
+                     ended && op.Events().RecordCount() == 9000, DataExchanges(*h.ctl)};
 }
 
 TRunCount FirmwareRun(bool replyPaced)
@@ -112,7 +120,7 @@ TRunCount FirmwareRun(bool replyPaced)
         },
         2000);
     return TRunCount{op.Conn().TickCount(), op.Conn().DataSteps(), h.ctl->Requests(),
-                     ended && op.CurrentState() == TVartekUpgradeOp::Restarting};
+                     ended && op.CurrentState() == TVartekUpgradeOp::Restarting, DataExchanges(*h.ctl)};
 }
 
 }  // namespace
@@ -136,7 +144,9 @@ TEST(Pacing, RepliesCarryTheSameExchangesInAFractionOfTheTimerTicks)
         ASSERT_TRUE(timer.Ok);
         ASSERT_TRUE(reply.Ok);
         EXPECT_EQ(timer.DataSteps, 0);
-        EXPECT_EQ(reply.Exchanges, timer.Exchanges);
+        // The same work; polls that would only follow polls wait for the timer.
+        EXPECT_EQ(reply.Data, timer.Data);
+        EXPECT_LE(reply.Exchanges, timer.Exchanges);
         EXPECT_GT(timer.Exchanges, 100);
         // Timer-paced: at least one tick an exchange.
         EXPECT_GE(timer.Ticks, timer.Exchanges);

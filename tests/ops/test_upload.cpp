@@ -367,7 +367,9 @@ TEST(Upload, EchoOutsideItsSectionIsADifference)
     EXPECT_EQ(run.messages.back().second, TVartekUploadOp::TextErrors + "2");
 }
 
-TEST(Upload, LinkLossMidWayIsShownAndNeverEndsInSuccess)
+// The link comes back: the upload goes on, and its success means every
+// element was confirmed (the loss itself ends nothing).
+TEST(Upload, LinkLossMidWayIsShownAndEndsOnlyWhenAllIsConfirmed)
 {
     TOpsHarness h;
     h.Start(TransferSpec(2000));
@@ -380,10 +382,13 @@ TEST(Upload, LinkLossMidWayIsShownAndNeverEndsInSuccess)
     ASSERT_TRUE(h.RunUntil(
         run.op.Conn(), [&] { return run.op.StatusText() == TVartekOperation::TextNoLink; }, 100));
     h.ctl->Faults().DropEvery = 0;
-    for (int i = 0; i < 300 && run.done < 0; ++i)
-        h.Step(run.op.Conn());
-    EXPECT_NE(run.done, 1);
     EXPECT_TRUE(run.op.StatusVisible());
+    EXPECT_LT(run.op.RepliesCounted(), run.op.RepliesExpected());
+    ASSERT_TRUE(h.RunUntil(
+        run.op.Conn(), [&] { return run.done >= 0; }, 3000));
+    EXPECT_EQ(run.done, 1);
+    EXPECT_EQ(run.op.ErrorCount(), 0);
+    EXPECT_EQ(run.op.RepliesCounted(), run.op.RepliesExpected());
 }
 
 TEST(Compare, RulesOfEachSection)

@@ -39,10 +39,11 @@ QString TMessageBox::AppTitle()
 }
 
 TMessageBox::Button TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                      const QString& text, Buttons buttons, Button defaultButton)
+                                      const QString& text, Buttons buttons, Button defaultButton,
+                                      const QString& details)
 {
     TSeamState& s = State();
-    TShown shown{icon, caption, text, buttons, QMessageBox::NoButton};
+    TShown shown{icon, caption, text, buttons, QMessageBox::NoButton, details};
     if (!s.answers.empty()) {
         shown.Answer = s.answers.front();
         s.answers.pop_front();
@@ -52,6 +53,8 @@ TMessageBox::Button TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, c
         QMessageBox box(icon, caption, text, buttons, parent);
         if (defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(defaultButton);
+        if (!details.isEmpty())
+            box.setDetailedText(details);
         int r = box.exec();
         shown.Answer = static_cast<Button>(r);
         if (box.clickedButton() == nullptr && buttons.testFlag(QMessageBox::Cancel))
@@ -59,6 +62,12 @@ TMessageBox::Button TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, c
     }
     s.shown.push_back(shown);
     return shown.Answer;
+}
+
+TMessageBox::Button TMessageBox::CriticalWithDetails(QWidget* parent, const QString& caption, const QString& text,
+                                                     const QString& details)
+{
+    return Show(parent, QMessageBox::Critical, caption, text, QMessageBox::Ok, QMessageBox::NoButton, details);
 }
 
 TMessageBox::Button TMessageBox::Information(QWidget* parent, const QString& caption, const QString& text,

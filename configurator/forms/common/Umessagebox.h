@@ -32,6 +32,10 @@ public:
                            Buttons buttons = QMessageBox::Yes | QMessageBox::No,
                            Button defaultButton = QMessageBox::NoButton);
 
+    // An error message with more under a details button.
+    static Button CriticalWithDetails(QWidget* parent, const QString& caption, const QString& text,
+                                      const QString& details);
+
     // What a shown (or answered) message was.
     struct TShown {
         QMessageBox::Icon Icon = QMessageBox::NoIcon;
@@ -39,6 +43,7 @@ public:
         QString Text;
         Buttons Offered;
         Button Answer = QMessageBox::NoButton;
+        QString Details;
     };
 
     // Test seam. Preset answers are used in order; while the test mode is on
@@ -53,7 +58,7 @@ public:
 
 private:
     static Button Show(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
-                       Buttons buttons, Button defaultButton);
+                       Buttons buttons, Button defaultButton, const QString& details = QString());
 };
 
 class TFileDialog {

@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStringList>
+
+#include <utility>
 
 void BindOperation(QDialog* dialog, TVartekOperation& op, const TOpWidgets& w)
 {
@@ -26,8 +29,16 @@ void BindOperation(QDialog* dialog, TVartekOperation& op, const TOpWidgets& w)
                          });
     }
     QObject::connect(&op, &TVartekOperation::Message, dialog,
-                     [dialog, caption = w.Caption](const QString& text, TOpIcon kind) {
+                     [dialog, caption = w.Caption, &op](const QString& text, TOpIcon kind) {
                          const QString title = caption.isEmpty() ? dialog->windowTitle() : caption;
+                         // The end of a verification that found differences
+                         // offers them under the details button.
+                         const TOpResult& end = op.Result();
+                         if (op.IsFinished() && end.Kind == TOpResult::VerifyMismatch && text == end.Text &&
+                             !end.Differences.empty()) {
+                             TMessageBox::CriticalWithDetails(dialog, title, text, DifferencesText(end));
+                             return;
+                         }
                          switch (kind) {
                          case TOpIcon::Information: TMessageBox::Information(dialog, title, text); break;
                          case TOpIcon::Warning: TMessageBox::Warning(dialog, title, text); break;
@@ -39,6 +50,31 @@ void BindOperation(QDialog* dialog, TVartekOperation& op, const TOpWidgets& w)
         QObject::connect(&op, &TVartekOperation::Finished, dialog, [dialog](const TOpResult& result) {
             dialog->done(result.IsOk() ? QDialog::Accepted : QDialog::Rejected);
         });
+}
+
+QString DifferencesText(const TOpResult& result)
+{
+    static const std::pair<const char*, const char*> Names[] = {
+        {"cells", "Ячейка"},        {"readers", "Считыватель"},         {"holidays", "Праздник"},
+        {"timezones", "Временная зона"}, {"links", "Связь"},           {"auth", "Авторизация"},
+        {"iplist", "Список IP-адресов"}, {"network", "Сетевые настройки"}, {"parameters", "Параметры"},
+    };
+    QStringList lines;
+    for (const TOpResult::TDifference& d : result.Differences) {
+        QString name = d.Section;
+        for (const auto& [key, text] : Names)
+            if (d.Section == QLatin1String(key))
+                name = QString::fromUtf8(text);
+        const bool numbered = d.Section != QLatin1String("parameters") && d.Section != QLatin1String("network") &&
+                              d.Section != QLatin1String("iplist");
+        lines << (numbered ? QStringLiteral("%1 %2").arg(name).arg(d.Index) : name);
+        lines << QStringLiteral("  записано:  ") + (d.Written.isEmpty() ? QStringLiteral("-") : d.Written);
+        lines << QStringLiteral("  прочитано: ") + (d.Read.isEmpty() ? QStringLiteral("-") : d.Read);
+    }
+    const int more = result.Mismatches - static_cast<int>(result.Differences.size());
+    if (more > 0)
+        lines << QStringLiteral("... и ещё %1").arg(more);
+    return lines.join('\n');
 }
 
 bool EndOperation(TVartekOperation& op)

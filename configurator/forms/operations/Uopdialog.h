@@ -31,3 +31,7 @@ void BindOperation(QDialog* dialog, TVartekOperation& op, const TOpWidgets& widg
 // For a dialog's done(): true when the operation has ended and the dialog
 // may close now; otherwise it is cancelled, and its end closes the dialog.
 bool EndOperation(TVartekOperation& op);
+
+// The differences a verification found, one element per block of lines:
+// what was written and what was read back.
+QString DifferencesText(const TOpResult& result);
