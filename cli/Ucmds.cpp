@@ -75,12 +75,17 @@ const std::vector<TCliCommand>& CliCommands()
          CmdModes},
         {"restart", "restart TYPE",
          "Restarts the controller (TYPE 0..3, as the configurator's restart dialog\n"
-         "offers them) and waits until it falls silent.",
+         "offers them) and waits until it falls silent. The restart request goes\n"
+         "out once: the controller does not answer one it carries out.",
          CmdRestart},
         {"firmware", "firmware FILE.bin",
          "Writes FILE.bin into the controller (Ethernet only) in 128-byte blocks,\n"
-         "reads every block back, compares, and restarts the controller.\n"
-         "Exit code 5 when a block reads back different (no restart then).",
+         "reads every block back, compares, and restarts the controller; done once\n"
+         "the controller answers again (its version is printed). Exit code 5 when\n"
+         "a block reads back different (no restart then); 4 when the controller\n"
+         "does not answer again in time (30 s, or --timeout when shorter); 2 for\n"
+         "an empty file or one larger than the firmware area (262144 bytes),\n"
+         "refused before anything is written.",
          CmdFirmware},
         {"events", "events [--from N] [--to N] [--since DATE] [--card N] [--code N] [--csv FILE | --json]",
          "Reads the whole event journal and prints the events (serial number, time,\n"

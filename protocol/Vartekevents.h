@@ -35,6 +35,9 @@ struct TVartekEvents {
     std::function<void(TVartekPoller* Sender, int id, TVartekRequest* request)> OnOk;
     std::function<void(TVartekPoller* Sender, int id, int error, TVartekRequest* request)> OnError;
     std::function<void(TVartekPoller* Sender, int id, long version)> OnVersion;
+    // A request the controller takes in silence (a restart) had no answer
+    // within its wait: it is over and is not sent again.
+    std::function<void(TVartekPoller* Sender, int id, TVartekRequest* request)> OnUnanswered;
     // Every datagram from the current controller, before it is decoded; what
     // the handler throws is dropped.
     std::function<void(TVartekPoller* Sender)> OnDataReceived;

@@ -56,6 +56,11 @@ bool VartekReplyAccepted(int cmd, int reply)
     }
 }
 
+bool VartekTakenInSilence(int cmd)
+{
+    return cmd == VartekCmd::Restart;
+}
+
 std::string VartekMaskedRequestDump(TVartekRequest& request)
 {
     // Walk the unpacked frame and stuff each byte again, so that the text
@@ -394,6 +399,15 @@ void TVartekPoller::TimeOut(TVartekListItem* entry)
         if (Logging())
             Log(">> not answer on " + std::to_string(TickCount) + " tick");
         Capture(entry, TVartekCaptureVerdict::NoAnswer, nullptr);
+        // A controller answers a restart only to refuse it; silence means it
+        // took it, and the same frame again would restart it again.
+        TVartekRequest* request = entry->Current();
+        if (request && VartekTakenInSilence(request->GetCode())) {
+            std::unique_ptr<TVartekRequest> ended = std::move(entry->CurrentRequest);
+            entry->CurrentIsOwnPoll = false;
+            if (Ev().OnUnanswered)
+                Ev().OnUnanswered(this, entry->Id, ended.get());
+        }
     }
     NoAnswer(entry);
 }

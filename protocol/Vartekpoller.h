@@ -142,6 +142,10 @@ private:
 // Accepted reply codes of a command.
 bool VartekReplyAccepted(int commandCode, int replyCode);
 
+// Commands a controller carries out without a reply (a restart): one that
+// had no answer within its wait ends there and is never sent again.
+bool VartekTakenInSilence(int commandCode);
+
 // Dump of a packed request for the log, with the authorization blocks
 // (which reveal the codes) shown as "**".
 std::string VartekMaskedRequestDump(TVartekRequest& request);

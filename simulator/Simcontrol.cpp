@@ -197,10 +197,13 @@ std::string TSimServer::Command(const std::string& line)
             f.MemFlip = v;
         else if (key == "no-restart" && need(0, 1))
             f.NoRestart = v == 1;
+        else if (key == "repeat-restarts" && need(0, 1))
+            f.RepeatRestarts = v == 1;
         else
             return Err("fault keys: drop corrupt (every Nth, 0 off), delay chunk-gap silence (ms), from (-1 off), "
                        "short-state (0/1), chunk (bytes), silence-requests, batch (1..255), "
-                       "mem-flip (address, -1 off), no-restart (0/1), bad-holiday (0..31, -1 off)");
+                       "mem-flip (address, -1 off), no-restart (0/1), repeat-restarts (0/1), "
+                       "bad-holiday (0..31, -1 off)");
         return Ok();
     }
     if (cmd == "state") {

@@ -875,7 +875,7 @@ TSimController::Reply TSimController::Handle(const uint8_t* frame, int count)
         // The host repeats an unanswered request as it was sent: the same
         // frame again is that repetition, not a second restart.
         std::vector<uint8_t> bytes(frame, frame + count);
-        if (bytes == lastRestartFrame)
+        if (bytes == lastRestartFrame && !settings.Faults.RepeatRestarts)
             return Reply{};
         lastRestartFrame = bytes;
         Restart(own[0]);

@@ -15,16 +15,17 @@
 
 // Fault switches: each one breaks replies in a way the host must survive.
 struct TSimFaults {
-    int DropEvery = 0;        // every Nth reply is not sent (0: off)
-    int DelayMs = 0;          // replies leave this much later
-    int CorruptEvery = 0;     // every Nth reply carries a wrong FCS (0: off)
-    int FromAddr = -1;        // replies carry this bus address instead of ours (-1: off)
-    bool ShortState = false;  // state replies with 11 data bytes
-    int ChunkSize = 0;        // replies leave in pieces of this many bytes (0: whole)
-    int ChunkGapMs = 0;       // time between two pieces
-    int64_t MemFlip = -1;     // memory reads return the byte at this address inverted (-1: off)
-    bool NoRestart = false;   // a restart request is acknowledged and nothing restarts
-    int BadHoliday = -1;      // this holiday (0..31) is stored with another day of the month (-1: off)
+    int DropEvery = 0;            // every Nth reply is not sent (0: off)
+    int DelayMs = 0;              // replies leave this much later
+    int CorruptEvery = 0;         // every Nth reply carries a wrong FCS (0: off)
+    int FromAddr = -1;            // replies carry this bus address instead of ours (-1: off)
+    bool ShortState = false;      // state replies with 11 data bytes
+    int ChunkSize = 0;            // replies leave in pieces of this many bytes (0: whole)
+    int ChunkGapMs = 0;           // time between two pieces
+    int64_t MemFlip = -1;         // memory reads return the byte at this address inverted (-1: off)
+    bool NoRestart = false;       // a restart request is acknowledged and nothing restarts
+    bool RepeatRestarts = false;  // a restart frame sent again restarts again (no repeat detection)
+    int BadHoliday = -1;          // this holiday (0..31) is stored with another day of the month (-1: off)
 };
 
 struct TSimSettings {

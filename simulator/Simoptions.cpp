@@ -275,6 +275,12 @@ bool SimParseControllerSpec(const std::string& text, int index, TSimControllerSp
             if (!number(0, 1))
                 return false;
             f.NoRestart = n == 1;
+        } else if (key == "repeat-restarts") {
+            if (!hasValue)
+                value = "1", hasValue = true;
+            if (!number(0, 1))
+                return false;
+            f.RepeatRestarts = n == 1;
         } else {
             error = where + ": unknown key \"" + key + "\"";
             return false;
@@ -446,6 +452,8 @@ Simulates VARTEK controllers on loopback UDP ports and pseudo-terminals.
         chunk-gap=MS         ...MS apart
         mem-flip=ADDR        fault: memory reads return the byte at ADDR inverted
         no-restart[=0|1]     fault: restarts are acknowledged and not done
+        repeat-restarts[=0|1]  fault: a restart frame sent again restarts again
+                             (with a short silence: a quickly rebooting controller)
         bad-holiday=N        fault: holiday N is stored with another day
   --search-port P        LAN search port (default 23101; 0: any free port; off)
   --no-search-broadcast  do not listen on 127.255.255.255 for searches

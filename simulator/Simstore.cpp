@@ -280,6 +280,7 @@ TJson StateJson(TSimController& c)
     j.Set("FirstEvent", int(m.FirstSn()));
     j.Set("LastEvent", int(m.LastSn()));
     j.Set("Silent", c.Silent());
+    j.Set("Restarts", c.Restarts());
     TJson p = TJson::Array();
     for (const auto& card : c.Pending()) {
         TJson e = TJson::Object();
@@ -314,6 +315,7 @@ TJson FaultsJson(TSimController& c)
     j.Set("chunk-gap", f.ChunkGapMs);
     j.Set("mem-flip", f.MemFlip);
     j.Set("no-restart", f.NoRestart ? 1 : 0);
+    j.Set("repeat-restarts", f.RepeatRestarts ? 1 : 0);
     j.Set("bad-holiday", f.BadHoliday);
     j.Set("silence", s.SilenceMs);
     j.Set("silence-requests", s.SilenceRequests);

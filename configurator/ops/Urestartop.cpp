@@ -24,8 +24,13 @@ TRestartOp::TRestartOp(const TVartekRec& rec, const TLinkSettings& link, QObject
             Finish(TOpResult::Failure(TOpResult::NoLink, QStringLiteral("Нет связи с контроллером!")));
         } else if (State() == Requested) {
             // A controller that restarts stops answering.
-            Finish(TOpResult::Success(QStringLiteral("Рестарт выполнен успешно!")));
+            Finish(TOpResult::Success(TextSuccess));
         }
+    };
+    // The controller took the restart in silence; it is not sent again.
+    ev.OnUnanswered = [this](TVartekPoller*, int, TVartekRequest* request) {
+        if (State() == Requested && request && request->GetCode() == VartekCmd::Restart)
+            Finish(TOpResult::Success(TextSuccess));
     };
     ev.OnError = [this](TVartekPoller*, int, int error, TVartekRequest*) {
         if (State() != Idle)

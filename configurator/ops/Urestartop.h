@@ -1,5 +1,6 @@
-// Restart of a controller: connect, queue the restart, and take the
-// controller's falling silent afterwards as success.
+// Restart of a controller: connect, queue the restart once, and take the
+// controller's silence after it (the request ends unanswered, or the link
+// falls silent) as success.
 #pragma once
 
 #include "Uvartekop.h"
@@ -8,6 +9,7 @@ class TRestartOp : public TVartekOperation {
     Q_OBJECT
 public:
     enum TState { Idle = 0, Connecting = 1, Requested = 2 };
+    static inline const QString TextSuccess = QStringLiteral("Рестарт выполнен успешно!");
 
     explicit TRestartOp(const TVartekRec& rec, const TLinkSettings& link = {}, QObject* parent = nullptr);
 

@@ -362,6 +362,7 @@ void TVartekConnection::InstallFilters()
     VARTEK_FORWARD(OnOk);
     VARTEK_FORWARD(OnError);
     VARTEK_FORWARD(OnVersion);
+    VARTEK_FORWARD(OnUnanswered);
 #undef VARTEK_FORWARD
     // A lost link empties the entry's queue: the bulk phase is over (an
     // operation left in it would have replies pace nothing but polls) until

@@ -29,14 +29,27 @@ TVartekUpgradeOp::TVartekUpgradeOp(const TVartekRec& rec, const TLinkSettings& l
         if (online == 1) {
             if (CurrentState() == Connecting)
                 Enter(Connected);
+            else if (CurrentState() == Restarting && FRestartTaken)
+                AskVersion();  // back after the link had fallen; the queue went with it
             return;
         }
         if (CurrentState() == Restarting) {
-            // The restarted controller has stopped answering.
-            Finish(TOpResult::Success(QStringLiteral("Загрузка прошивки и рестарт выполнены успешно!")));
+            // Silent after the restart request: the controller took it. The
+            // upgrade is confirmed only once it answers again.
+            FRestartTaken = true;
             return;
         }
         SetStatus(QStringLiteral("Нет связи с контроллером"), CurrentState() != Idle);
+    };
+    ev.OnUnanswered = [this](TVartekPoller*, int, TVartekRequest* request) {
+        if (CurrentState() != Restarting || !request || request->GetCode() != VartekCmd::Restart)
+            return;
+        FRestartTaken = true;
+        AskVersion();
+    };
+    ev.OnVersion = [this](TVartekPoller*, int, long version) {
+        if (CurrentState() == Restarting && FRestartTaken)
+            Confirmed(version);
     };
     ev.OnOk = [this](TVartekPoller*, int, TVartekRequest*) {
         if (CurrentState() != Loading)
@@ -57,9 +70,40 @@ TVartekUpgradeOp::TVartekUpgradeOp(const TVartekRec& rec, const TLinkSettings& l
         Enter(Verifying);
     };
     ev.OnMem = [this](TVartekPoller*, int, long address, const uint8_t* data, int size) { OnMem(address, data, size); };
-    ev.OnError = [this](TVartekPoller*, int, int error, TVartekRequest*) {
+    ev.OnError = [this](TVartekPoller*, int, int error, TVartekRequest* request) {
+        // An old controller refuses the version command: it has answered.
+        if (CurrentState() == Restarting && FRestartTaken && request && request->GetCode() == VartekCmd::GetVersion) {
+            Confirmed(-1);
+            return;
+        }
         Finish(TOpResult::Refused(error, VartekErrorText(error)));
     };
+    connect(&Conn(), &TVartekConnection::Ticked, this, [this](bool timerTick) {
+        if (!timerTick || CurrentState() != Restarting || Ending())
+            return;
+        if (Conn().TickCount() - FRestartTick < TicksFor(ComeBackMs))
+            return;
+        if (FRestartTaken)
+            Finish(TOpResult::Failure(TOpResult::LinkLost, TextNotBack));
+        else
+            Finish(TOpResult::Failure(TOpResult::ControllerError, TextNotRestarted));
+    });
+}
+
+void TVartekUpgradeOp::AskVersion()
+{
+    auto request = NewRequest();
+    if (request && request->GetVersion())
+        Queue(std::move(request));
+}
+
+void TVartekUpgradeOp::Confirmed(long version)
+{
+    QString text = TextSuccess;
+    if (version >= 0)
+        text += QStringLiteral("\nВерсия прошивки: 0x") +
+                QString::number(version, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+    Finish(TOpResult::Success(text));
 }
 
 void TVartekUpgradeOp::Begin()
@@ -69,6 +113,8 @@ void TVartekUpgradeOp::Begin()
 
 bool TVartekUpgradeOp::LoadImage(const QString& path)
 {
+    // A refused file leaves no image of an earlier one behind to be written.
+    FImage.clear();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         Notify(QStringLiteral("Указанный файл не существует!"));
         return false;
@@ -78,6 +124,10 @@ bool TVartekUpgradeOp::LoadImage(const QString& path)
     bool ok = file.open(QIODevice::ReadOnly);
     qint64 length = ok ? file.size() : 0;
     ok = ok && length > 0;
+    if (ok && length > ImageAreaSize) {
+        Notify(TextTooLarge);
+        return false;
+    }
     if (ok) {
         qint64 padded = (length + BlockSize - 1) / BlockSize * BlockSize;
         image = QByteArray(static_cast<qsizetype>(padded), '\0');
@@ -94,7 +144,7 @@ bool TVartekUpgradeOp::LoadImage(const QString& path)
 bool TVartekUpgradeOp::BeginTransfer()
 {
     TVartekListItem* item = Conn().Item();
-    if (CurrentState() != Connected || !item || FImage.isEmpty())
+    if (CurrentState() != Connected || !item || FImage.isEmpty() || FImage.size() > ImageAreaSize)
         return false;
     item->AutoPoll = false;
     FDone = 0;
@@ -138,6 +188,8 @@ void TVartekUpgradeOp::OnMem(long address, const uint8_t* data, int size)
         Queue(std::move(request));
     }
     EnableProgress(false);
+    FRestartTaken = false;
+    FRestartTick = Conn().TickCount();
     Enter(Restarting);
 }
 

@@ -1,6 +1,7 @@
 // Firmware upgrade of one controller over Ethernet: the image is written in
 // 128-byte blocks, read back and compared, and the controller restarted with
-// a full reset; its falling silent after the restart is the success.
+// a full reset. The success is the controller answering again after the
+// restart, its version read then.
 #pragma once
 
 #include "Uvartekop.h"
@@ -15,11 +16,25 @@ public:
     enum State { Idle = 0, Connecting = 1, Connected = 2, Loading = 3, Verifying = 4, Restarting = 5 };
     static constexpr int BlockSize = 128;
     static constexpr uint32_t BaseAddress = 0xC0020000u;
+    // The controller's firmware area from BaseAddress on: a larger image
+    // would be written past it.
+    static constexpr int ImageAreaSize = 0x40000;
+    // How long the restarted controller has to answer again before the
+    // upgrade is reported unconfirmed (counted in timer ticks).
+    static constexpr int ComeBackMs = 30000;
+
+    static inline const QString TextSuccess = QStringLiteral("Загрузка прошивки и рестарт выполнены успешно!");
+    static inline const QString TextNotBack =
+        QStringLiteral("Контроллер не ответил после рестарта: обновление не подтверждено.");
+    static inline const QString TextNotRestarted =
+        QStringLiteral("Контроллер не выполнил рестарт: обновление не подтверждено.");
+    static inline const QString TextTooLarge =
+        QStringLiteral("Файл прошивки больше области прошивки контроллера (%1 байт)!").arg(ImageAreaSize);
 
     explicit TVartekUpgradeOp(const TVartekRec& rec, const TLinkSettings& link = {}, QObject* parent = nullptr);
 
     // Reads the file into the zero-padded image; false (after the message)
-    // when the file is missing, empty or unreadable.
+    // when the file is missing, empty, unreadable or larger than the area.
     bool LoadImage(const QString& path);
     // After the operator's yes: every block written, then read back.
     bool BeginTransfer();
@@ -39,8 +54,16 @@ private:
     // The state and its status line.
     void Enter(State state);
     void OnMem(long address, const uint8_t* data, int size);
+    // Once the controller took the restart: its version, read when it
+    // answers again, confirms the upgrade (-1: a kind without versions).
+    void AskVersion();
+    void Confirmed(long version);
 
     QByteArray FImage;
     int FBlocks = 0;
     int FDone = 0;
+    // The restart request ended unanswered or the link fell silent after it.
+    bool FRestartTaken = false;
+    // The link's timer tick count when the restart was queued.
+    int FRestartTick = 0;
 };

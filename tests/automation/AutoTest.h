@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,10 +98,12 @@ struct FakeController {
     std::vector<Request> requests;
     // Answers for particular request codes, replacing the defaults.
     std::map<int, Reply> replies;
+    // Request codes taken without a reply (a restart that is carried out).
+    std::set<int> unanswered;
 
     std::optional<Reply> Answer(const Request& r) const
     {
-        if (silent)
+        if (silent || unanswered.count(r.Code()))
             return std::nullopt;
         auto it = replies.find(r.Code());
         if (it != replies.end())

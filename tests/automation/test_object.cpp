@@ -364,6 +364,25 @@ TEST_F(ServerTest, IsOnlineFollowsTheLink)
     EXPECT_EQ(obj->IsOnline(1, nullptr), E_POINTER);
 }
 
+// A controller that carries a restart out does not answer it and may be
+// back before the host gives up on the link: the restart goes out once, and
+// the controller is polled on.
+TEST_F(ServerTest, AnUnansweredRestartIsSentOnce)
+{
+    auto& ctl = AddUdp(1, 1, "127.0.0.1");
+    ctl.unanswered = {VartekCmd::Restart};
+    ASSERT_EQ(obj->put_MaxTick(2), S_OK);
+    Start();
+    ASSERT_TRUE(TickUntil([&] { return ctl.requests.size() >= 2; }));
+    ASSERT_EQ(obj->Restart(1, 0), S_OK);
+    Tick(30);
+    EXPECT_EQ(ctl.WithCode(VartekCmd::Restart).size(), 1u);
+    EXPECT_GT(ctl.WithCode(VartekCmd::Poll).size(), 5u);
+    LONG status = 0;
+    obj->IsOnline(1, &status);
+    EXPECT_EQ(status, 1);
+}
+
 // IsOnline by name: Status by reference (long or variant), or as the result.
 TEST_F(ServerTest, IsOnlineThroughDispatchInEveryForm)
 {

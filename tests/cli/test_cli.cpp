@@ -165,6 +165,47 @@ TEST_F(CliSim, RestartAndAnUnreachableControllerEndWithinTheirTime)
     EXPECT_LT(t.elapsed(), 12000);
 }
 
+// A controller that is back within one reply wait and restarts on every
+// restart frame it gets: one command is still one restart.
+TEST_F(CliSim, RestartOfAQuicklyRebootingControllerIsOneRestart)
+{
+    StartSim("silence=20,repeat-restarts");
+    TCliResult r = Run(QStringList{"restart", "0"} + Target());
+    EXPECT_EQ(r.code, Ok) << r.err.toStdString();
+    EXPECT_EQ(r.out.count("Рестарт выполнен успешно!"), 1);
+    auto table = [this](const QString& name) {
+        return QJsonDocument::fromJson(Ctl("get c1 " + name).mid(3).toUtf8()).object();
+    };
+    EXPECT_EQ(table("state")["Restarts"].toInt(), 1);
+    EXPECT_EQ(table("counts")["30"].toInt(), 1);
+}
+
+// Empty, or larger than the controller's firmware area: refused before
+// anything reaches the controller.
+TEST_F(CliSim, FirmwareFilesTheControllerCannotTakeAreRefused)
+{
+    StartSim("silence=300");
+    struct Case {
+        int size;
+        const char* message;
+    };
+    const Case cases[] = {{0, "Не могу прочитать файл прошивки!"},
+                          {0x40000 + 1, "Файл прошивки больше области прошивки контроллера (262144 байт)!"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        QFile f(Dir.filePath("fw.bin"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(c.size, '\x5A'));
+        f.close();
+        TCliResult r = Run(QStringList{"firmware", f.fileName(), "--quiet"} + Target());
+        EXPECT_EQ(r.code, BadInput) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    }
+    QJsonObject counts = QJsonDocument::fromJson(Ctl("get c1 counts").mid(3).toUtf8()).object();
+    EXPECT_EQ(counts["23"].toInt(), 0);  // no memory write
+    EXPECT_EQ(counts["30"].toInt(), 0);  // no restart
+}
+
 TEST_F(CliSim, ControllerChosenByNameFromTheDirectory)
 {
     StartSim("auth=2468");

@@ -107,7 +107,7 @@ TEST_F(UpgradeForm, ControlsFollowTheStatesAndNoKeepsEverything)
     ASSERT_TRUE(h.RunUntil(
         dlg->Op()->Conn(), [&] { return !dlg->isVisible(); }, 300));
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
-    EXPECT_EQ(TMessageBox::Last().Text, "Загрузка прошивки и рестарт выполнены успешно!");
+    EXPECT_EQ(TMessageBox::Last().Text, "Загрузка прошивки и рестарт выполнены успешно!\nВерсия прошивки: 0x080F");
     EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Information);
     EXPECT_EQ(TMessageBox::Last().Caption, TMessageBox::AppTitle());
 }

@@ -242,6 +242,48 @@ TEST(RestartOp, SuccessRestartsWithTheChosenTypeOnce)
     EXPECT_EQ(h.ctl->Restarts(), 1);
 }
 
+// A controller restarts on every restart frame it takes and is silent
+// meanwhile. However long that silence, one click is one restart and one
+// success: a quick reboot (shorter than one reply wait), the default one
+// (the link falls silent first), one counted in requests.
+struct RebootCase {
+    const char* name;
+    int silenceMs;
+    int silenceRequests;
+};
+
+class RestartReboots : public ::testing::TestWithParam<RebootCase> {};
+
+TEST_P(RestartReboots, OneClickIsOneRestart)
+{
+    const RebootCase& c = GetParam();
+    TOpsHarness h;
+    h.StartUdp();
+    h.ctl->Faults().RepeatRestarts = true;
+    h.ctl->SetSilence(c.silenceMs, c.silenceRequests);
+    TRestartOp op(h.UdpRec());
+    h.Prepare(op.Conn());
+    TOpRecorder rec(op);
+    op.Execute(0);
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return rec.Result.has_value(); }, 200));
+    // The controller's view a while later: nothing more arrived.
+    for (int i = 0; i < 100; ++i)
+        h.Step(op.Conn());
+    h.server.RunOnce(0);
+    EXPECT_EQ(h.ctl->Count(VartekCmd::Restart), 1);
+    EXPECT_EQ(h.ctl->Restarts(), 1);
+    EXPECT_TRUE(*rec.Result);
+    ASSERT_EQ(rec.Messages.size(), 1u);
+    EXPECT_EQ(rec.LastMessage(), "Рестарт выполнен успешно!");
+    EXPECT_EQ(rec.Messages[0].Icon, TOpIcon::Information);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restart, RestartReboots,
+                         ::testing::Values(RebootCase{"Quick", 500, 0}, RebootCase{"Default", 3000, 0},
+                                           RebootCase{"OneRequest", 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RestartOp, CancelWhileConnectingSendsNothingFurther)
 {
     TOpsHarness h;

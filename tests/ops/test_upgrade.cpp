@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -45,6 +47,7 @@ struct Upgrade {
     std::unique_ptr<TVartekUpgradeOp> op;
     std::unique_ptr<TOpRecorder> rec;
     std::vector<std::pair<int, uint32_t>> memRequests;  // command, address
+    std::vector<int> codes;                             // every request sent
 
     explicit Upgrade(const std::function<void(TSimController*)>& tune = nullptr)
     {
@@ -56,6 +59,7 @@ struct Upgrade {
         rec = std::make_unique<TOpRecorder>(*op);
         op->Conn().Events.OnRequest = [this](TVartekPoller*, int, TVartekRequest* r) {
             int code = r->GetCode();
+            codes.push_back(code);
             if (code == VartekCmd::SetMem || code == VartekCmd::GetMem)
                 memRequests.emplace_back(code, RequestAddress(r));
         };
@@ -125,7 +129,7 @@ TEST_P(UpgradeImages, WritesReadsBackAndRestartsIntoSilence)
     EXPECT_EQ(u.h.ctl->Restarts(), 1);
     EXPECT_EQ(*u.rec->Result, true);
     ASSERT_EQ(u.rec->Messages.size(), 1u);
-    EXPECT_EQ(u.rec->LastMessage(), "Загрузка прошивки и рестарт выполнены успешно!");
+    EXPECT_EQ(u.rec->LastMessage(), "Загрузка прошивки и рестарт выполнены успешно!\nВерсия прошивки: 0x080F");
     EXPECT_EQ(u.rec->Messages[0].Icon, TOpIcon::Information);
     EXPECT_EQ(u.op->CurrentState(), 0);
     ASSERT_FALSE(progress.empty());
@@ -152,6 +156,142 @@ TEST(Upgrade, UnreadableFilesChangeNothing)
     for (int i = 0; i < 10; ++i)
         u.h.Step(u.op->Conn());
     EXPECT_EQ(u.op->CurrentState(), 2);
+    EXPECT_TRUE(u.memRequests.empty());
+    EXPECT_FALSE(u.rec->Result.has_value());
+}
+
+// Success needs the controller to answer again after the restart; its
+// version, read then, is named. The restart goes out once however soon the
+// controller is back: within one reply wait, after the link fell silent, or
+// an old controller that has no version command.
+struct ComeBackCase {
+    const char* name;
+    int silenceMs;
+    bool oldKind;
+    QString text;
+};
+
+class UpgradeComesBack : public ::testing::TestWithParam<ComeBackCase> {};
+
+TEST_P(UpgradeComesBack, SuccessOnceTheControllerAnswersAgain)
+{
+    const ComeBackCase& c = GetParam();
+    Upgrade u([&c](TSimController* ctl) {
+        ctl->Faults().RepeatRestarts = true;
+        ctl->SetSilence(c.silenceMs, 0);
+        ctl->Memory().Version = 0x0912;
+        ctl->Memory().OldKind = c.oldKind;
+    });
+    ASSERT_TRUE(u.Connect());
+    ASSERT_TRUE(u.op->LoadImage(WriteFirmware(u.dir, 300)));
+    ASSERT_TRUE(u.op->BeginTransfer());
+    ASSERT_TRUE(u.RunToEnd(1000));
+    for (int i = 0; i < 50; ++i)  // nothing follows the end
+        u.h.Step(u.op->Conn());
+    u.h.server.RunOnce(0);
+    EXPECT_EQ(u.h.ctl->Count(VartekCmd::Restart), 1);
+    EXPECT_EQ(u.h.ctl->Restarts(), 1);
+    EXPECT_TRUE(*u.rec->Result) << u.rec->LastMessage().toStdString();
+    ASSERT_EQ(u.rec->Messages.size(), 1u);
+    EXPECT_EQ(u.rec->LastMessage(), c.text);
+    // The version was asked after the restart, not before.
+    auto restart = std::find(u.codes.begin(), u.codes.end(), int(VartekCmd::Restart));
+    ASSERT_NE(restart, u.codes.end());
+    EXPECT_EQ(std::count(u.codes.begin(), restart, int(VartekCmd::GetVersion)), 0);
+    EXPECT_GE(std::count(restart, u.codes.end(), int(VartekCmd::GetVersion)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Upgrade, UpgradeComesBack,
+    ::testing::Values(ComeBackCase{"Quick", 500, false,
+                                   "Загрузка прошивки и рестарт выполнены успешно!\nВерсия прошивки: 0x0912"},
+                      ComeBackCase{"AfterTheLinkFell", 3000, false,
+                                   "Загрузка прошивки и рестарт выполнены успешно!\nВерсия прошивки: 0x0912"},
+                      ComeBackCase{"OldKind", 500, true, "Загрузка прошивки и рестарт выполнены успешно!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A controller that does not come back within the bound, or never went
+// silent for the restart, leaves the upgrade unconfirmed: a failure, once
+// the bound (counted in timer ticks from the restart request) is over.
+struct UnconfirmedCase {
+    const char* name;
+    std::function<void(TSimController*)> tune;
+    QString text;
+    TOpResult::TKind kind;
+    int restarts;
+};
+
+class UpgradeUnconfirmed : public ::testing::TestWithParam<UnconfirmedCase> {};
+
+TEST_P(UpgradeUnconfirmed, FailsAfterTheBound)
+{
+    const UnconfirmedCase& c = GetParam();
+    Upgrade u(c.tune);
+    int restartTick = -1;
+    QObject::connect(u.op.get(), &TVartekOperation::StateChanged, [&](int state) {
+        if (state == TVartekUpgradeOp::Restarting)
+            restartTick = u.op->Conn().TickCount();
+    });
+    ASSERT_TRUE(u.Connect());
+    ASSERT_TRUE(u.op->LoadImage(WriteFirmware(u.dir, 200)));
+    ASSERT_TRUE(u.op->BeginTransfer());
+    ASSERT_TRUE(u.RunToEnd(3000));
+    ASSERT_GE(restartTick, 0);
+    EXPECT_GE(u.op->Conn().TickCount() - restartTick, u.op->TicksFor(TVartekUpgradeOp::ComeBackMs));
+    EXPECT_FALSE(*u.rec->Result);
+    EXPECT_EQ(u.rec->End->Kind, c.kind);
+    ASSERT_EQ(u.rec->Messages.size(), 1u);
+    EXPECT_EQ(u.rec->LastMessage(), c.text);
+    EXPECT_EQ(u.rec->Messages[0].Icon, TOpIcon::Error);
+    EXPECT_EQ(u.op->CurrentState(), 0);
+    EXPECT_EQ(u.h.ctl->Count(VartekCmd::Restart), 1);
+    EXPECT_EQ(u.h.ctl->Restarts(), c.restarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Upgrade, UpgradeUnconfirmed,
+    ::testing::Values(UnconfirmedCase{"NeverBack",
+                                      [](TSimController* c) {
+                                          c->Faults().RepeatRestarts = true;
+                                          c->SetSilence(3600000, 0);
+                                      },
+                                      "Контроллер не ответил после рестарта: обновление не подтверждено.",
+                                      TOpResult::LinkLost, 1},
+                      UnconfirmedCase{"NeverRestarts", [](TSimController* c) { c->Faults().NoRestart = true; },
+                                      "Контроллер не выполнил рестарт: обновление не подтверждено.",
+                                      TOpResult::ControllerError, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file larger than the controller's firmware area is refused before
+// anything is written, like an empty one; the area itself fits.
+TEST(Upgrade, FilesLargerThanTheFirmwareAreaAreRefused)
+{
+    Upgrade u;
+    ASSERT_TRUE(u.Connect());
+    const QString tooLarge = QStringLiteral("Файл прошивки больше области прошивки контроллера (262144 байт)!");
+    struct Case {
+        int size;
+        QString message;  // empty: accepted
+    };
+    const Case cases[] = {{0, "Не могу прочитать файл прошивки!"},
+                          {TVartekUpgradeOp::ImageAreaSize + 1, tooLarge},
+                          {TVartekUpgradeOp::ImageAreaSize + 4096, tooLarge},
+                          {TVartekUpgradeOp::ImageAreaSize, QString()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        u.rec->Messages.clear();
+        const bool loaded = u.op->LoadImage(WriteFirmware(u.dir, c.size, "big.bin"));
+        EXPECT_EQ(loaded, c.message.isEmpty());
+        EXPECT_EQ(u.rec->LastMessage(), c.message);
+        if (!loaded) {
+            EXPECT_EQ(u.rec->Messages[0].Icon, TOpIcon::Error);
+            EXPECT_FALSE(u.op->BeginTransfer());
+        }
+    }
+    for (int i = 0; i < 10; ++i)
+        u.h.Step(u.op->Conn());
+    EXPECT_EQ(u.op->CurrentState(), 2);
+    EXPECT_EQ(u.h.ctl->Count(VartekCmd::SetMem), 0);
     EXPECT_TRUE(u.memRequests.empty());
     EXPECT_FALSE(u.rec->Result.has_value());
 }

@@ -154,6 +154,32 @@ TEST(Upload, WithoutNetworkSettingsStillRestartsAndLeavesThemOut)
     EXPECT_EQ(h.ctl->Restarts(), 1);
 }
 
+// The closing restart goes out once even while the link stays open longer
+// than a reply wait (here the result waits on its delay) and the controller
+// takes every restart frame it gets, back before the link is given up.
+TEST(Upload, TheClosingRestartIsSentOnce)
+{
+    TOpsHarness h;
+    h.Start(TransferSpec(300));
+    h.ctl->Faults().RepeatRestarts = true;
+    h.ctl->SetSilence(500, 0);
+    UploadRun run(h, h.UdpRec());
+    run.op.Conn().SetTimerInterval(TLinkSettings::DefaultPeriod);  // the result waits for its delay
+    run.op.SetResultDelay(3600000);
+    run.op.Image() = *EditedImage(300);
+    ASSERT_TRUE(run.op.Start());
+    ASSERT_TRUE(h.RunUntil(
+        run.op.Conn(), [&] { return !run.SentOf(VartekCmd::Restart).empty(); }, 1500));
+    for (int i = 0; i < 60; ++i)
+        h.Step(run.op.Conn());
+    h.server.RunOnce(0);
+    EXPECT_EQ(run.SentOf(VartekCmd::Restart).size(), 1u);
+    EXPECT_EQ(h.ctl->Count(VartekCmd::Restart), 1);
+    EXPECT_EQ(h.ctl->Restarts(), 1);
+    EXPECT_EQ(run.done, -1);  // still waiting for its delay
+    run.op.Cancel();
+}
+
 TEST(Upload, OldKindGets16ZonesAndNetworkSettingsWithoutGateway)
 {
     TOpsHarness h;

@@ -350,6 +350,73 @@ TEST_F(PollerTest, MaxConnectTimeoutsGoOffline)
     }
 }
 
+// A controller takes a restart in silence (it answers one only to refuse
+// it): sent again, the restart would restart it again. Such a request ends
+// after one wait without an answer and the host hears of it; a request that
+// got some bytes back, and any other request, is sent again as before.
+struct UnansweredCase {
+    const char* name;
+    int code;
+    bool partialReply;
+    int minSends, maxSends;
+    bool ended;
+};
+
+class PollerUnanswered : public PollerTest, public ::testing::WithParamInterface<UnansweredCase> {};
+
+TEST_P(PollerUnanswered, OnlyARestartEndsWithoutAnAnswer)
+{
+    const UnansweredCase& c = GetParam();
+    Add(1, 1, 1, 1);
+    vi.SetMaxTick(2);
+    vi.Events.OnUnanswered = [this](TVartekPoller*, int id, TVartekRequest* r) {
+        Note("unanswered", id, r ? r->GetCode() : -100);
+    };
+    Start();
+    Chan().respond = [this, &c](const TSent& s) {
+        if (s.Code() == c.code) {
+            if (c.partialReply) {
+                auto f = ReplyFrame(1, VartekReplyCode::Error, {2});
+                Chan().Answer(std::vector<uint8_t>(f.begin(), f.begin() + 4));
+            }
+            return;
+        }
+        Reply(1, s.Code() == VartekCmd::GetTime ? 5 : 1, s.Code() == VartekCmd::GetTime ? TimeData() : StateData());
+    };
+    Tick(2);
+    ASSERT_EQ(registry.Find(1)->Online, 1);
+    auto request = std::make_unique<TVartekRequest>(1, "");
+    if (c.code == VartekCmd::Restart)
+        request->Restart(0);
+    else
+        request->GetCfg();
+    ASSERT_TRUE(vi.AddRequest(1, std::move(request)));
+    events.clear();
+    Tick(12);
+    std::vector<size_t> at;
+    for (size_t i = 0; i < Chan().sent.size(); ++i)
+        if (Chan().sent[i].Code() == c.code)
+            at.push_back(i);
+    EXPECT_GE(int(at.size()), c.minSends);
+    EXPECT_LE(int(at.size()), c.maxSends);
+    EXPECT_EQ(Has("unanswered 1 " + std::to_string(c.code)), c.ended);
+    if (c.ended) {
+        // The entry goes on with its polls, and the link stays up.
+        ASSERT_FALSE(at.empty());
+        ASSERT_GT(Chan().sent.size(), at[0] + 1);
+        EXPECT_EQ(Chan().sent[at[0] + 1].Code(), VartekCmd::Poll);
+        EXPECT_FALSE(Has("comm 1 0"));
+        EXPECT_EQ(registry.Find(1)->Online, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Poller, PollerUnanswered,
+                         ::testing::Values(UnansweredCase{"SilentRestart", VartekCmd::Restart, false, 1, 1, true},
+                                           UnansweredCase{"RestartWithPartOfAReply", VartekCmd::Restart, true, 2, 6,
+                                                          false},
+                                           UnansweredCase{"SilentGetCfg", VartekCmd::GetCfg, false, 2, 6, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PollerTest, MaxErrorBadRepliesDisconnect)
 {
     auto bad = [] {

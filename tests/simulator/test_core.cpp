@@ -551,21 +551,33 @@ INSTANTIATE_TEST_SUITE_P(Controller, RestartTypes,
                                            RestartCase{2, true, true, false}, RestartCase{3, true, true, true},
                                            RestartCase{4, false, false, false}));
 
-TEST(ControllerRestart, SilenceCountedInRequestsAndTheRepeatedFrameIsNoSecondRestart)
+// The repeated frame of an unanswered restart: ignored by default, another
+// restart with repeat-restarts (what a real controller does).
+TEST(ControllerRestart, SilenceCountedInRequestsAndTheRepeatedFrame)
 {
-    Core core([](TSimSettings& s) { s.SilenceRequests = 3; });
-    TVartekRequest restart(5, "");
-    ASSERT_TRUE(restart.Restart(0));
-    auto wire = Wire(restart);
-    EXPECT_TRUE(core.c->ExchangePacked(wire).empty());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(core.Ask([](auto& q) { return q.Poll(); }).GetLength(), 0) << i;
-    EXPECT_EQ(core.Ask([](auto& q) { return q.Poll(); }).GetCode(), VartekReplyCode::State);
-    // The host repeats the unanswered request byte for byte: no new restart.
-    EXPECT_TRUE(core.c->ExchangePacked(wire).empty());
-    EXPECT_EQ(core.Ask([](auto& q) { return q.Poll(); }).GetCode(), VartekReplyCode::State);
-    EXPECT_EQ(core.c->Restarts(), 1);
-    EXPECT_EQ(core.c->Counts().at(30), 2);
+    for (bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat ? "repeat-restarts" : "repeats detected");
+        Core core([repeat](TSimSettings& s) {
+            s.SilenceRequests = 3;
+            s.Faults.RepeatRestarts = repeat;
+        });
+        TVartekRequest restart(5, "");
+        ASSERT_TRUE(restart.Restart(0));
+        auto wire = Wire(restart);
+        EXPECT_TRUE(core.c->ExchangePacked(wire).empty());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(core.Ask([](auto& q) { return q.Poll(); }).GetLength(), 0) << i;
+        EXPECT_EQ(core.Ask([](auto& q) { return q.Poll(); }).GetCode(), VartekReplyCode::State);
+        // The host repeats the unanswered request byte for byte.
+        EXPECT_TRUE(core.c->ExchangePacked(wire).empty());
+        TVartekReply after = core.Ask([](auto& q) { return q.Poll(); });
+        if (repeat)
+            EXPECT_EQ(after.GetLength(), 0);  // silent again
+        else
+            EXPECT_EQ(after.GetCode(), VartekReplyCode::State);
+        EXPECT_EQ(core.c->Restarts(), repeat ? 2 : 1);
+        EXPECT_EQ(core.c->Counts().at(30), 2);
+    }
 }
 
 // ---- faults at the frame level ----
@@ -875,7 +887,8 @@ TEST(SimOptions, AcceptALineOfControllersAndPerControllerKeys)
     bool help = false;
     ASSERT_TRUE(SimParseOptions(
         {"-c",
-         "udp=127.0.0.7:0,kind=old,cells=300,batch=30,drop=4,short-state,mem-flip=0xC0020005,no-restart,bad-holiday=5",
+         "udp=127.0.0.7:0,kind=old,cells=300,batch=30,drop=4,short-state,mem-flip=0xC0020005,no-restart,bad-holiday=5,"
+         "repeat-restarts",
          "-c", "pty=bus,name=door,baud=9600", "-c", "pty=bus,version=0x0712,auth=1234", "--search-port", "off",
          "--control", "unix:/tmp/x.sock"},
         o, error, help))
@@ -890,6 +903,8 @@ TEST(SimOptions, AcceptALineOfControllersAndPerControllerKeys)
     EXPECT_TRUE(a.Settings.Faults.ShortState);
     EXPECT_EQ(a.Settings.Faults.MemFlip, 0xC0020005);
     EXPECT_TRUE(a.Settings.Faults.NoRestart);
+    EXPECT_TRUE(a.Settings.Faults.RepeatRestarts);
+    EXPECT_FALSE(o.Controllers[1].Settings.Faults.RepeatRestarts);
     EXPECT_EQ(a.Settings.Faults.BadHoliday, 5);
     EXPECT_EQ(o.Controllers[1].Settings.Faults.BadHoliday, -1);
     EXPECT_EQ(o.Controllers[1].Settings.Faults.MemFlip, -1);

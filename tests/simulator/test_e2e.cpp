@@ -140,12 +140,15 @@ TEST(E2eSimulator, ControlChannelAndTheHostLibraryTogether)
     ASSERT_TRUE(host.RunUntil([&] { return host.rec.LastOnline(1) == 1; }, 500));
     EXPECT_EQ(ctl.Ask("fault door mem-flip 0xC0020080"), "ok");
     EXPECT_EQ(ctl.Ask("fault door no-restart 1"), "ok");
+    EXPECT_EQ(ctl.Ask("fault door repeat-restarts 1"), "ok");
+    EXPECT_EQ(ctl.Ask("fault door repeat-restarts 2").rfind("error", 0), 0u);
     EXPECT_EQ(ctl.Ask("fault door bad-holiday 7"), "ok");
     EXPECT_EQ(ctl.Ask("fault door bad-holiday 32").rfind("error", 0), 0u);
     TJson faults = ctl.Json("get door faults");
     EXPECT_EQ(faults.Get("bad-holiday").AsNumber(), 7);
     EXPECT_EQ(faults.Get("mem-flip").AsNumber(), double(0xC0020080u));
     EXPECT_EQ(faults.Get("no-restart").AsNumber(), 1);
+    EXPECT_EQ(faults.Get("repeat-restarts").AsNumber(), 1);
 
     EXPECT_EQ(ctl.Ask("shutdown"), "ok");
     EXPECT_EQ(sim.Wait(), 0) << sim.ErrText();
