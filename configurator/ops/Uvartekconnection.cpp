@@ -264,7 +264,8 @@ bool TVartekConnection::AddRequest(TVartekRequest* request)
     if (!FOpen || !owned)
         return false;
     std::unique_ptr<TVartekRequest> copy;
-    if (FRequeue) {
+    // A restart is sent once, whatever becomes of the link.
+    if (FRequeue && owned->GetCode() != VartekCmd::Restart) {
         copy = std::make_unique<TVartekRequest>(*owned);
         copy->next = nullptr;
     }

@@ -130,3 +130,31 @@ TEST(LinkReturn, SilenceBeyondTheLimitEndsWithWhatWasDone)
     EXPECT_GE(op.Conn().TickCount() - ticks, 20);
     EXPECT_LE(op.Conn().TickCount(), ticks + link.TicksFor(link.SilenceLimitMs) + 2);
 }
+
+// What a restart silences comes back without it: the restart is the one
+// request never sent again.
+TEST(LinkReturn, ARestartIsNotQueuedAgain)
+{
+    TOpsHarness h;
+    h.StartUdp();
+    TVartekConnection conn(h.UdpRec());
+    h.Prepare(conn);
+    conn.SetRequeue(true);
+    int online = -1, changes = 0;
+    conn.Events.OnComm = [&](TVartekPoller*, int, int on) {
+        online = on;
+        ++changes;
+    };
+    ASSERT_TRUE(conn.Open());
+    ASSERT_TRUE(h.RunUntil(conn, [&] { return online == 1; }, 20));
+    auto restart = conn.NewRequest();
+    ASSERT_TRUE(restart->Restart(4));
+    ASSERT_TRUE(conn.AddRequest(std::move(restart)));
+    ASSERT_TRUE(h.RunUntil(conn, [&] { return online == 0; }, 200));
+    ASSERT_TRUE(h.RunUntil(conn, [&] { return online == 1; }, 400));
+    for (int i = 0; i < 100; ++i)
+        h.Step(conn);
+    EXPECT_EQ(h.ctl->Count(VartekCmd::Restart), 1);
+    EXPECT_EQ(h.ctl->Restarts(), 1);
+    EXPECT_EQ(conn.Outstanding(), 0);
+}
