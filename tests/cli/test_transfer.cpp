@@ -87,6 +87,19 @@ TEST_F(CliTransfer, DownloadUploadDownloadGivesTheSameConfiguration)
     }
     EXPECT_EQ(bad.code, VerifyFailed) << bad.err.toStdString();
     EXPECT_TRUE(bad.err.contains("Количество ошибок: 1")) << bad.err.toStdString();
+    // Which element, what was written and what came back.
+    EXPECT_TRUE(bad.out.contains("holidays 0: written flags=1 date=08.03.2027; read flags=1 date=")) << bad.out.toStdString();
+    EXPECT_FALSE(bad.out.contains("read flags=1 date=08.03.2027")) << bad.out.toStdString();
+    TCliResult json = Run(QStringList{"upload", b, "--quiet", "--no-restart", "--json"} + Target("1234"));
+    EXPECT_EQ(json.code, VerifyFailed) << json.err.toStdString();
+    QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(o["mismatches"].toInt(), 1);
+    QJsonArray diffs = o["differences"].toArray();
+    ASSERT_EQ(diffs.size(), 1) << json.out.toStdString();
+    EXPECT_EQ(diffs[0].toObject()["section"].toString(), "holidays");
+    EXPECT_EQ(diffs[0].toObject()["index"].toInt(), 0);
+    EXPECT_TRUE(diffs[0].toObject()["written"].toString().contains("08.03.2027"));
+    EXPECT_NE(diffs[0].toObject()["read"].toString(), diffs[0].toObject()["written"].toString());
 }
 
 TEST_F(CliTransfer, JournalNarrowedPrintedAsJsonAndCsv)
