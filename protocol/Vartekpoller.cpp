@@ -58,6 +58,20 @@ bool VartekReplyAccepted(int cmd, int reply)
     }
 }
 
+namespace {
+
+// Whether the command has a reply besides the error reply (a restart has
+// none).
+bool VartekReplyExpected(int cmd)
+{
+    for (const TVartekReplyLayout& layout : VartekReplyLayouts)
+        if (layout.Code != VartekReplyCode::Error && VartekReplyAccepted(cmd, layout.Code))
+            return true;
+    return VartekReplyAccepted(cmd, VartekReplyCode::Ok);
+}
+
+}  // namespace
+
 bool VartekReplyAnswers(const TVartekRequest& request, TVartekReply& reply)
 {
     using namespace VartekFrame;
@@ -456,8 +470,11 @@ TVartekPoller::TJudged TVartekPoller::JudgeReply(TVartekListItem* entry)
     TVartekRequest* request = entry->Current();
     if (Reply.GetValid()) {
         if (Reply.GetBuf(VartekFrame::AddrAt) == request->GetBuf(VartekFrame::AddrAt)) {
+            // A request answered only by an error reply (a restart) has no
+            // earlier reply to take for its own: anything else from the
+            // controller counts against it as ever.
             const bool accepted = VartekReplyAccepted(request->GetCode(), Reply.GetCode());
-            if (!accepted || !VartekReplyAnswers(*request, Reply)) {
+            if (accepted ? !VartekReplyAnswers(*request, Reply) : VartekReplyExpected(request->GetCode())) {
                 // Intact, from this controller, but late: it answers an
                 // earlier request (one given up on, or of a link before).
                 ++StaleCount;

@@ -409,6 +409,28 @@ TEST_P(LateReplies, DroppedAndTheRequestKeepsItsWait)
 INSTANTIATE_TEST_SUITE_P(Poller, LateReplies, ::testing::ValuesIn(LateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A request that only an error reply answers (a restart) has no earlier
+// reply to be taken for: any other reply counts against it and it goes, as
+// it always did.
+TEST_F(PollerTest, OtherReplyToARestartCountsAsAnError)
+{
+    Add(1, 1, 1, 1);
+    Start();
+    Tick();  // GetTime
+    Reply(1, 5, TimeData());
+    auto restart = std::make_unique<TVartekRequest>(1, "");
+    restart->Restart(3);
+    ASSERT_TRUE(vi.AddRequest(1, std::move(restart)));
+    Tick();
+    ASSERT_EQ(Chan().sent.back().Code(), VartekCmd::Restart);
+    Reply(1, 0, {});
+    Tick();
+    EXPECT_EQ(registry.Find(1)->ErrorCount, 1);
+    EXPECT_EQ(vi.GetPoller(0)->GetStaleCount(), 0);
+    ASSERT_EQ(Chan().sent.size(), 3u);
+    EXPECT_NE(Chan().sent.back().Code(), VartekCmd::Restart);
+}
+
 // Late replies do not lengthen the wait: without the right reply the request
 // is sent again after MaxTick ticks from its sending, as with silence.
 TEST_F(PollerTest, LateRepliesDoNotLengthenTheWait)
