@@ -111,7 +111,7 @@ TEST_F(SettingsTest, PersistInTheNativeFileUnderTheirSections)
     EXPECT_FALSE(Data->ReplyPaced());
     EXPECT_EQ(Data->ReplyWait(), 1200);
     EXPECT_EQ(Data->LinkSettings().ReplyWaitMs, 1200);
-    EXPECT_EQ(Data->LinkSettings().ReplyWaitTicks(), 22);  // 1200 / 55, rounded up
+    EXPECT_EQ(Data->LinkSettings().ReplyWaitTicks(), 6);  // 1200 ms at the 200 ms period
     EXPECT_EQ(Data->DefCellCount(), 20000);
     EXPECT_EQ(Data->DefaultAuthCode(2), "777777");
     EXPECT_EQ(Data->SearchEntryAuthCode(), "246810");
