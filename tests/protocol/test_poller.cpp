@@ -409,6 +409,47 @@ TEST_P(LateReplies, DroppedAndTheRequestKeepsItsWait)
 INSTANTIATE_TEST_SUITE_P(Poller, LateReplies, ::testing::ValuesIn(LateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each late reply is a log line ending in "stale" and a capture record:
+// "not accepted" for another code, "stale" for the code asked for.
+TEST_F(PollerTest, LateRepliesLoggedAndCaptured)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("vartek-late-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "vartek.log").close();
+    vi.SetLogDir(dir.string());
+    const std::string capturePath = (dir / "frames.pcapng").string();
+    vi.SetCapture(TVartekCapture::Open(capturePath, false));
+    Add(1, 1, 1, 1);
+    Start();
+    Tick();  // GetTime
+    Reply(1, 1, StateData());
+    Reply(1, 5, TimeData());
+    Tick();  // the state reply late, the clock reading taken, a poll sent
+    auto cells = std::make_unique<TVartekRequest>(1, "");
+    cells->GetCells(57, 0);
+    ASSERT_TRUE(vi.AddRequest(1, std::move(cells)));
+    for (int i = 0; i < 4 && Chan().sent.back().Code() == VartekCmd::Poll; ++i) {
+        Reply(1, 1, StateData());
+        Tick();  // polls answered until GetCells has its turn
+    }
+    ASSERT_EQ(Chan().sent.back().Code(), VartekCmd::GetCells);
+    Reply(1, 4, Cells(1));
+    Tick();
+    vi.SetCapture(nullptr);
+    using V = TVartekCaptureVerdict;
+    auto verdicts = CapturedVerdicts(capturePath);
+    EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), std::make_pair(1, V::NotAccepted)), 1);
+    EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), std::make_pair(1, V::Stale)), 1);
+    std::ifstream in(dir / "vartek.log");
+    int stale = 0;
+    for (std::string line; std::getline(in, line);)
+        stale += line.find(">> ") != std::string::npos && line.find("stale") != std::string::npos;
+    EXPECT_EQ(stale, 2);
+    EXPECT_EQ(vi.GetPoller(0)->GetStaleCount(), 2);
+    fs::remove_all(dir);
+}
+
 // A request that only an error reply answers (a restart) has no earlier
 // reply to be taken for: any other reply counts against it and it goes, as
 // it always did.
