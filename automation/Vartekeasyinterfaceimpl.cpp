@@ -504,7 +504,8 @@ HRESULT TVartekEasyInterfaceImpl::get_MaxTick(LONG* Value)
 
 HRESULT TVartekEasyInterfaceImpl::put_MaxTick(LONG Value)
 {
-    return Guard([&] { VartekInt->SetMaxTick(Value); });
+    // The property keeps its published range; the component goes further.
+    return Guard([&] { VartekInt->SetMaxTick(VartekPollLimits::Clamp(Value)); });
 }
 
 // ---- configuring ----

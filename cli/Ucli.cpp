@@ -19,9 +19,9 @@
 namespace {
 // Options that take a value; everything else starting with "--" is a flag.
 const QStringList ValueOptions = {
-    "udp",  "serial",    "addr",   "auth",   "auth-file",   "controller", "timeout", "local-port",
-    "tick", "broadcast", "output", "from",   "to",          "since",      "card",    "code",
-    "csv",  "reader",    "count",  "config", "search-port", "capture",
+    "udp",  "serial",    "addr",   "auth",   "auth-file",   "controller", "timeout",    "local-port",
+    "tick", "broadcast", "output", "from",   "to",          "since",      "card",       "code",
+    "csv",  "reader",    "count",  "config", "search-port", "capture",    "reply-wait",
 };
 const QStringList FlagOptions = {"json",        "quiet",      "help",         "changes-only",
                                  "without-net", "no-restart", "capture-auth", "timer-paced"};
@@ -97,6 +97,17 @@ bool TCli::Parse(const QStringList& arguments, QString& error)
         }
         TimeoutMs = static_cast<int>(s * 1000);
     }
+    if (Values.contains("reply-wait")) {
+        bool ok = false;
+        int ms = Values["reply-wait"].toInt(&ok);
+        if (!ok || ms < TLinkSettings::MinReplyWait || ms > TLinkSettings::MaxReplyWait) {
+            error = QStringLiteral("--reply-wait takes milliseconds, from %1 to %2")
+                        .arg(TLinkSettings::MinReplyWait)
+                        .arg(TLinkSettings::MaxReplyWait);
+            return false;
+        }
+        ReplyWaitMs = ms;
+    }
     return true;
 }
 
@@ -160,6 +171,8 @@ TLinkSettings TCli::LinkSettings()
     TLinkSettings link = Data().LinkSettings();
     IntValue("local-port", 1, 65535, link.BasePort);
     IntValue("tick", 1, 1100, link.Period);
+    if (ReplyWaitMs > 0)
+        link.ReplyWaitMs = ReplyWaitMs;
     link.ReplyPaced = link.ReplyPaced && !Has("timer-paced");
     link.SilenceLimitMs = TimeoutMs;
     if (Values.contains("capture")) {
@@ -184,6 +197,7 @@ int TCli::ExitCode(const TOpResult& result)
     case TOpResult::ControllerError: return CliExit::ControllerError;
     case TOpResult::VerifyMismatch: return CliExit::VerifyFailed;
     case TOpResult::LocalError: return CliExit::BadInput;
+    case TOpResult::ChannelFailure: return CliExit::Failure;
     }
     return CliExit::Failure;
 }

@@ -45,6 +45,7 @@ public:
     bool Json = false;
     bool Quiet = false;
     int TimeoutMs = 10000;
+    int ReplyWaitMs = 0;  // --reply-wait; 0: the configurator's setting
 
     bool Has(const QString& flag) const { return Flags.contains(flag); }
     QString Value(const QString& name, const QString& def = QString()) const { return Values.value(name, def); }
@@ -58,7 +59,8 @@ public:
     // Settings and side files of the configurator, read only.
     TAppData& Data();
     // How every command reaches its controller: the configurator's settings
-    // with --local-port, --tick, --timer-paced and --capture over them.
+    // with --local-port, --tick, --reply-wait, --timer-paced and --capture
+    // over them.
     // Invalid options leave the setting (IntValue has said why).
     TLinkSettings LinkSettings();
 

@@ -53,8 +53,10 @@ bool TUdpSocket::Open(const std::string& localAddress, int localPort)
 {
     Close();
     lastError.clear();
+    lastErrno = 0;
     int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) {
+        lastErrno = errno;
         lastError = std::strerror(errno);
         return false;
     }
@@ -62,11 +64,13 @@ bool TUdpSocket::Open(const std::string& localAddress, int localPort)
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(localPort));
     if (inet_pton(AF_INET, localAddress.empty() ? "0.0.0.0" : localAddress.c_str(), &addr.sin_addr) != 1) {
+        lastErrno = EINVAL;
         lastError = "bad local address " + localAddress;
         ::close(s);
         return false;
     }
     if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        lastErrno = errno;
         lastError = std::strerror(errno);
         ::close(s);
         return false;

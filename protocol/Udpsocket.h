@@ -24,6 +24,8 @@ public:
     bool IsOpen() const { return fd >= 0; }
     int Descriptor() const { return fd; }
     const std::string& LastError() const { return lastError; }
+    // The errno of the last failed Open (EADDRINUSE: the port is taken).
+    int LastErrno() const { return lastErrno; }
 
     std::string RemoteHost = "127.0.0.1";
     int RemotePort = 2048;
@@ -43,4 +45,5 @@ private:
     int fd = -1;
     bool invalidHost = false;
     std::string lastError;
+    int lastErrno = 0;
 };

@@ -39,8 +39,9 @@ enum class TVartekCaptureVerdict : uint8_t {
     BadLength = 4,    // data length beyond what a reply may carry
     Incomplete = 5,   // part of a reply when the wait ran out
     NoAnswer = 6,     // nothing at all (record without a frame)
-    NotAccepted = 7,  // intact reply whose code does not answer the request
+    NotAccepted = 7,  // intact reply whose code does not answer the request (dropped as late)
     Received = 8,     // controller side: intact request received
+    Stale = 9,        // intact reply of the right code that answers an earlier request (dropped)
 };
 
 struct TVartekCaptureChannel {

@@ -42,7 +42,7 @@ void TVartekInt::SetMaxConnect(int value)
 
 void TVartekInt::SetMaxTick(int value)
 {
-    MaxTick = VartekPollLimits::Clamp(value);
+    MaxTick = VartekPollLimits::ClampTick(value);
     for (auto& p : Pollers)
         p->SetMaxTick(MaxTick);
 }
@@ -71,6 +71,7 @@ void TVartekInt::Configure(TVartekPoller* poller)
     poller->SetMaxError(MaxError);
     poller->SetMaxConnect(MaxConnect);
     poller->SetMaxTick(MaxTick);
+    poller->SetPortRange(BasePort, PortRange);
     poller->Shared = &Events;
     poller->SetLog(LogFile);
     poller->SetWatched(Watched);

@@ -17,7 +17,8 @@ class TVartekRequest;
 class TVartekInt {
 public:
     static constexpr int MaxPollers = 1000;
-    // Local UDP ports of the channels: BasePort and the ones after it.
+    // Local UDP ports of the channels: BasePort and the ones after it. A
+    // channel whose port is taken moves on to the next free one of them.
     static constexpr int DefaultBasePort = 2000;
     static constexpr int DefaultPortRange = 16;
 

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int MaxDataLen = 1024;
+// Bytes kept behind a whole reply until it is judged.
+constexpr int BacklogLimit = 8 * TVartekBase::BufSize;
 
 }  // namespace
 
@@ -59,6 +61,67 @@ bool VartekReplyAccepted(int cmd, int reply)
 bool VartekTakenInSilence(int cmd)
 {
     return cmd == VartekCmd::Restart;
+}
+
+namespace {
+
+// Whether the command has a reply besides the error reply (a restart has
+// none).
+bool VartekReplyExpected(int cmd)
+{
+    for (const TVartekReplyLayout& layout : VartekReplyLayouts)
+        if (layout.Code != VartekReplyCode::Error && VartekReplyAccepted(cmd, layout.Code))
+            return true;
+    return VartekReplyAccepted(cmd, VartekReplyCode::Ok);
+}
+
+}  // namespace
+
+bool VartekReplyAnswers(const TVartekRequest& request, TVartekReply& reply)
+{
+    using namespace VartekFrame;
+    const int cmd = request.GetBuf(CodeAt);
+    const int code = reply.GetBuf(CodeAt);
+    if (code == VartekReplyCode::Error)
+        return true;
+    const int own = request.GetDataLen() - AuthSize;
+    const int len = reply.GetDataLen();
+    // The first n bytes of the reply's data repeat the request's own: what
+    // is too short to tell is left to the decoders.
+    auto repeats = [&](int n) {
+        if (own < n || len < n)
+            return true;
+        for (int i = 0; i < n; ++i)
+            if (request.GetBuf(RequestOwnAt + i) != reply.GetBuf(DataAt + i))
+                return false;
+        return true;
+    };
+    switch (cmd) {
+    case VartekCmd::GetCells:
+    case VartekCmd::GetEvents:
+    case VartekCmd::GetLocat: return repeats(2);  // first cell, first serial number, cell
+    case VartekCmd::GetMem: return repeats(4);    // address
+    case VartekCmd::GetHolidays:
+    case VartekCmd::GetTimeZone:
+    case VartekCmd::GetRdrCfg:
+    case VartekCmd::GetLink:
+    case VartekCmd::GetAuth: {
+        // One record asked for by its number (the higher ones select whole
+        // tables, as the controller defines): that record alone.
+        if (own < 1 || request.GetBuf(RequestOwnAt) >= 252)
+            return true;
+        const TVartekReplyLayout* layout = VartekReplyLayout(code);
+        if (!layout || layout->Record <= 0 || len == 0)
+            return true;
+        return len / layout->Record == 1 && repeats(1);
+    }
+    case VartekCmd::SetHolidays:
+    case VartekCmd::SetTimeZone:
+    case VartekCmd::SetRdrCfg:
+    case VartekCmd::SetLink:
+    case VartekCmd::SetAuth: return repeats(1);  // the echo starts with the first record written
+    default: return true;
+    }
 }
 
 std::string VartekMaskedRequestDump(TVartekRequest& request)
@@ -186,7 +249,13 @@ void TVartekPoller::SetMaxConnect(int value)
 }
 void TVartekPoller::SetMaxTick(int value)
 {
-    MaxTick = VartekPollLimits::Clamp(value);
+    MaxTick = VartekPollLimits::ClampTick(value);
+}
+
+void TVartekPoller::SetPortRange(int first, int count)
+{
+    PortFirst = first;
+    PortCount = count > 0 ? count : 0;
 }
 
 void TVartekPoller::SetActive(bool value)
@@ -194,28 +263,67 @@ void TVartekPoller::SetActive(bool value)
     if (value == Active)
         return;
     if (value) {
-        TVartekChannelParams params;
-        params.channelType = ChannelType;
-        params.portNum = GetPortNum();
-        params.localAddress = LocalAddress;
-        std::string error;
-        if (ChannelType != VartekChannel::None) {
-            Transport = TransportFactory ? TransportFactory(params, error) : MakeSystemTransport(params, error);
-            if (!error.empty())
-                Log("channel not open: " + error);
-            if (Transport)
-                Transport->OnDatagram = [this](TVartekTransport* sender, const uint8_t* data, int count,
-                                               const std::string& ip,
-                                               int port) { OnDatagram(sender, data, count, ip, port); };
-        }
+        OpenChannel();
         TickCount = 0;
         Received = 0;
         Reply.Clear();
+        Backlog.clear();
     } else {
         Transport.reset();
+        ChannelOpen = false;
     }
     Group->ResetAll();
     Active = value;
+}
+
+void TVartekPoller::OpenChannel()
+{
+    ChannelOpen = false;
+    ChannelBusy = false;
+    ChannelError.clear();
+    ChannelPort = GetPortNum();
+    Transport.reset();
+    if (ChannelType == VartekChannel::None)
+        return;
+    // A UDP port taken by another program (a second instance with the same
+    // settings) moves the channel on through its range, wrapping around.
+    std::vector<int> ports{ChannelPort};
+    const int own = ChannelPort;
+    if (ChannelType == VartekChannel::Udp && PortCount > 1 && own >= PortFirst && own < PortFirst + PortCount)
+        for (int i = 1; i < PortCount; ++i)
+            ports.push_back(PortFirst + (own - PortFirst + i) % PortCount);
+    TVartekChannelParams params;
+    params.channelType = ChannelType;
+    params.localAddress = LocalAddress;
+    std::string error;
+    for (int port : ports) {
+        params.portNum = port;
+        error.clear();
+        Transport = TransportFactory ? TransportFactory(params, error) : MakeSystemTransport(params, error);
+        ChannelBusy = !error.empty() && Transport && Transport->PortInUse();
+        if (!ChannelBusy)
+            break;
+        Log("channel not open: " + error);
+    }
+    if (error.empty()) {
+        ChannelOpen = true;
+        ChannelPort = params.portNum;
+        if (ChannelPort != own)
+            Log("local port " + std::to_string(own) + " taken, on port " + std::to_string(ChannelPort));
+    } else {
+        ChannelError = ChannelBusy && ports.size() > 1 ? "UDP ports " + std::to_string(PortFirst) + ".." +
+                                                             std::to_string(PortFirst + PortCount - 1) + " all in use"
+                                                       : error;
+        if (!ChannelBusy || ports.size() > 1)
+            Log("channel not open: " + ChannelError);
+    }
+    if (!Transport)
+        return;
+    // What waits at the port now came before this link: late replies to
+    // requests of a link closed a moment ago. Dropped unread.
+    Transport->Drain();
+    Transport->OnDatagram = [this](TVartekTransport* sender, const uint8_t* data, int count, const std::string& ip,
+                                   int port) { OnDatagram(sender, data, count, ip, port); };
 }
 
 void TVartekPoller::Reload()
@@ -286,6 +394,7 @@ bool TVartekPoller::Tick(bool counted)
             return false;
         TickCount = 0;
         Reply.Clear();
+        Backlog.clear();
         entry->NextRequest();
         if (!entry->Current())
             return false;
@@ -302,14 +411,28 @@ bool TVartekPoller::Tick(bool counted)
     if (n < 0)
         return false;  // still transmitting; not counted
     if (n > 0) {
-        TickCount = 0;
         // Replies to our own polls pace nothing: a controller answering each
         // poll with something that moves no transfer (an access request
         // waiting for a decision) would otherwise be polled at wire speed.
         // A clock reading of our own stands in for a poll: the poll follows.
         const bool answeredOwnPoll = entry->CurrentIsOwnPoll && entry->Current()->GetCode() == VartekCmd::Poll;
-        if (JudgeReply(entry))
+        // A reply to an earlier request is dropped and the wait for this
+        // one goes on, its ticks counted from the request as before.
+        TJudged judged = JudgeReply(entry);
+        while (judged == TJudged::Stale && NextInBacklog())
+            judged = JudgeReply(entry);
+        if (judged == TJudged::Done) {
             NextController(!counted && answeredOwnPoll);
+            return true;
+        }
+        if (judged == TJudged::Incomplete) {
+            TickCount = 0;
+            return true;
+        }
+        if (!counted || ++TickCount < MaxTick)
+            return true;
+        TimeOut(entry);
+        NextController();
         return true;
     }
     if (!counted || ++TickCount < MaxTick)
@@ -342,12 +465,37 @@ int TVartekPoller::ReadReply()
     return 0;
 }
 
-bool TVartekPoller::JudgeReply(TVartekListItem* entry)
+TVartekPoller::TJudged TVartekPoller::JudgeReply(TVartekListItem* entry)
 {
+    // Bytes after the first frame (the next datagram, more of the line) wait
+    // in the backlog: the first frame is judged alone.
+    const uint8_t* held = Reply.GetPtr();
+    for (int i = 1; i < Reply.GetLength() && Reply.GetPacked(); ++i) {
+        if (held[i] != VartekFrame::ReplyStart)
+            continue;
+        Backlog.insert(Backlog.begin(), held + i, held + Reply.GetLength());
+        TVartekReply first;
+        first.Acquire(held, i);
+        Reply = first;
+        break;
+    }
     Reply.SetPacked(false);
     TVartekRequest* request = entry->Current();
     if (Reply.GetValid()) {
         if (Reply.GetBuf(VartekFrame::AddrAt) == request->GetBuf(VartekFrame::AddrAt)) {
+            // A request answered only by an error reply (a restart) has no
+            // earlier reply to take for its own: anything else from the
+            // controller counts against it as ever.
+            const bool accepted = VartekReplyAccepted(request->GetCode(), Reply.GetCode());
+            if (accepted ? !VartekReplyAnswers(*request, Reply) : VartekReplyExpected(request->GetCode())) {
+                // Intact, from this controller, but late: it answers an
+                // earlier request (one given up on, or of a link before).
+                ++StaleCount;
+                if (Logging())
+                    Log(">> " + ReplyDump() + "stale");
+                Capture(entry, accepted ? TVartekCaptureVerdict::Stale : TVartekCaptureVerdict::NotAccepted, &Reply);
+                return TJudged::Stale;
+            }
             if (Logging())
                 Log(">> " + ReplyDump());
             Capture(entry, TVartekCaptureVerdict::Good, &Reply);
@@ -360,10 +508,11 @@ bool TVartekPoller::JudgeReply(TVartekListItem* entry)
             Error(entry);
         }
     } else if (Reply.GetIncomplete()) {
-        if (Reply.GetDataLen() <= MaxDataLen) {
+        if (Reply.GetDataLen() <= MaxDataLen && Backlog.empty()) {
             Reply.SetPacked(true);
-            return false;  // the rest comes with a later tick
+            return TJudged::Incomplete;  // the rest comes with a later tick
         }
+        // Too long to be a reply, or cut short by the start of another.
         if (Logging())
             Log(">> " + ReplyDump() + "bad data len");
         Capture(entry, TVartekCaptureVerdict::BadLength, &Reply);
@@ -374,7 +523,19 @@ bool TVartekPoller::JudgeReply(TVartekListItem* entry)
         Capture(entry, TVartekCaptureVerdict::BadFcs, &Reply);
         Error(entry);
     }
-    return true;
+    return TJudged::Done;
+}
+
+bool TVartekPoller::NextInBacklog()
+{
+    Reply.Clear();
+    if (Backlog.empty())
+        return false;
+    // The backlog may hold more than the buffer: the rest stays for later.
+    const int take = std::min<int>(static_cast<int>(Backlog.size()), TVartekBase::BufSize);
+    Reply.Acquire(Backlog.data(), take);
+    Backlog.erase(Backlog.begin(), Backlog.begin() + take);
+    return Reply.GetLength() > 0;
 }
 
 void TVartekPoller::MarkOnline(TVartekListItem* entry)
@@ -421,6 +582,8 @@ void TVartekPoller::NextController(bool pollWaits)
 {
     TickCount = 0;
     Reply.Clear();
+    // What came after the reply came before the next request: not its reply.
+    Backlog.clear();
     Group->Next();
     TVartekListItem* entry = Group->Current();
     if (!entry)
@@ -631,12 +794,22 @@ void TVartekPoller::OnDatagram(TVartekTransport* sender, const uint8_t* data, in
     TVartekListItem* entry = Group->Current();
     if (!entry || fromIp != entry->IPAddr)
         return;
-    int before = Reply.GetLength();
-    if (Reply.GetPacked())
-        Reply.Acquire(data, std::min(count, TVartekBase::BufSize));
-    int grown = Reply.GetLength() - before;
-    if (grown > 0)
-        Received += std::min(count, TVartekBase::BufSize);
+    const int size = std::min(count, TVartekBase::BufSize);
+    if (Reply.GetPacked()) {
+        // Once a whole frame is held, more datagrams wait behind it: it may
+        // be a late one, and the right reply right after it.
+        if (Reply.GetLength() > 0 && !Reply.GetIncomplete()) {
+            if (Backlog.size() + size_t(size) <= size_t(BacklogLimit)) {
+                Backlog.insert(Backlog.end(), data, data + size);
+                Received += size;
+            }
+        } else {
+            int before = Reply.GetLength();
+            Reply.Acquire(data, size);
+            if (Reply.GetLength() > before)
+                Received += size;
+        }
+    }
     if (Ev().OnDataReceived) {
         try {
             Ev().OnDataReceived(this);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TVartekCapture;
 enum class TVartekCaptureVerdict : uint8_t;
@@ -20,16 +21,22 @@ class TVartekRequest;
 
 // How long a poller bears with a controller, and the range a setting of it
 // is clamped to: errors in a row before it is offline, ticks without an
-// answer, unanswered requests before it is offline.
+// answer, unanswered requests before it is offline. The ticks of a wait go
+// further: a long wait for a slow controller at a short timer period.
 namespace VartekPollLimits {
 constexpr int MaxError = 10;
 constexpr int MaxConnect = 3;
 constexpr int MaxTick = 10;
 constexpr int Lowest = 1;
 constexpr int Highest = 100;
+constexpr int HighestTick = 10000;
 constexpr int Clamp(int value)
 {
     return value < Lowest ? Lowest : value > Highest ? Highest : value;
+}
+constexpr int ClampTick(int value)
+{
+    return value < Lowest ? Lowest : value > HighestTick ? HighestTick : value;
 }
 }  // namespace VartekPollLimits
 
@@ -64,6 +71,20 @@ public:
 
     TVartekGroup* GetGroup() const { return Group.get(); }
     int GetTickCount() const { return TickCount; }
+    // Replies dropped because they answer an earlier request.
+    int GetStaleCount() const { return StaleCount; }
+
+    // Local UDP ports a channel may take, first and count (the component's
+    // BasePort and PortRange); count 0: only the port of the sign.
+    void SetPortRange(int first, int count);
+    // The channel as the last activation left it: open or not, the port it
+    // took (a UDP channel whose port is taken moves on to the next free port
+    // of its range), whether every port tried was taken, and why it did not
+    // open. A channel that did not open stays deaf: its controllers time out.
+    bool GetChannelOpen() const { return ChannelOpen; }
+    int GetChannelPort() const { return ChannelPort; }
+    bool GetChannelBusy() const { return ChannelBusy; }
+    const std::string& GetChannelError() const { return ChannelError; }
 
     // Handlers; when Shared is set (by the interface component) they are read
     // from there, so a handler set on the component reaches every poller.
@@ -106,7 +127,12 @@ private:
     // serial channel is still transmitting), the verdict on a reply (false
     // while it is incomplete), the online state, the end of waiting.
     int ReadReply();
-    bool JudgeReply(TVartekListItem* entry);
+    enum class TJudged { Incomplete, Done, Stale };
+    TJudged JudgeReply(TVartekListItem* entry);
+    // After a stale reply: the bytes that came after it, as the next reply;
+    // false when there are none.
+    bool NextInBacklog();
+    void OpenChannel();
     void MarkOnline(TVartekListItem* entry);
     void TimeOut(TVartekListItem* entry);
     // Moves to the next controller and sends its request; when pollWaits,
@@ -133,6 +159,15 @@ private:
     TVartekList* Registry = nullptr;
     std::unique_ptr<TVartekGroup> Group;
     TVartekReply Reply;
+    // Bytes that came after a whole reply, judged when that one was stale.
+    std::vector<uint8_t> Backlog;
+    int StaleCount = 0;
+    int PortFirst = 0;
+    int PortCount = 0;
+    bool ChannelOpen = false;
+    bool ChannelBusy = false;
+    int ChannelPort = 0;
+    std::string ChannelError;
     int Received = 0;
     int TickCount = 0;
     bool Watched = false;
@@ -145,6 +180,12 @@ bool VartekReplyAccepted(int commandCode, int replyCode);
 // Commands a controller carries out without a reply (a restart): one that
 // had no answer within its wait ends there and is never sent again.
 bool VartekTakenInSilence(int commandCode);
+
+// Whether an intact reply of an accepted code answers this request and not
+// an earlier one: cells or events from the start asked for, memory from the
+// address asked for, the record of the number asked for (or written). False
+// for a late reply to another request.
+bool VartekReplyAnswers(const TVartekRequest& request, TVartekReply& reply);
 
 // Dump of a packed request for the log, with the authorization blocks
 // (which reveal the codes) shown as "**".

@@ -15,7 +15,7 @@ void TVartekPoller::Capture(TVartekListItem* entry, TVartekCaptureVerdict verdic
     ch.BusAddr = entry->Addr;
     if (ChannelType == 2) {
         ch.HostIp = LocalAddress;
-        ch.HostPort = GetPortNum();
+        ch.HostPort = ChannelPort > 0 ? ChannelPort : GetPortNum();
         ch.ControllerIp = entry->IPAddr;
         ch.ControllerPort = entry->Port;
     } else {

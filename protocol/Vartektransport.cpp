@@ -2,6 +2,8 @@
 
 #include "Udpsocket.h"
 
+#include <cerrno>
+
 namespace {
 
 class UdpTransport : public TVartekTransport {
@@ -30,6 +32,7 @@ public:
 
     void Drain() override { socket.Drain(); }
     int Descriptor() const override { return socket.Descriptor(); }
+    bool PortInUse() const override { return !socket.IsOpen() && socket.LastErrno() == EADDRINUSE; }
 
 private:
     TUdpSocket socket;
@@ -43,8 +46,8 @@ std::unique_ptr<TVartekTransport> MakeSystemTransport(const TVartekChannelParams
 {
     if (params.channelType == VartekChannel::Udp) {
         auto udp = std::make_unique<UdpTransport>();
-        // A port that cannot be bound leaves a deaf channel: its controllers
-        // time out and go offline, and the log says why.
+        // A port that cannot be bound leaves a deaf channel; the poller
+        // tries the next port of its range or tells its host why.
         udp->Open(params.localAddress, params.portNum, error);
         return udp;
     }

@@ -35,6 +35,9 @@ public:
     // Descriptor that becomes readable when a controller answers (a serial
     // line too, whose bytes are read by the next tick, not by Drain).
     virtual int WatchDescriptor() const { return Descriptor(); }
+    // A channel that did not open only because its local port is taken by
+    // another socket (the poller then tries the next port of its range).
+    virtual bool PortInUse() const { return false; }
 
     DatagramHandler OnDatagram;
 };
@@ -46,7 +49,8 @@ struct TVartekChannelParams {
 };
 
 // Makes the transport of an activated poller; a failed open returns a
-// transport anyway (a deaf one) or null, and sets error.
+// transport anyway (a deaf one) or null, and sets error: an empty error
+// means the channel is open.
 using TVartekTransportFactory =
     std::function<std::unique_ptr<TVartekTransport>(const TVartekChannelParams& params, std::string& error)>;
 

@@ -314,13 +314,16 @@ public:
     // Bulk transfers paced by the controller's replies, not by the timer.
     bool ReplyPaced() const { return FReplyPaced; }
     void SetReplyPaced(bool on) { FReplyPaced = on; }
+    // How long a request waits for its reply, in ms.
+    int ReplyWait() const { return FReplyWait; }
+    void SetReplyWait(int ms);
     // Packet capture of every controller link (empty: none), handed to the
     // protocol library at once; authorization bytes kept only on request.
     QString CaptureFile() const { return FCaptureFile; }
     void SetCaptureFile(const QString& path, bool showAuth = false);
     bool CaptureAuth() const { return FCaptureAuth; }
     // Every controller link of the program takes these (port, period,
-    // pacing, log folder).
+    // pacing, reply wait, log folder).
     TLinkSettings LinkSettings() const;
     int DefCellCount() const { return FDefCellCount; }
     void SetDefCellCount(int value);
@@ -410,6 +413,7 @@ private:
     QString FControllersPath;
     int FLocalPort = TLinkSettings::DefaultBasePort;
     bool FReplyPaced = true;
+    int FReplyWait = TLinkSettings::DefaultReplyWait;
     QString FCaptureFile;
     bool FCaptureAuth = false;
     int FDefCellCount = VRK_MAX_CELLS;

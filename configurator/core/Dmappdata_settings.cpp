@@ -31,6 +31,7 @@ const QString kCardholders = QStringLiteral("Data/Cardholders");
 const QString kControllers = QStringLiteral("Data/Controllers");
 const QString kLocalPort = QStringLiteral("Network/LocalPort");
 const QString kReplyPaced = QStringLiteral("Network/ReplyPaced");
+const QString kReplyWait = QStringLiteral("Network/ReplyWait");
 const QString kCaptureFile = QStringLiteral("Network/CaptureFile");
 const QString kCaptureAuth = QStringLiteral("Network/CaptureAuth");
 const QString kSlotCode = QStringLiteral("AuthDefaults/Slot%1");
@@ -85,6 +86,7 @@ void TAppData::SetDefaults()
     FControllersPath.clear();
     FLocalPort = TLinkSettings::DefaultBasePort;
     FReplyPaced = true;
+    FReplyWait = TLinkSettings::DefaultReplyWait;
     FCaptureFile.clear();
     FCaptureAuth = false;
     FDefCellCount = VRK_MAX_CELLS;
@@ -144,8 +146,14 @@ TLinkSettings TAppData::LinkSettings() const
     link.BasePort = FLocalPort;
     link.Period = FTimerInterval;
     link.ReplyPaced = FReplyPaced;
+    link.ReplyWaitMs = std::clamp(FReplyWait, TLinkSettings::MinReplyWait, TLinkSettings::MaxReplyWait);
     link.LogDir = QFile::encodeName(FSideDir).toStdString();
     return link;
+}
+
+void TAppData::SetReplyWait(int ms)
+{
+    FReplyWait = std::clamp(ms, TLinkSettings::MinReplyWait, TLinkSettings::MaxReplyWait);
 }
 
 void TAppData::SetLocalPort(int value)
@@ -210,6 +218,7 @@ void TAppData::LoadSettings()
     FControllersPath = ReadString(s, kControllers, FControllersPath);
     FLocalPort = ReadInteger(s, kLocalPort, FLocalPort);
     FReplyPaced = ReadInteger(s, kReplyPaced, FReplyPaced ? 1 : 0) != 0;
+    FReplyWait = ReadInteger(s, kReplyWait, FReplyWait);
     SetCaptureFile(ReadString(s, kCaptureFile, FCaptureFile), ReadInteger(s, kCaptureAuth, FCaptureAuth) != 0);
     for (int i = 0; i < VRK_AUTHS; ++i)
         FDefaultAuthCodes[size_t(i)] = ReadString(s, kSlotCode.arg(i + 1), FDefaultAuthCodes[size_t(i)]);
@@ -233,6 +242,7 @@ void TAppData::SaveSettings()
     s.setValue(kControllers, FControllersPath);
     s.setValue(kLocalPort, FLocalPort);
     s.setValue(kReplyPaced, FReplyPaced ? 1 : 0);
+    s.setValue(kReplyWait, FReplyWait);
     s.setValue(kCaptureFile, FCaptureFile);
     s.setValue(kCaptureAuth, FCaptureAuth ? 1 : 0);
     for (int i = 0; i < VRK_AUTHS; ++i)

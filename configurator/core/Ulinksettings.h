@@ -13,15 +13,18 @@ struct TLinkSettings {
     // local UDP port of the links.
     static constexpr int DefaultPeriod = 55;
     static constexpr int DefaultBasePort = 2018;
-    // Timer ticks a request waits for its reply before it counts as lost.
-    static constexpr int DefaultReplyWait = 10;
+    // How long a request waits for its reply before it counts as lost, in
+    // ms (ten ticks of the default period), and the range of the setting.
+    static constexpr int DefaultReplyWait = 550;
+    static constexpr int MinReplyWait = 1;
+    static constexpr int MaxReplyWait = 30000;
 
     int BasePort = DefaultBasePort;
     // Timer period in ms; 0: no timer, the owner ticks by hand (tests).
     int Period = DefaultPeriod;
     // Bulk phases paced by the controller's replies instead of the timer.
     bool ReplyPaced = true;
-    int ReplyWaitTicks = DefaultReplyWait;
+    int ReplyWaitMs = DefaultReplyWait;
     // An operation that survives a lost link gives up once the controller
     // has been silent this long (ms); 0: it waits until cancelled.
     static constexpr int DefaultSilenceLimit = 60000;
@@ -43,4 +46,7 @@ struct TLinkSettings {
         const int p = TickPeriod();
         return ms > 0 ? (ms + p - 1) / p : 1;
     }
+    // Timer ticks of the reply wait (rounded up); steps run by replies never
+    // count toward it.
+    int ReplyWaitTicks() const { return TicksFor(ReplyWaitMs); }
 };

@@ -20,6 +20,7 @@ struct TOpResult {
         ControllerError,  // it refused a request (Code, Text)
         VerifyMismatch,   // what was written reads back different
         LocalError,       // nothing reached the controller: bad input, no device
+        ChannelFailure,   // the local end of the link cannot be had: every local UDP port taken
     };
     // One element that read back different.
     struct TDifference {

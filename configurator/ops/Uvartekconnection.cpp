@@ -18,7 +18,7 @@ TVartekConnection::TVartekConnection(const TVartekRec& rec, QObject* parent) : Q
     // Design-time settings of every operation dialog's component.
     FInt.SetMaxError(10);
     FInt.SetMaxConnect(3);
-    FInt.SetMaxTick(FLink.ReplyWaitTicks);
+    FInt.SetMaxTick(FLink.ReplyWaitTicks());
     FInt.SetBasePort(2000);
     FInt.SetPortRange(16);
     FTimer.setSingleShot(false);
@@ -34,7 +34,7 @@ TVartekConnection::~TVartekConnection()
 void TVartekConnection::SetLink(const TLinkSettings& link)
 {
     FLink = link;
-    FInt.SetMaxTick(FLink.ReplyWaitTicks);
+    FInt.SetMaxTick(FLink.ReplyWaitTicks());
     UpdateWatch();
 }
 
@@ -43,6 +43,7 @@ bool TVartekConnection::Open()
     if (FOpen)
         return true;
     FError.clear();
+    FChannelFailed = false;
     std::unique_ptr<TVartekListItem> item;
     try {
         item = MakeVartekListItem(FRec);
@@ -72,13 +73,35 @@ bool TVartekConnection::Open()
         return false;
     }
     FInt.SetBasePort(FLink.BasePort);
-    FInt.SetMaxTick(FLink.ReplyWaitTicks);
+    FInt.SetMaxTick(FLink.ReplyWaitTicks());
     FInt.SetLogDir(FLink.LogDir);
     FInt.SetLocalAddress(FLink.LocalAddress);
     FInt.SetCapture(FLink.Capture ? FLink.Capture : TVartekCapture::ProcessDefault());
     FInt.SetList(&FList);
     FInt.CreatePollers();
     FInt.SetActive(true);
+    // A local port that cannot be had ends the operation at once, naming
+    // it, instead of a controller that seems to be silent.
+    for (int i = 0; i < FInt.GetPollerCount(); ++i) {
+        TVartekPoller* p = FInt.GetPoller(i);
+        if (p->GetChannelType() != VartekChannel::Udp || p->GetChannelOpen())
+            continue;
+        const int first = FInt.GetBasePort(), last = first + FInt.GetPortRange() - 1;
+        if (p->GetChannelBusy())
+            FError = first == last ? QStringLiteral("Локальный порт UDP %1 занят другой программой.").arg(first)
+                                   : QStringLiteral("Локальный порт UDP %1 занят другой программой, "
+                                                    "свободного порта в диапазоне %2-%3 нет.")
+                                         .arg(p->GetChannelPort())
+                                         .arg(first)
+                                         .arg(last);
+        else
+            FError = QStringLiteral("Не удалось открыть локальный порт UDP %1: %2")
+                         .arg(p->GetChannelPort())
+                         .arg(QString::fromStdString(p->GetChannelError()));
+        FChannelFailed = true;
+        Release();
+        return false;
+    }
     FOpen = true;
     if (FLink.Period > 0) {
         FTimer.setInterval(FLink.Period);
@@ -327,6 +350,18 @@ std::unique_ptr<TVartekRequest> TVartekConnection::NewRequest() const
     if (item)
         return std::make_unique<TVartekRequest>(item->Addr, item->Auth);
     return std::make_unique<TVartekRequest>(0, std::string());
+}
+
+int TVartekConnection::LocalPort() const
+{
+    if (!FOpen)
+        return 0;
+    for (int i = 0; i < FInt.GetPollerCount(); ++i) {
+        TVartekPoller* p = FInt.GetPoller(i);
+        if (p->GetChannelType() == VartekChannel::Udp && p->GetChannelOpen())
+            return p->GetChannelPort();
+    }
+    return 0;
 }
 
 TVartekListItem* TVartekConnection::Item() const

@@ -42,8 +42,14 @@ public:
 
     // Builds the entry, creates the pollers, activates the component and
     // starts the timer. False (with ErrorText) when the record cannot make an
-    // entry (an address that is not an IPv4 address, for example).
+    // entry (an address that is not an IPv4 address, for example) or the
+    // local end cannot be opened (ChannelFailed: every local UDP port of the
+    // range is taken, or the port cannot be bound at all).
     bool Open();
+    bool ChannelFailed() const { return FChannelFailed; }
+    // The local UDP port the link took (the next free one of the range when
+    // the first is taken); 0 while closed or without a UDP channel.
+    int LocalPort() const;
     // Stops the timer and deactivates the component: pollers, channels and
     // every queued request are gone afterwards. Called from a handler while
     // the component is on the stack (a tick or a drain), the link is closed
@@ -153,6 +159,7 @@ private:
     QTimer FTimer;
     TLinkSettings FLink;
     bool FOpen = false;
+    bool FChannelFailed = false;
     bool FInTick = false;
     int FDepth = 0;  // tick and drain calls into the component now running
     bool FReleaseLater = false;

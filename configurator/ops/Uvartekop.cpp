@@ -18,6 +18,7 @@ const char* TOpResult::KindName(TKind kind)
     case ControllerError: return "controller-error";
     case VerifyMismatch: return "verify-mismatch";
     case LocalError: return "local-error";
+    case ChannelFailure: return "channel-failure";
     }
     return "unknown";
 }
@@ -102,7 +103,8 @@ bool TVartekOperation::Start()
         return FConn.IsOpen();
     FConn.SetRequeue(Recovers());
     if (!FConn.Open()) {
-        Finish(TOpResult::Failure(TOpResult::LocalError, FConn.ErrorText()));
+        Finish(TOpResult::Failure(FConn.ChannelFailed() ? TOpResult::ChannelFailure : TOpResult::LocalError,
+                                  FConn.ErrorText()));
         return false;
     }
     Begin();

@@ -101,6 +101,14 @@ struct FakeController {
     // Request codes taken without a reply (a restart that is carried out).
     std::set<int> unanswered;
 
+    // One record of size bytes numbered as the request's first own byte.
+    static std::vector<uint8_t> Numbered(const std::vector<uint8_t>& own, size_t size)
+    {
+        std::vector<uint8_t> record(size, 0);
+        record[0] = own.empty() ? 0 : own[0];
+        return record;
+    }
+
     std::optional<Reply> Answer(const Request& r) const
     {
         if (silent || unanswered.count(r.Code()))
@@ -118,20 +126,21 @@ struct FakeController {
         case 6: return Reply{4, {own.size() > 1 ? own[0] : uint8_t(0), own.size() > 1 ? own[1] : uint8_t(0), 0}};
         case 8:
         case 9: return Reply{5, {1, 2, 24, 10, 20, 30}};
-        case 10: return Reply{6, {1, 0, 0, 0, 0}};
+        // A record asked for by its number comes with that number.
+        case 10: return Reply{6, Numbered(own, 5)};
         case 11: return Reply{6, own};
-        case 12: return Reply{7, std::vector<uint8_t>(25, 0)};
+        case 12: return Reply{7, Numbered(own, 25)};
         case 13: return Reply{7, own};
-        case 14: return Reply{8, std::vector<uint8_t>(10, 0)};
+        case 14: return Reply{8, Numbered(own, 10)};
         case 15: return Reply{8, own};
         case 16: return Reply{9, std::vector<uint8_t>(16, 0)};
         case 17: return Reply{9, own};
         case 18: return Reply{16, std::vector<uint8_t>(12, 0)};
         case 19: return Reply{16, own};
-        case 20: return Reply{10, std::vector<uint8_t>(7, 0)};
+        case 20: return Reply{10, Numbered(own, 7)};
         case 21: return Reply{10, own};
-        case 24: return Reply{14, {1, 0, 0}};
-        case 26: return Reply{12, std::vector<uint8_t>(12, 0)};
+        case 24: return Reply{14, {own.size() > 1 ? own[0] : uint8_t(1), own.size() > 1 ? own[1] : uint8_t(0), 0}};
+        case 26: return Reply{12, Numbered(own, 12)};
         case 27: return Reply{12, own};
         case 28: return Reply{13, std::vector<uint8_t>(32, 0)};
         case 29: return Reply{13, own};

@@ -246,8 +246,8 @@ TEST_F(Events, FailingSinkDoesNotStopTheOthers)
 
 TEST_F(Events, SinkMayCallBackIntoTheObject)
 {
-    // Reads cells block by block from inside OnCell, then unadvises itself.
-    ctl->replies[VartekCmd::GetCells] = {4, {0, 0, 0}};
+    // Reads cells block by block from inside OnCell (each reply one unused
+    // cell from the start asked for), then unadvises itself.
     int blocks = 0;
     sink->onEvent = [&](const FiredEvent& e) {
         if (e.id != VARTEK_DISPID_OnCell)

@@ -14,7 +14,7 @@
 #include <QUdpSocket>
 
 namespace {
-constexpr int Ok = 0, BadInput = 2, ControllerError = 3, NoLink = 4, VerifyFailed = 5;
+constexpr int Ok = 0, Failure = 1, BadInput = 2, ControllerError = 3, NoLink = 4, VerifyFailed = 5;
 }
 
 using CliArgs = CliFixture;
@@ -40,6 +40,9 @@ TEST_F(CliArgs, BadInputIsRefusedBeforeAnyTraffic)
         {{"info", udp, "127.0.0.1", "--auth", "123456789"}, "at most 8 characters"},
         {{"info", udp, "127.0.0.1", "--auth-file", "/nonexistent/code"}, "cannot read"},
         {{"info", udp, "127.0.0.1", "--timeout", "0"}, "--timeout"},
+        {{"info", udp, "127.0.0.1", "--reply-wait", "0"}, "--reply-wait takes milliseconds"},
+        {{"info", udp, "127.0.0.1", "--reply-wait", "30001"}, "--reply-wait takes milliseconds"},
+        {{"info", udp, "127.0.0.1", "--reply-wait", "soon"}, "--reply-wait takes milliseconds"},
         {{"time", "set", "yesterday", udp, "127.0.0.1"}, "not a date and time"},
         {{"time", "adjust", udp, "127.0.0.1"}, "usage: vartek time"},
         {{"modes", "set", "0", "9", "0", "0", udp, "127.0.0.1"}, "reader modes are numbers"},
@@ -263,4 +266,57 @@ TEST_F(CliSim, SearchListsEachControllerOnceOverTheLoopbackBroadcast)
     EXPECT_EQ(none.code, NoLink);
     TCliResult bad = Run({"search", "--broadcast", "everyone"});
     EXPECT_EQ(bad.code, BadInput);
+}
+
+// A controller that answers later than the reply wait is reached with a
+// longer --reply-wait, and only so: --timeout does not help.
+TEST_F(CliSim, LateControllerIsReachedWithALongerReplyWait)
+{
+    StartSim("delay=700");
+    struct Case {
+        const char* wait;
+        int code;
+    } cases[] = {{"100", NoLink}, {"1500", Ok}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        TCliResult r =
+            Run(QStringList{"info", "--json", "--reply-wait", c.wait} + Target() + QStringList{"--timeout", "20"});
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        if (c.code == Ok) {
+            EXPECT_TRUE(r.out.contains("\"online\"")) << r.out.toStdString();
+        }
+    }
+}
+
+// Another program holds the local port: the next one of the range is taken;
+// when it holds them all, exit 1 at once, naming the port.
+TEST_F(CliSim, TakenLocalPortIsSkippedOrNamed)
+{
+    StartSim("");
+    const int range = 16;
+    const int base = vtest::FreeUdpPorts(range + 1);
+    ASSERT_GT(base, 0);
+    QStringList args{"info",
+                     "--udp",
+                     QStringLiteral("%1:%2").arg(Ip).arg(Port),
+                     "--local-port",
+                     QString::number(base),
+                     "--tick",
+                     "5",
+                     "--timeout",
+                     "5"};
+    {
+        vtest::THeldUdpPorts held(base, 1);
+        ASSERT_TRUE(held.Held());
+        TCliResult r = Run(args);
+        EXPECT_EQ(r.code, Ok) << r.err.toStdString();
+    }
+    {
+        vtest::THeldUdpPorts held(base, range);
+        ASSERT_TRUE(held.Held());
+        TCliResult r = Run(args);
+        EXPECT_EQ(r.code, Failure) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::number(base))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("Нет связи"))) << r.err.toStdString();
+    }
 }

@@ -86,6 +86,33 @@ TEST_F(CtlForms, ClockDialogWithASwitchedOffController)
     EXPECT_FALSE(pcField->text().isEmpty());
 }
 
+// Another program holds every local port of the range: the dialog says
+// which at once and closes, instead of waiting for a silent controller.
+TEST_F(CtlForms, ClockDialogNamesTheTakenLocalPort)
+{
+    auto data = MakeData();
+    TOpsHarness h;
+    h.StartUdp();
+    const int base = vtest::FreeUdpPorts(TVartekInt::DefaultPortRange);
+    ASSERT_GT(base, 0);
+    vtest::THeldUdpPorts held(base, TVartekInt::DefaultPortRange);
+    ASSERT_TRUE(held.Held());
+    TVartekTimeForm dlg(*data, h.UdpRec());
+    h.Prepare(dlg.Op()->Conn());
+    dlg.Op()->Conn().SetBasePort(base);
+    int finished = -1;
+    QObject::connect(&dlg, &QDialog::finished, [&](int r) { finished = r; });
+    dlg.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dlg.Op()->IsFinished());
+    EXPECT_EQ(dlg.Op()->Result().Kind, TOpResult::ChannelFailure);
+    ASSERT_EQ(TMessageBox::History().size(), 1u);
+    EXPECT_TRUE(TMessageBox::Last().Text.startsWith(QStringLiteral("Локальный порт UDP %1 занят").arg(base)))
+        << TMessageBox::Last().Text.toStdString();
+    EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+    EXPECT_EQ(finished, QDialog::Rejected);
+}
+
 TEST_F(CtlForms, ReaderModesDialogWarnsOnNoChangeAndSetsOneReader)
 {
     auto data = MakeData();

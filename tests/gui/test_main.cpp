@@ -623,12 +623,14 @@ TEST_F(MainWindow, SettingsDialogStoresEveryValueAndShowsCardNumbersAnew)
         EXPECT_EQ(Find<QComboBox>(d, "cbCardDisplayType")->currentIndex(), 1);
         EXPECT_EQ(Find<QSpinBox>(d, "edTimerInterval")->value(), 55);
         EXPECT_EQ(Find<QSpinBox>(d, "edLocalPort")->value(), 2018);
+        EXPECT_EQ(Find<QSpinBox>(d, "edReplyWait")->value(), 550);
         EXPECT_TRUE(Find<QCheckBox>(d, "cbReplyPaced")->isChecked());
         Find<QCheckBox>(d, "cbReplyPaced")->setChecked(false);
         EXPECT_FALSE(Find<QSpinBox>(d, "edDefCellCount")->isVisible());
         Find<QComboBox>(d, "cbCardDisplayType")->setCurrentIndex(0);
         Find<QSpinBox>(d, "edTimerInterval")->setValue(5000);  // held to its range
         Find<QSpinBox>(d, "edLocalPort")->setValue(3000);
+        Find<QSpinBox>(d, "edReplyWait")->setValue(1650);
         // The "..." button chooses the file.
         TFileDialog::SetNextFileName(holders);
         Find<QToolButton>(d, "butCardholdersPath")->click();
@@ -640,6 +642,7 @@ TEST_F(MainWindow, SettingsDialogStoresEveryValueAndShowsCardNumbersAnew)
     EXPECT_EQ(Data->CardDisplayType(), 0);
     EXPECT_EQ(Data->TimerInterval(), 1100);
     EXPECT_EQ(Data->LocalPort(), 3000);
+    EXPECT_EQ(Data->ReplyWait(), 1650);
     EXPECT_FALSE(Data->ReplyPaced());
     EXPECT_EQ(Data->CardholdersPath(), holders);
     EXPECT_EQ(Data->cdsCards.At(0).CardNum, TAppData::CardNumToStr(0x00A1B2C3, 0));
@@ -649,6 +652,7 @@ TEST_F(MainWindow, SettingsDialogStoresEveryValueAndShowsCardNumbersAnew)
     auto other = MakeData();
     EXPECT_EQ(other->LocalPort(), 3000);
     EXPECT_EQ(other->TimerInterval(), 1100);
+    EXPECT_EQ(other->ReplyWait(), 1650);
     EXPECT_FALSE(other->ReplyPaced());
 
     // Cancel stores nothing.

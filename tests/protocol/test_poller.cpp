@@ -2,6 +2,7 @@
 #include "Sysutils.h"
 #include "Vartekcapture.h"
 #include "Vartekconv.h"
+#include "Vartekdata.h"
 #include "Vartekint.h"
 #include "Varteklist.h"
 #include "Varteklistitem.h"
@@ -281,18 +282,281 @@ INSTANTIATE_TEST_SUITE_P(Poller, PollerFaults,
                                                      ">> not answer on 3 tick", 0, 1, TVartekCaptureVerdict::NoAnswer}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PollerTest, UnexpectedReplyCountsAsErrorAndDropsRequest)
+namespace {
+
+// A request, a late reply to an earlier one that the poller must drop, and
+// the reply that answers it.
+struct LateCase {
+    const char* name;
+    std::function<void(TVartekRequest&)> build;
+    int lateCode;
+    std::vector<uint8_t> late;
+    int replyCode;
+    std::vector<uint8_t> right;
+    const char* event;  // what the right reply raises
+};
+
+void PrintTo(const LateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<uint8_t> Holiday(int n)
+{
+    return {uint8_t(n), 1, 5, 6, 24};
+}
+
+std::vector<uint8_t> TwoHolidays()
+{
+    auto a = Holiday(3), b = Holiday(4);
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<uint8_t> Cells(int first)
+{
+    return {uint8_t(first & 0xFF), uint8_t(first >> 8), 0};  // one unused cell
+}
+
+std::vector<uint8_t> Mem(int address)
+{
+    return {uint8_t(address), uint8_t(address >> 8), uint8_t(address >> 16), uint8_t(address >> 24), 0xAB};
+}
+
+std::vector<uint8_t> Record(int n, int size)
+{
+    std::vector<uint8_t> r(size_t(size), 0);
+    r[0] = uint8_t(n);
+    return r;
+}
+
+const LateCase LateCases[] = {
+    {"StateForCells", [](TVartekRequest& r) { r.GetCells(57, 0); }, 1, StateData(), 4, Cells(57), "cell 1 57 card 0"},
+    {"CellsFromAnotherStart", [](TVartekRequest& r) { r.GetCells(57, 0); }, 4, Cells(1), 4, Cells(57),
+     "cell 1 57 card 0"},
+    {"MemOfAnotherAddress", [](TVartekRequest& r) { r.GetMem(0x10080, 1); }, 11, Mem(0x10000), 11, Mem(0x10080),
+     "mem 1 65664 size 1"},
+    {"EventsFromAnotherSerial",
+     [](TVartekRequest& r) { r.GetEvents(300, 5); },
+     2,
+     {0x2B, 0x01},
+     2,
+     {0x2C, 0x01},
+     nullptr},
+    {"HolidayOfAnotherNumber", [](TVartekRequest& r) { r.GetHolidays(4); }, 6, Holiday(3), 6, Holiday(4),
+     "holiday 1 4"},
+    {"WholeTableForOneHoliday", [](TVartekRequest& r) { r.GetHolidays(3); }, 6, TwoHolidays(), 6, Holiday(3),
+     "holiday 1 3"},
+    {"TimeZoneOfAnotherNumber", [](TVartekRequest& r) { r.GetTimeZone(9); }, 7, Record(8, 25), 7, Record(9, 25),
+     "tz 1 9"},
+    {"LinkOfAnotherNumber", [](TVartekRequest& r) { r.GetLink(42); }, 10, Record(41, 7), 10, Record(42, 7),
+     "link 1 42"},
+    {"ReaderOfAnotherNumber", [](TVartekRequest& r) { r.GetRdrCfg(2); }, 8, Record(1, 10), 8, Record(2, 10),
+     "rdrcfg 1 2"},
+    {"EchoOfAnotherHoliday",
+     [](TVartekRequest& r) {
+         TVartekData d;
+         d.AddHoliday(7, 1, EncodeDate(2024, 6, 5));
+         r.SetHolidays(&d);
+     },
+     6, Holiday(6), 6, Holiday(7), "holiday 1 7"},
+};
+
+class LateReplies : public PollerTest, public ::testing::WithParamInterface<LateCase> {};
+
+}  // namespace
+
+// A reply that answers an earlier request (of another code, or of the same
+// code for another start, address or record) is dropped: no error, the
+// request stays and its wait goes on, and the right reply is taken.
+TEST_P(LateReplies, DroppedAndTheRequestKeepsItsWait)
+{
+    const LateCase& c = GetParam();
+    vi.SetMaxTick(3);
+    Add(1, 1, 1, 1);
+    Start();
+    Tick();  // GetTime
+    Reply(1, 5, TimeData());
+    auto request = std::make_unique<TVartekRequest>(1, "");
+    c.build(*request);
+    const int code = request->GetCode();
+    ASSERT_TRUE(vi.AddRequest(1, std::move(request)));
+    Tick();  // the time taken, the request sent
+    ASSERT_EQ(Chan().sent.size(), 2u);
+    ASSERT_EQ(Chan().sent[1].Code(), code);
+    events.clear();
+
+    Reply(1, c.lateCode, c.late);
+    Tick();  // the late reply: the first tick of the wait
+    EXPECT_TRUE(events.empty()) << events.front();
+    auto* e = registry.Find(1);
+    EXPECT_EQ(e->ErrorCount, 0);
+    ASSERT_NE(e->Current(), nullptr);
+    EXPECT_EQ(e->Current()->GetCode(), code) << "the request lost its turn";
+    EXPECT_EQ(Chan().sent.size(), 2u);
+    EXPECT_EQ(vi.GetPoller(0)->GetStaleCount(), 1);
+
+    Reply(1, c.replyCode, c.right);
+    Tick();
+    if (c.event) {
+        EXPECT_TRUE(Has(c.event)) << c.event;
+    }
+    EXPECT_EQ(e->ErrorCount, 0);
+    EXPECT_EQ(Chan().sent.size(), 3u);
+    EXPECT_NE(Chan().sent[2].Code(), code) << "answered: the next request went out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Poller, LateReplies, ::testing::ValuesIn(LateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each late reply is a log line ending in "stale" and a capture record:
+// "not accepted" for another code, "stale" for the code asked for.
+TEST_F(PollerTest, LateRepliesLoggedAndCaptured)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("vartek-late-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "vartek.log").close();
+    vi.SetLogDir(dir.string());
+    const std::string capturePath = (dir / "frames.pcapng").string();
+    vi.SetCapture(TVartekCapture::Open(capturePath, false));
+    Add(1, 1, 1, 1);
+    Start();
+    Tick();  // GetTime
+    Reply(1, 1, StateData());
+    Reply(1, 5, TimeData());
+    Tick();  // the state reply late, the clock reading taken, a poll sent
+    auto cells = std::make_unique<TVartekRequest>(1, "");
+    cells->GetCells(57, 0);
+    ASSERT_TRUE(vi.AddRequest(1, std::move(cells)));
+    for (int i = 0; i < 4 && Chan().sent.back().Code() == VartekCmd::Poll; ++i) {
+        Reply(1, 1, StateData());
+        Tick();  // polls answered until GetCells has its turn
+    }
+    ASSERT_EQ(Chan().sent.back().Code(), VartekCmd::GetCells);
+    Reply(1, 4, Cells(1));
+    Tick();
+    vi.SetCapture(nullptr);
+    using V = TVartekCaptureVerdict;
+    auto verdicts = CapturedVerdicts(capturePath);
+    EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), std::make_pair(1, V::NotAccepted)), 1);
+    EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), std::make_pair(1, V::Stale)), 1);
+    std::ifstream in(dir / "vartek.log");
+    int stale = 0;
+    for (std::string line; std::getline(in, line);)
+        stale += line.find(">> ") != std::string::npos && line.find("stale") != std::string::npos;
+    EXPECT_EQ(stale, 2);
+    EXPECT_EQ(vi.GetPoller(0)->GetStaleCount(), 2);
+    fs::remove_all(dir);
+}
+
+// A request that only an error reply answers (a restart) has no earlier
+// reply to be taken for: any other reply counts against it and it goes, as
+// it always did.
+TEST_F(PollerTest, OtherReplyToARestartCountsAsAnError)
 {
     Add(1, 1, 1, 1);
     Start();
+    Tick();  // GetTime
+    Reply(1, 5, TimeData());
+    auto restart = std::make_unique<TVartekRequest>(1, "");
+    restart->Restart(3);
+    ASSERT_TRUE(vi.AddRequest(1, std::move(restart)));
     Tick();
-    ASSERT_EQ(Chan().sent[0].Code(), VartekCmd::GetTime);
-    Reply(1, 1, StateData());  // a state reply does not answer GetTime
+    ASSERT_EQ(Chan().sent.back().Code(), VartekCmd::Restart);
+    Reply(1, 0, {});
     Tick();
-    EXPECT_EQ(events, std::vector<std::string>{"comm 1 1"});
     EXPECT_EQ(registry.Find(1)->ErrorCount, 1);
-    ASSERT_EQ(Chan().sent.size(), 2u);
-    EXPECT_EQ(Chan().sent[1].Code(), VartekCmd::Poll);
+    EXPECT_EQ(vi.GetPoller(0)->GetStaleCount(), 0);
+    ASSERT_EQ(Chan().sent.size(), 3u);
+    EXPECT_NE(Chan().sent.back().Code(), VartekCmd::Restart);
+}
+
+// Late replies do not lengthen the wait: without the right reply the request
+// is sent again after MaxTick ticks from its sending, as with silence.
+TEST_F(PollerTest, LateRepliesDoNotLengthenTheWait)
+{
+    for (int lateReplies : {0, 2}) {
+        SCOPED_TRACE(lateReplies);
+        registry.Clear();
+        channels.clear();
+        vi.SetMaxTick(3);
+        Add(1, 1, 1, 1);
+        Start();
+        Tick();  // GetTime
+        int resentAfter = 0;
+        for (int tick = 1; tick <= 5 && Chan().sent.size() == 1; ++tick) {
+            if (tick <= lateReplies)
+                Reply(1, 1, StateData());
+            Tick();
+            resentAfter = tick;
+        }
+        EXPECT_EQ(resentAfter, 3);
+        ASSERT_EQ(Chan().sent.size(), 2u);
+        EXPECT_EQ(Chan().sent[1].frame, Chan().sent[0].frame);
+        EXPECT_EQ(registry.Find(1)->NoAnswerCount, 1);
+        EXPECT_EQ(registry.Find(1)->ErrorCount, 0);
+        vi.SetActive(false);
+    }
+}
+
+// A late reply and the right one in the same read (two datagrams, or one
+// run of the serial line): the right one is taken in the same tick.
+TEST_F(PollerTest, RightReplyBehindALateOneInTheSameRead)
+{
+    for (int conType : {1, 2}) {
+        SCOPED_TRACE(conType == 1 ? "serial" : "UDP");
+        registry.Clear();
+        channels.clear();
+        events.clear();
+        Add(1, 1, conType, conType == 1 ? 1 : 2048, "127.0.0.1");
+        Start();
+        Tick();  // GetTime
+        std::vector<uint8_t> late = ReplyFrame(1, 1, StateData());
+        std::vector<uint8_t> right = ReplyFrame(1, 5, TimeData());
+        if (conType == 1) {
+            late.insert(late.end(), right.begin(), right.end());
+            Chan().Answer(late);
+        } else {
+            Chan().Answer(late, "127.0.0.1");
+            Chan().Answer(right, "127.0.0.1");
+        }
+        Tick();
+        EXPECT_EQ(events, (std::vector<std::string>{"comm 1 1", "time 1 0"}));
+        EXPECT_EQ(registry.Find(1)->ErrorCount, 0);
+        EXPECT_EQ(vi.GetPoller(0)->GetStaleCount(), 1);
+        EXPECT_EQ(Chan().sent.size(), 2u);
+        vi.SetActive(false);
+    }
+}
+
+// What waits at a port when its channel opens came before the link: a host
+// that drains only when told (watching the descriptor) never reads it as the
+// reply to its first request.
+TEST_F(PollerTest, DatagramsWaitingWhenTheChannelOpensAreDropped)
+{
+    vi.SetTransportFactory([this](const TVartekChannelParams& p, std::string&) {
+        auto c = std::make_unique<TFakeChannel>(p.channelType);
+        // A clock reading of a link closed a moment ago, late.
+        c->Answer(ReplyFrame(1, 5, {1, 1, 20, 1, 1, 1}), "127.0.0.1");
+        channels.push_back(c.get());
+        return c;
+    });
+    std::vector<int> years;
+    vi.Events.OnTime = [&](TVartekPoller*, int, TDateTime t) {
+        int y = 0, m = 0, d = 0;
+        DecodeDate(t, y, m, d);
+        years.push_back(y);
+    };
+    vi.SetWatched(true);
+    Add(1, 1, 2, 2048, "127.0.0.1");
+    Start();
+    vi.TimerTick();  // GetTime
+    ASSERT_EQ(Chan().sent.size(), 1u);
+    Chan().Answer(ReplyFrame(1, 5, TimeData()), "127.0.0.1");
+    vi.DrainChannels();
+    vi.DataTick();
+    EXPECT_EQ(years, std::vector<int>{2099});
 }
 
 TEST_F(PollerTest, ShortStateReplyRaisesErrorMinusOne)
@@ -642,8 +906,12 @@ TEST(VartekInt, ClampsAndDefaults)
     EXPECT_EQ(vi.GetMaxError(), 100);
     vi.SetMaxConnect(-3);
     EXPECT_EQ(vi.GetMaxConnect(), 1);
-    vi.SetMaxTick(101);
-    EXPECT_EQ(vi.GetMaxTick(), 100);
+    vi.SetMaxTick(101);  // a long wait at a short period
+    EXPECT_EQ(vi.GetMaxTick(), 101);
+    vi.SetMaxTick(VartekPollLimits::HighestTick + 1);
+    EXPECT_EQ(vi.GetMaxTick(), VartekPollLimits::HighestTick);
+    vi.SetMaxTick(0);
+    EXPECT_EQ(vi.GetMaxTick(), 1);
     vi.SetBasePort(-5);
     EXPECT_EQ(vi.GetBasePort(), 1);
     vi.SetPortRange(40);
@@ -949,12 +1217,13 @@ TEST_F(PollerTest, WatchedHostSparesTheIdleReads)
         ASSERT_EQ(chans.size(), 1u);
         TFakeChannel& ch = *chans[0];
         EXPECT_EQ(host.GetPoller(0)->GetWatched(), c.watched);
+        const int opened = ch.drains;  // what waited at the port when it opened
 
         host.TimerTick();  // sends GetTime
         ASSERT_EQ(ch.sent.size(), 1u);
         for (int i = 0; i < 4; ++i)
             host.TimerTick();  // waiting, below MaxTick
-        EXPECT_EQ(ch.drains, c.watched ? 0 : 5) << "a read per tick unless the host watches";
+        EXPECT_EQ(ch.drains - opened, c.watched ? 0 : 5) << "a read per tick unless the host watches";
         ch.Answer(ReplyFrame(4, 5, TimeData()), "127.0.0.4");
         if (c.hostDrains)
             host.DrainChannels();
@@ -965,5 +1234,73 @@ TEST_F(PollerTest, WatchedHostSparesTheIdleReads)
         EXPECT_EQ(ch.drains - drainsBefore, c.hostDrains ? 0 : 1);
         EXPECT_EQ(ch.sent.size(), 2u);  // the next request went out
         host.SetActive(false);
+    }
+}
+
+namespace {
+
+// A channel whose local port another program holds.
+class TTakenChannel : public TFakeChannel {
+public:
+    TTakenChannel() : TFakeChannel(VartekChannel::Udp) {}
+    bool PortInUse() const override { return true; }
+};
+
+}  // namespace
+
+// A UDP channel whose local port is taken moves on to the next free port of
+// its range (wrapping around); when every port is taken, or the port cannot
+// be had for another reason, the channel says so.
+TEST(VartekInt, TakenLocalPortMovesTheChannelOnThroughItsRange)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> taken;
+        int failing;  // a port that fails for another reason (0: none)
+        bool open;
+        int port;  // the port taken, or named when not open
+        bool busy;
+    } cases[] = {
+        {"free", {}, 0, true, 2002, false},
+        {"own port taken", {2002}, 0, true, 2003, false},
+        {"wraps around", {2002, 2003}, 0, true, 2000, false},
+        {"all taken", {2000, 2001, 2002, 2003}, 0, false, 2002, true},
+        {"other failure", {}, 2002, false, 2002, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> tried;
+        TVartekInt vi;
+        vi.SetBasePort(2000);
+        vi.SetPortRange(4);
+        vi.SetTransportFactory([&](const TVartekChannelParams& p, std::string& error) {
+            tried.push_back(p.portNum);
+            std::unique_ptr<TFakeChannel> ch;
+            if (std::find(c.taken.begin(), c.taken.end(), p.portNum) != c.taken.end()) {
+                ch = std::make_unique<TTakenChannel>();
+                error = "UDP port " + std::to_string(p.portNum) + " not bound: Address already in use";
+            } else {
+                ch = std::make_unique<TFakeChannel>(p.channelType);
+                if (p.portNum == c.failing)
+                    error = "UDP port " + std::to_string(p.portNum) + " not bound: Permission denied";
+            }
+            return ch;
+        });
+        TVartekList registry;
+        for (int i = 0; i < 3; ++i)
+            registry.Add(std::make_unique<TVartekListItem>(i + 1, 1, 2048, VartekConType::Udp, "127.0.0.1"));
+        vi.SetList(&registry);
+        ASSERT_TRUE(vi.CreatePollers());
+        TVartekPoller* third = vi.FindBySign("UDP:2002");
+        ASSERT_NE(third, nullptr);
+        tried.clear();
+        third->SetActive(true);
+        EXPECT_EQ(third->GetChannelOpen(), c.open);
+        EXPECT_EQ(third->GetChannelPort(), c.port);
+        EXPECT_EQ(third->GetChannelBusy(), c.busy);
+        EXPECT_EQ(third->GetChannelError().empty(), c.open) << third->GetChannelError();
+        EXPECT_EQ(tried.size(), c.busy ? 4u : c.taken.size() + 1) << "every port of the range at most once";
+        third->SetActive(false);
+        EXPECT_FALSE(third->GetChannelOpen());
     }
 }

@@ -67,6 +67,30 @@ int FreeUdpPorts(int count)
     return -1;
 }
 
+THeldUdpPorts::THeldUdpPorts(int first, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(first + i));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            FHeld = false;
+            if (fd >= 0)
+                close(fd);
+            continue;
+        }
+        FFds.push_back(fd);
+    }
+}
+
+THeldUdpPorts::~THeldUdpPorts()
+{
+    for (int fd : FFds)
+        close(fd);
+}
+
 TTempRegistry::TTempRegistry(const std::string& prefix)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();

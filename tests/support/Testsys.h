@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vtest {
 
@@ -24,6 +25,23 @@ int FreeUdpPort(const char* ip = "127.0.0.1");
 // count consecutive UDP ports on 127.0.0.1 that nobody holds right now,
 // starting at a port that depends on the process (tests run in parallel).
 int FreeUdpPorts(int count);
+
+// UDP ports on 127.0.0.1 held by sockets of the test for the object's life
+// (another program holding a host's local ports). Held() is false when one
+// of them could not be bound.
+class THeldUdpPorts {
+public:
+    THeldUdpPorts(int first, int count);
+    ~THeldUdpPorts();
+    THeldUdpPorts(const THeldUdpPorts&) = delete;
+    THeldUdpPorts& operator=(const THeldUdpPorts&) = delete;
+
+    bool Held() const { return FHeld; }
+
+private:
+    std::vector<int> FFds;
+    bool FHeld = true;
+};
 
 // Points the registry (VARTEK_REGISTRY_DIR) at a fresh folder for the
 // object's life.

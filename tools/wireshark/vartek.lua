@@ -10,6 +10,7 @@ local kinds = { [1] = "serial", [2] = "UDP" }
 local verdicts = {
     [0] = "sent", [1] = "good", [2] = "bad FCS", [3] = "bad address", [4] = "bad data length",
     [5] = "incomplete", [6] = "no answer", [7] = "not accepted", [8] = "received",
+    [9] = "stale",
 }
 local commands = {
     [0] = "Poll", [1] = "GetEvents", [2] = "AccessControl", [3] = "MaskInputs", [4] = "RelayCtl",

@@ -110,6 +110,7 @@ void TAppConfigForm::FormShow()
 {
     ui->cbCardDisplayType->setCurrentIndex(FData.CardDisplayType());
     ui->edTimerInterval->setValue(FData.TimerInterval());
+    ui->edReplyWait->setValue(FData.ReplyWait());
     ui->edLocalPort->setValue(FData.LocalPort());
     ui->cbReplyPaced->setChecked(FData.ReplyPaced());
     ui->edCaptureFile->setText(FData.CaptureFile());
@@ -154,6 +155,7 @@ void TAppConfigForm::butOkClick()
     FData.SetDefCellCount(ui->edDefCellCount->value());
     FData.SetDefEventCount(ui->edDefEventCount->value());
     FData.SetTimerInterval(ui->edTimerInterval->value());
+    FData.SetReplyWait(ui->edReplyWait->value());
     FData.ChangeCardholdersPath(ui->edCardholdersPath->text());
     FData.ChangeControllersPath(ui->edControllersPath->text());
     FData.SetLocalPort(ui->edLocalPort->value());

@@ -1,5 +1,6 @@
-// Program settings dialog: card number display, polling period, local UDP
-// port and the two side files; the device of each serial port COM 1..16.
+// Program settings dialog: card number display, polling period, reply
+// wait, local UDP port and the two side files; the device of each serial
+// port COM 1..16.
 #pragma once
 
 #include <QDialog>
