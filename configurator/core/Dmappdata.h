@@ -4,6 +4,8 @@
 // QtCore only, so that everything here runs without a display.
 #pragma once
 
+#include <algorithm>
+
 #include "Udatatable.h"
 #include "Ulinksettings.h"
 #include "Uvrkconfig.h"
@@ -317,6 +319,10 @@ public:
     // How long a request waits for its reply, in ms.
     int ReplyWait() const { return FReplyWait; }
     void SetReplyWait(int ms);
+    // Seconds a transfer waits for a lost controller (0: until cancelled).
+    int SilenceLimit() const { return FSilenceLimit; }
+    void SetSilenceLimit(int seconds) { FSilenceLimit = std::clamp(seconds, 0, MaxSilenceLimit); }
+    static constexpr int MaxSilenceLimit = 3600;
     // Packet capture of every controller link (empty: none), handed to the
     // protocol library at once; authorization bytes kept only on request.
     QString CaptureFile() const { return FCaptureFile; }
@@ -414,6 +420,7 @@ private:
     int FLocalPort = TLinkSettings::DefaultBasePort;
     bool FReplyPaced = true;
     int FReplyWait = TLinkSettings::DefaultReplyWait;
+    int FSilenceLimit = TLinkSettings::DefaultSilenceLimit / 1000;
     QString FCaptureFile;
     bool FCaptureAuth = false;
     int FDefCellCount = VRK_MAX_CELLS;

@@ -32,6 +32,7 @@ const QString kControllers = QStringLiteral("Data/Controllers");
 const QString kLocalPort = QStringLiteral("Network/LocalPort");
 const QString kReplyPaced = QStringLiteral("Network/ReplyPaced");
 const QString kReplyWait = QStringLiteral("Network/ReplyWait");
+const QString kSilenceLimit = QStringLiteral("Network/SilenceLimit");
 const QString kCaptureFile = QStringLiteral("Network/CaptureFile");
 const QString kCaptureAuth = QStringLiteral("Network/CaptureAuth");
 const QString kSlotCode = QStringLiteral("AuthDefaults/Slot%1");
@@ -87,6 +88,7 @@ void TAppData::SetDefaults()
     FLocalPort = TLinkSettings::DefaultBasePort;
     FReplyPaced = true;
     FReplyWait = TLinkSettings::DefaultReplyWait;
+    FSilenceLimit = TLinkSettings::DefaultSilenceLimit / 1000;
     FCaptureFile.clear();
     FCaptureAuth = false;
     FDefCellCount = VRK_MAX_CELLS;
@@ -147,6 +149,7 @@ TLinkSettings TAppData::LinkSettings() const
     link.Period = FTimerInterval;
     link.ReplyPaced = FReplyPaced;
     link.ReplyWaitMs = std::clamp(FReplyWait, TLinkSettings::MinReplyWait, TLinkSettings::MaxReplyWait);
+    link.SilenceLimitMs = FSilenceLimit * 1000;
     link.LogDir = QFile::encodeName(FSideDir).toStdString();
     return link;
 }
@@ -219,6 +222,7 @@ void TAppData::LoadSettings()
     FLocalPort = ReadInteger(s, kLocalPort, FLocalPort);
     FReplyPaced = ReadInteger(s, kReplyPaced, FReplyPaced ? 1 : 0) != 0;
     FReplyWait = ReadInteger(s, kReplyWait, FReplyWait);
+    SetSilenceLimit(ReadInteger(s, kSilenceLimit, FSilenceLimit));
     SetCaptureFile(ReadString(s, kCaptureFile, FCaptureFile), ReadInteger(s, kCaptureAuth, FCaptureAuth) != 0);
     for (int i = 0; i < VRK_AUTHS; ++i)
         FDefaultAuthCodes[size_t(i)] = ReadString(s, kSlotCode.arg(i + 1), FDefaultAuthCodes[size_t(i)]);
@@ -243,6 +247,7 @@ void TAppData::SaveSettings()
     s.setValue(kLocalPort, FLocalPort);
     s.setValue(kReplyPaced, FReplyPaced ? 1 : 0);
     s.setValue(kReplyWait, FReplyWait);
+    s.setValue(kSilenceLimit, FSilenceLimit);
     s.setValue(kCaptureFile, FCaptureFile);
     s.setValue(kCaptureAuth, FCaptureAuth ? 1 : 0);
     for (int i = 0; i < VRK_AUTHS; ++i)

@@ -22,6 +22,7 @@ TEST_F(SettingsTest, Defaults)
     EXPECT_TRUE(Data->ReplyPaced());
     EXPECT_EQ(Data->ReplyWait(), 550);
     EXPECT_EQ(Data->LinkSettings().ReplyWaitTicks(), 10);  // as many ticks as always
+    EXPECT_EQ(Data->LinkSettings().SilenceLimitMs, 60000);
     EXPECT_EQ(Data->DefCellCount(), 20000);
     EXPECT_EQ(Data->DefEventCount(), 30000);
     const int lengths[4] = {4, 5, 6, 4};
@@ -47,6 +48,7 @@ TEST_F(SettingsTest, SettersClamp)
         {"TimerInterval", &TAppData::SetTimerInterval, &TAppData::TimerInterval, 55, 1100},
         {"LocalPort", &TAppData::SetLocalPort, &TAppData::LocalPort, 1, 65535},
         {"ReplyWait", &TAppData::SetReplyWait, &TAppData::ReplyWait, 1, 30000},
+        {"SilenceLimit", &TAppData::SetSilenceLimit, &TAppData::SilenceLimit, 0, 3600},
         {"SearchPort", &TAppData::SetSearchPort, &TAppData::SearchPort, 1, 65535},
         {"DefCellCount", &TAppData::SetDefCellCount, &TAppData::DefCellCount, 1000, 20000},
         {"DefEventCount", &TAppData::SetDefEventCount, &TAppData::DefEventCount, 1000, 30000},
@@ -78,6 +80,7 @@ TEST_F(SettingsTest, PersistInTheNativeFileUnderTheirSections)
     Data->SetLocalPort(65535);
     Data->SetReplyPaced(false);
     Data->SetReplyWait(1200);
+    Data->SetSilenceLimit(0);
     Data->SetDefCellCount(5000);  // not stored
     Data->SetDefaultAuthCode(2, "777777");
     Data->SetSearchEntryAuthCode("246810");
@@ -94,6 +97,7 @@ TEST_F(SettingsTest, PersistInTheNativeFileUnderTheirSections)
         EXPECT_EQ(raw.value("Network/LocalPort").toInt(), 65535);
         EXPECT_EQ(raw.value("Network/ReplyPaced").toInt(), 0);
         EXPECT_EQ(raw.value("Network/ReplyWait").toInt(), 1200);
+        EXPECT_EQ(raw.value("Network/SilenceLimit").toInt(), 0);
         EXPECT_EQ(raw.value("Network/SearchAddress").toString(), "127.255.255.255");
         EXPECT_EQ(raw.value("Network/SearchPort").toInt(), 40000);
         EXPECT_EQ(raw.allKeys().filter("DefCellCount").size(), 0);
@@ -112,6 +116,7 @@ TEST_F(SettingsTest, PersistInTheNativeFileUnderTheirSections)
     EXPECT_EQ(Data->ReplyWait(), 1200);
     EXPECT_EQ(Data->LinkSettings().ReplyWaitMs, 1200);
     EXPECT_EQ(Data->LinkSettings().ReplyWaitTicks(), 6);  // 1200 ms at the 200 ms period
+    EXPECT_EQ(Data->LinkSettings().SilenceLimitMs, 0);  // waits until cancelled
     EXPECT_EQ(Data->DefCellCount(), 20000);
     EXPECT_EQ(Data->DefaultAuthCode(2), "777777");
     EXPECT_EQ(Data->SearchEntryAuthCode(), "246810");

@@ -624,6 +624,7 @@ TEST_F(MainWindow, SettingsDialogStoresEveryValueAndShowsCardNumbersAnew)
         EXPECT_EQ(Find<QSpinBox>(d, "edTimerInterval")->value(), 55);
         EXPECT_EQ(Find<QSpinBox>(d, "edLocalPort")->value(), 2018);
         EXPECT_EQ(Find<QSpinBox>(d, "edReplyWait")->value(), 550);
+        EXPECT_EQ(Find<QSpinBox>(d, "edSilenceLimit")->value(), 60);
         EXPECT_TRUE(Find<QCheckBox>(d, "cbReplyPaced")->isChecked());
         Find<QCheckBox>(d, "cbReplyPaced")->setChecked(false);
         EXPECT_FALSE(Find<QSpinBox>(d, "edDefCellCount")->isVisible());
@@ -631,6 +632,7 @@ TEST_F(MainWindow, SettingsDialogStoresEveryValueAndShowsCardNumbersAnew)
         Find<QSpinBox>(d, "edTimerInterval")->setValue(5000);  // held to its range
         Find<QSpinBox>(d, "edLocalPort")->setValue(3000);
         Find<QSpinBox>(d, "edReplyWait")->setValue(1650);
+        Find<QSpinBox>(d, "edSilenceLimit")->setValue(120);
         // The "..." button chooses the file.
         TFileDialog::SetNextFileName(holders);
         Find<QToolButton>(d, "butCardholdersPath")->click();
@@ -653,6 +655,8 @@ TEST_F(MainWindow, SettingsDialogStoresEveryValueAndShowsCardNumbersAnew)
     EXPECT_EQ(other->LocalPort(), 3000);
     EXPECT_EQ(other->TimerInterval(), 1100);
     EXPECT_EQ(other->ReplyWait(), 1650);
+    EXPECT_EQ(other->SilenceLimit(), 120);
+    EXPECT_EQ(other->LinkSettings().SilenceLimitMs, 120000);
     EXPECT_FALSE(other->ReplyPaced());
 
     // Cancel stores nothing.

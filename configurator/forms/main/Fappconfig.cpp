@@ -111,6 +111,7 @@ void TAppConfigForm::FormShow()
     ui->cbCardDisplayType->setCurrentIndex(FData.CardDisplayType());
     ui->edTimerInterval->setValue(FData.TimerInterval());
     ui->edReplyWait->setValue(FData.ReplyWait());
+    ui->edSilenceLimit->setValue(FData.SilenceLimit());
     ui->edLocalPort->setValue(FData.LocalPort());
     ui->cbReplyPaced->setChecked(FData.ReplyPaced());
     ui->edCaptureFile->setText(FData.CaptureFile());
@@ -156,6 +157,7 @@ void TAppConfigForm::butOkClick()
     FData.SetDefEventCount(ui->edDefEventCount->value());
     FData.SetTimerInterval(ui->edTimerInterval->value());
     FData.SetReplyWait(ui->edReplyWait->value());
+    FData.SetSilenceLimit(ui->edSilenceLimit->value());
     FData.ChangeCardholdersPath(ui->edCardholdersPath->text());
     FData.ChangeControllersPath(ui->edControllersPath->text());
     FData.SetLocalPort(ui->edLocalPort->value());
