@@ -33,38 +33,40 @@ bool RunBounded(TOpsHarness& h, Op& op, const TOpRecorder& rec, int64_t requestL
 
 }  // namespace
 
+// Runs a transfer paced as asked to its end: a success, with at most one
+// poll after each request that carries data besides the timer's own.
+template <class Op>
+void ExpectCompletes(TOpsHarness& h, Op& op, bool replyPaced, int64_t requestLimit)
+{
+    h.Prepare(op.Conn());
+    op.Conn().SetReplyPaced(replyPaced);
+    TOpRecorder rec(op);
+    ASSERT_TRUE(op.Start());
+    ASSERT_TRUE(RunBounded(h, op, rec, requestLimit));
+    ASSERT_TRUE(rec.End.has_value()) << "requests " << h.ctl->Requests();
+    ASSERT_TRUE(rec.End->IsOk()) << rec.End->Text.toStdString();
+    const int64_t polls = h.ctl->Count(VartekCmd::Poll);
+    EXPECT_LE(polls, h.ctl->Requests() - polls + op.Conn().TickCount() + 2);
+}
+
 TEST(WaitingCard, TransfersCompleteAndPollsFollowOnlyTheirSteps)
 {
     constexpr int Cells = 2000;
-    struct TCase {
-        const char* name;
-        bool replyPaced;
-    };
-    for (const TCase& c : {TCase{"timer-paced", false}, TCase{"reply-paced", true}}) {
-        SCOPED_TRACE(c.name);
-        // Download.
+    for (bool replyPaced : {false, true}) {
+        SCOPED_TRACE(replyPaced ? "reply-paced" : "timer-paced");
         {
+            SCOPED_TRACE("download");
             TOpsHarness h;
             h.Start(TransferSpec(Cells));
             FillSimMemory(*h.ctl);
             PresentWaitingCard(*h.ctl);
             TVartekDownloadOp op(h.UdpRec());
-            h.Prepare(op.Conn());
-            op.Conn().SetReplyPaced(c.replyPaced);
-            TOpRecorder rec(op);
-            ASSERT_TRUE(op.Start());
-            ASSERT_TRUE(RunBounded(h, op, rec, 20 * Cells));
-            ASSERT_TRUE(rec.End.has_value()) << "requests " << h.ctl->Requests();
-            ASSERT_TRUE(rec.End->IsOk()) << rec.End->Text.toStdString();
+            ExpectCompletes(h, op, replyPaced, 20 * Cells);
             EXPECT_TRUE(SameImage(*ImageOfSim(*h.ctl), op.Image()));
-            // At most one poll after each request that carries data, besides
-            // the timer's own.
-            const int64_t polls = h.ctl->Count(VartekCmd::Poll);
-            EXPECT_LE(polls, h.ctl->Requests() - polls + op.Conn().TickCount() + 2);
             EXPECT_EQ(h.ctl->Pending().size(), 1u);  // nobody decided for the card
         }
-        // Upload of every cell, read back.
         {
+            SCOPED_TRACE("upload of every cell, read back");
             TOpsHarness h;
             h.Start(TransferSpec(Cells));
             PresentWaitingCard(*h.ctl);
@@ -74,15 +76,8 @@ TEST(WaitingCard, TransfersCompleteAndPollsFollowOnlyTheirSteps)
                 image->Cells[size_t(i)].Changed = true;
             op.Image() = *image;
             op.SetFull(true);
-            h.Prepare(op.Conn());
-            op.Conn().SetReplyPaced(c.replyPaced);
-            TOpRecorder rec(op);
-            ASSERT_TRUE(op.Start());
-            ASSERT_TRUE(RunBounded(h, op, rec, 20 * Cells));
-            ASSERT_TRUE(rec.End.has_value()) << "requests " << h.ctl->Requests();
-            EXPECT_TRUE(rec.End->IsOk()) << rec.End->Text.toStdString();
-            const int64_t polls = h.ctl->Count(VartekCmd::Poll);
-            EXPECT_LE(polls, h.ctl->Requests() - polls + op.Conn().TickCount() + 2);
+            ExpectCompletes(h, op, replyPaced, 20 * Cells);
+            EXPECT_EQ(op.ErrorCount(), 0);
         }
     }
 }
