@@ -155,6 +155,8 @@ void TVartekDownloadOp::PollAnswered()
 
 QString TVartekDownloadOp::SilenceText() const
 {
+    if (!Answered())
+        return TextNoLink;
     return TextNoLink + QStringLiteral(" Конфигурация получена не полностью.");
 }
 

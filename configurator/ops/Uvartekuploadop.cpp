@@ -160,6 +160,8 @@ void TVartekUploadOp::PollAnswered()
 
 QString TVartekUploadOp::SilenceText() const
 {
+    if (!Answered())
+        return TextNoLink;
     const QString what = State() == Verifying ? QStringLiteral("проверено") : QStringLiteral("подтверждено");
     return TextNoLink + QStringLiteral(" Загрузка не завершена: %1 %2 из %3.").arg(what).arg(FCounted).arg(FExpected);
 }

@@ -158,3 +158,21 @@ TEST(LinkReturn, ARestartIsNotQueuedAgain)
     EXPECT_EQ(h.ctl->Restarts(), 1);
     EXPECT_EQ(conn.Outstanding(), 0);
 }
+
+// A controller that never answers: the same limit, and nothing claimed done.
+TEST(LinkReturn, ANeverAnsweringControllerEndsAtTheLimitAsNoLink)
+{
+    TOpsHarness h;
+    h.StartUdp();
+    h.ctl->Faults().DropEvery = 1;
+    TLinkSettings link;
+    link.SilenceLimitMs = 1100;
+    TVartekDownloadOp op(h.UdpRec(), link);
+    h.Prepare(op.Conn());
+    TOpRecorder rec(op);
+    ASSERT_TRUE(op.Start());
+    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return rec.End.has_value(); }, 100));
+    EXPECT_EQ(rec.End->Kind, TOpResult::NoLink);
+    EXPECT_EQ(rec.End->Text, TVartekOperation::TextNoLink);
+    EXPECT_EQ(op.Conn().TickCount(), link.TicksFor(link.SilenceLimitMs));
+}
