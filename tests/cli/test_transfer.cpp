@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 
@@ -191,4 +192,36 @@ TEST_F(CliTransfer, AWaitingCardNeitherStallsADownloadNorReadsAsNoLink)
     EXPECT_EQ(info.code, 3) << info.err.toStdString();
     EXPECT_TRUE(info.err.contains("7654321")) << info.err.toStdString();
     EXPECT_TRUE(info.err.contains(QStringLiteral("считывателе 2"))) << info.err.toStdString();
+}
+
+// The link is lost in the middle of a download: the tool waits for the
+// controller (up to --timeout of silence) and completes.
+TEST_F(CliTransfer, ADownloadLosingItsLinkMidwayCompletesWhenItComesBack)
+{
+    StartSim("cells=20000");
+    const QString file = Dir.filePath("lost.vrk");
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("XDG_CONFIG_HOME", Dir.filePath("config"));
+    p.setProcessEnvironment(e);
+    p.start(VARTEK_CLI_EXE, QStringList{"download", "-o", file, "--quiet", "--timer-paced"} + Target());
+    ASSERT_TRUE(p.waitForStarted(5000));
+    // Some batches of cells in, far from all: every reply dropped from now.
+    auto cellRequests = [&] {
+        const QString counts = Ctl("counts c1");
+        const int at = counts.indexOf("\"6\":");
+        return at < 0 ? 0 : counts.mid(at + 4).section(QRegularExpression("[,}]"), 0, 0).toInt();
+    };
+    for (int i = 0; i < 500 && cellRequests() < 10; ++i)
+        QThread::msleep(10);
+    ASSERT_GE(cellRequests(), 10);
+    ASSERT_EQ(Ctl("fault c1 drop 1"), "ok");
+    QThread::msleep(2500);  // longer than three reply waits: the link is lost
+    EXPECT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+    ASSERT_EQ(Ctl("fault c1 drop 0"), "ok");
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), Ok) << p.readAllStandardError().toStdString();
+    auto image = Image(Dir.path(), file);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->CellCount, 20000);
 }
