@@ -191,7 +191,9 @@ TEST_F(ModelTest, CardGridColumnsColoursAndBold)
     for (int c = 0; c < 5; ++c) {
         EXPECT_EQ(m.headerData(c, Qt::Horizontal, GridRole::FieldName).toString(), fields[c]);
         EXPECT_EQ(m.headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(titles[c]));
-        EXPECT_EQ(m.headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize().width(), widths[c]);
+        EXPECT_EQ(m.headerData(c, Qt::Horizontal, GridRole::Width).toInt(), widths[c]);
+        // No size hint: it would set the header's height too.
+        EXPECT_FALSE(m.headerData(c, Qt::Horizontal, Qt::SizeHintRole).isValid());
     }
     EXPECT_EQ(m.FieldColumn("CellStatus"), 3);
     EXPECT_EQ(m.FieldColumn("PIN"), -1);

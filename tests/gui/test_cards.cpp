@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 
@@ -127,6 +128,10 @@ TEST_F(CardsTest, GridShowsColumnsColoursAndBoldChangedRows)
         titles << m->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(titles, QStringList({"", "Ячейка", "Номер карты", "Статус", "Владелец"}));
     EXPECT_EQ(Form->Grid()->columnWidth(2), 100);
+    // The header shows its titles: as tall as a line of text at least.
+    QHeaderView* header = Form->Grid()->horizontalHeader();
+    EXPECT_FALSE(header->isHidden());
+    EXPECT_GE(header->sizeHint().height(), header->fontMetrics().height());
 
     auto text = [&](int row, int col) { return m->data(m->index(row, col)).toString(); };
     auto bg = [&](int row) { return m->data(m->index(row, 1), Qt::BackgroundRole); };

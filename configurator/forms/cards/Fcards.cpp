@@ -32,9 +32,9 @@ TCardsForm::TCardsForm(TAppData& data, QWidget* parent)
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     grid->horizontalHeader()->setHighlightSections(false);
     for (int c = 0; c < FModel->columnCount(); ++c) {
-        QSize hint = FModel->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize();
-        if (hint.width() > 0)
-            grid->setColumnWidth(c, hint.width());
+        const int width = FModel->headerData(c, Qt::Horizontal, GridRole::Width).toInt();
+        if (width > 0)
+            grid->setColumnWidth(c, width);
     }
     grid->horizontalHeader()->setStretchLastSection(true);
     // The current row stays highlighted when the grid loses the focus.

@@ -17,6 +17,9 @@ namespace GridRole {
 enum : int {
     Bold = Qt::UserRole + 1,  // bool: the row is drawn bold
     FieldName,                // header: the table field behind the column
+    // header: the column's width in pixels (a size hint would also set the
+    // header's height, and a width alone folds the header away)
+    Width,
 };
 }
 
@@ -101,7 +104,7 @@ public:
         const TGridColumn<Row>& col = FColumns[size_t(section)];
         switch (role) {
         case Qt::DisplayRole: return col.Title;
-        case Qt::SizeHintRole: return col.Width > 0 ? QVariant(QSize(col.Width, 0)) : QVariant();
+        case GridRole::Width: return col.Width > 0 ? QVariant(col.Width) : QVariant();
         case GridRole::FieldName: return col.Field;
         default: return {};
         }

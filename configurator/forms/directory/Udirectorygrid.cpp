@@ -14,9 +14,9 @@ void BindDirectoryGrid(QTableView* view, QAbstractItemModel* model, TDataTable& 
 {
     view->setModel(model);
     for (int c = 0; c < model->columnCount(); ++c) {
-        QSize hint = model->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize();
-        if (hint.width() > 0)
-            view->setColumnWidth(c, hint.width());
+        const int width = model->headerData(c, Qt::Horizontal, GridRole::Width).toInt();
+        if (width > 0)
+            view->setColumnWidth(c, width);
     }
     auto syncing = std::make_shared<bool>(false);
     QPointer<QTableView> guard(view);

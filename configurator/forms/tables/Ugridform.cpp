@@ -2,6 +2,7 @@
 
 #include "Dmappdata.h"
 #include "Udatatable.h"
+#include "Ugridmodels.h"
 #include "Umessagebox.h"
 
 #include <QAbstractTableModel>
@@ -76,13 +77,10 @@ void TGridForm::SetModel(QAbstractTableModel* model, TDataTable& table)
     FGrid->setModel(model);
     // The tick column is narrower than a header section may be by default.
     FGrid->horizontalHeader()->setMinimumSectionSize(16);
-    // The models' size hints carry only a width (height 0), which would fold
-    // the header away when every column has one.
-    FGrid->horizontalHeader()->setMinimumHeight(FGrid->fontMetrics().height() + 8);
     for (int c = 0; c < model->columnCount(); ++c) {
-        const QSize hint = model->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize();
-        if (hint.width() > 0)
-            FGrid->setColumnWidth(c, hint.width());
+        const int width = model->headerData(c, Qt::Horizontal, GridRole::Width).toInt();
+        if (width > 0)
+            FGrid->setColumnWidth(c, width);
     }
     connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, &table,
             [&table](const QModelIndex& current) {
