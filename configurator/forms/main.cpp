@@ -5,6 +5,7 @@
 #include "Umessagebox.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include <exception>
 
@@ -12,6 +13,15 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     SetupApplication(app);
+    // --help and --version answer on standard output and end; any other
+    // option is refused before a window exists.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Конфигуратор контроллеров VARTEK"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("файл"), QStringLiteral("Конфигурация (.vrk), которую открыть."),
+                                 QStringLiteral("[файл]"));
+    parser.process(app);
     // Side files that cannot be read are reported before the window exists.
     TAppData::DefaultErrorMessage = [](const QString& caption, const QString& text) {
         TMessageBox::Critical(nullptr, caption, text);
@@ -21,9 +31,9 @@ int main(int argc, char** argv)
         TMainForm form(data);
         form.show();
         // A file given on the command line (or by the desktop) is opened.
-        const QStringList args = QCoreApplication::arguments();
-        if (args.size() > 1)
-            form.OpenFile(args.at(1));
+        const QStringList args = parser.positionalArguments();
+        if (!args.isEmpty())
+            form.OpenFile(args.at(0));
         return app.exec();
     } catch (const std::exception& e) {
         TMessageBox::Critical(nullptr, TMessageBox::AppTitle(), QString::fromUtf8(e.what()));

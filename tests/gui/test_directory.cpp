@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QStyle>
 #include <QPushButton>
 #include <QTableView>
 
@@ -110,6 +111,11 @@ TEST_F(Directory, EmptyDirectoryDisablesChoiceAndProposesTheFirstEntry)
         conIndex = Find<QComboBox>(d, "cbConType")->currentIndex();
         EXPECT_EQ(Find<QLineEdit>(d, "edAuthCode")->echoMode(), QLineEdit::Password);
         EXPECT_EQ(Find<QLineEdit>(d, "edAuthCode2")->maxLength(), 8);
+        // The code is masked with asterisks, whatever the style's bullet.
+        for (const char* n : {"edAuthCode", "edAuthCode2"}) {
+            QLineEdit* e = Find<QLineEdit>(d, n);
+            EXPECT_EQ(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), int('*')) << n;
+        }
         Set(d, "edAddr", "192.168.1.10");
     });
     EXPECT_EQ(o.Caption, "Добавление");

@@ -20,12 +20,15 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -151,6 +154,46 @@ TEST_F(MainWindow, EveryActionIsEnabledByTheStateAndTheDockedEditor)
         EXPECT_TRUE(Form->DockedEditor()->isEnabled());
         EXPECT_FALSE(progress->isVisible());
     }
+}
+
+// The program's options answer on the terminal without a window.
+TEST(Program, HelpAndVersionAnswerAndOtherOptionsAreRefused)
+{
+    struct TCase {
+        const char* option;
+        int code;
+        const char* out;  // on standard output
+        const char* err;  // on standard error
+    };
+    const TCase cases[] = {
+        {"--help", 0, "[файл]", ""},
+        {"--version", 0, "VartekCfg", ""},
+        {"--bogus", 1, "", "bogus"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.option);
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(e);
+        p.start(VARTEK_CFG_EXE, {c.option});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), c.code);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(out.contains(c.out)) << out.toStdString();
+        EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+        EXPECT_FALSE((out + err).contains(QStringLiteral("не существует")));
+    }
+}
+
+TEST_F(MainWindow, StartsInTheMiddleOfItsScreen)
+{
+    ASSERT_NE(Form->screen(), nullptr);
+    const QPoint middle = Form->screen()->availableGeometry().center();
+    const QPoint centre = Form->frameGeometry().center();
+    EXPECT_LE(std::abs(centre.x() - middle.x()), 2) << centre.x() << " vs " << middle.x();
+    EXPECT_LE(std::abs(centre.y() - middle.y()), 2) << centre.y() << " vs " << middle.y();
 }
 
 TEST_F(MainWindow, NavigationButtonsDockTheirEditor)

@@ -6,6 +6,8 @@
 #include "Sysutils.h"
 #include "Umessagebox.h"
 
+#include <QProxyStyle>
+
 namespace {
 
 constexpr int kConSerial = 1;
@@ -19,11 +21,27 @@ bool ParseInt(const QString& text, int& value)
     return true;
 }
 
+// Codes are masked with asterisks whatever the platform's bullet.
+class TAsteriskStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* result) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, result);
+    }
+};
+
 }  // namespace
 
 TVartekEditForm::TVartekEditForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TVartekEditForm>())
 {
     ui->setupUi(this);
+    auto* masked = new TAsteriskStyle;
+    masked->setParent(this);
+    ui->edAuthCode->setStyle(masked);
+    ui->edAuthCode2->setStyle(masked);
     connect(ui->butOk, &QPushButton::clicked, this, &TVartekEditForm::butOkClick);
     connect(ui->butCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QSessionManager>
+#include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -287,8 +288,19 @@ void TMainForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!FShown && !event->spontaneous()) {
         FShown = true;
+        CenterOnScreen();
         FormShow();
     }
+}
+
+void TMainForm::CenterOnScreen()
+{
+    const QScreen* where = screen();
+    if (!where)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(where->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void TMainForm::FormShow()

@@ -104,6 +104,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // In the middle of its screen's free area (at the first show).
+    void CenterOnScreen();
     void closeEvent(QCloseEvent* event) override;
 
 private:
