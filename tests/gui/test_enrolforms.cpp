@@ -130,7 +130,8 @@ TEST_F(ReadCardsForm, OptionsShapeTheEnrolledCards)
         d->findChild<QPushButton*>("butOk")->click();
         return d->result();
     });
-    Find<QPushButton>(dlg.get(), "butOptions")->click();
+    // Enter opens the options (their button is the default one).
+    QTest::keyClick(dlg.get(), Qt::Key_Return);
     EXPECT_EQ(dlg->Op()->Options().UseLimit, 254);
     ASSERT_TRUE(Run([&] { return dlg->Op()->CurrentState() == TReadCardsOp::Reading; }));
     EXPECT_EQ(h.server.Command("card sim 2 3003"), "ok");

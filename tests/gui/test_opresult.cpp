@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -105,6 +107,29 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"LocalError", TOpResult::Failure(TOpResult::LocalError, "Wrong IP!"),
                               QMessageBox::Critical, QDialog::Rejected}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Enter in the dialog of a running operation cancels nothing, even when
+// its cancel button is the only one.
+TEST_F(GuiTestBase, EnterDoesNotCancelARunningOperation)
+{
+    QDialog dlg;
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), &dlg);
+    cancel->setObjectName("butCancel");
+    QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+    TScriptedOp op;
+    BindOperation(&dlg, op, {});
+    int finished = -1;
+    QObject::connect(&dlg, &QDialog::finished, [&](int r) { finished = r; });
+    dlg.show();
+    op.Run("Идёт работа...", 10);
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    QTest::keyClick(&dlg, Qt::Key_Enter);
+    EXPECT_EQ(finished, -1);
+    EXPECT_FALSE(op.IsFinished());
+    EXPECT_TRUE(dlg.isVisible());
+    QTest::keyClick(&dlg, Qt::Key_Escape);  // Escape still does
+    EXPECT_EQ(finished, QDialog::Rejected);
+}
 
 // Closing the dialog while the operation runs cancels it, once: the end
 // closes the dialog (rejected) and says nothing.

@@ -16,6 +16,8 @@ TReadCardsForm::TReadCardsForm(TAppData& data, const TVartekRec& rec, QWidget* p
     ui->edController->setText(rec.Name);
 
     BindOperation(this, *FOp, {ui->lblInfo});
+    // Enter opens the enrolment options.
+    ui->butOptions->setDefault(true);
     connect(FOp.get(), &TReadCardsOp::ReaderQuestion, this, &TReadCardsForm::AskReader);
     connect(ui->butOptions, &QPushButton::clicked, this, &TReadCardsForm::EditOptions);
     connect(ui->butCancel, &QPushButton::clicked, this, &QDialog::reject);

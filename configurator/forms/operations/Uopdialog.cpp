@@ -5,12 +5,19 @@
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStringList>
 
 #include <utility>
 
 void BindOperation(QDialog* dialog, TVartekOperation& op, const TOpWidgets& w)
 {
+    // Enter never cancels an operation: its cancel button is no default
+    // (a dialog makes its first push button the default otherwise).
+    for (QPushButton* b : dialog->findChildren<QPushButton*>(QStringLiteral("butCancel"))) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
     if (QLabel* status = w.Status)
         QObject::connect(&op, &TVartekOperation::StatusChanged, status, [status](const QString& text, bool visible) {
             status->setText(text);
