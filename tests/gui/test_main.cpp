@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 namespace {
@@ -337,6 +338,40 @@ TEST_F(MainWindow, NewOnAModifiedConfigurationWhoseSaveDialogIsCancelledDoesNoth
     EXPECT_EQ(Data->cdsCards.At(0).FLAGS, 0);
     EXPECT_EQ(Data->cdsCards.RecordCount(), 20000);
     EXPECT_FALSE(Data->Modified);
+}
+
+// Each table editor tells the main window of a change at once, as the card
+// window does: Save follows without switching editors.
+TEST_F(MainWindow, SaveFollowsAChangeInEveryTableEditor)
+{
+    QAction* save = Action("actFileSave");
+    TFileDialog::SetNextFileName(Path("tables.vrk"));
+    Trigger("actFileSaveAs");
+    ASSERT_FALSE(save->isEnabled());
+    auto change = [&](auto& table) {
+        auto row = table.At(0);
+        row.IS_CHANGED = true;
+        ASSERT_TRUE(table.PostAt(0, row));
+        Data->Modified = true;
+    };
+    struct TCase {
+        const char* action;
+        std::function<void()> edit;
+    };
+    const TCase cases[] = {
+        {"actEditHolidays", [&] { change(Data->cdsHolidays); }},
+        {"actEditTimeZones", [&] { change(Data->cdsTimeZones); }},
+        {"actEditLinks", [&] { change(Data->cdsLinks); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.action);
+        Trigger(c.action);
+        ASSERT_FALSE(save->isEnabled());
+        c.edit();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(save->isEnabled());
+        Trigger("actFileSave");
+    }
 }
 
 TEST_F(MainWindow, NewOnAnUnchangedConfigurationAsksNothing)

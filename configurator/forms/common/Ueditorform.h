@@ -32,6 +32,11 @@ public:
     // or from a controller's reader) work on what the editor shows.
     virtual bool SupportsCardCommands() const { return false; }
 
+signals:
+    // The configuration was changed through this editor: the main window
+    // enables what depends on it ("Сохранить").
+    void dataChanged();
+
 protected:
     // Caption of the editor's messages: its title, else the application's.
     QString MessageCaption() const;

@@ -105,7 +105,9 @@ bool TAuthForm::StoreControls()
             any = true;
         }
     }
-    if (any)
+    if (any) {
         Data().Modified = true;
+        emit dataChanged();
+    }
     return true;
 }

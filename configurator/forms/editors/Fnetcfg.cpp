@@ -122,7 +122,9 @@ bool TNetCfgForm::StoreControls()
         data.IpList.Changed = true;
         changed = true;
     }
-    if (changed)
+    if (changed) {
         data.Modified = true;
+        emit dataChanged();
+    }
     return true;
 }

@@ -172,5 +172,6 @@ bool TReadersForm::StoreControls()
         r.Changed = true;
     }
     Data().Modified = true;
+    emit dataChanged();
     return true;
 }

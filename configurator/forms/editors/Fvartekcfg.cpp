@@ -126,5 +126,6 @@ bool TVartekCfgForm::StoreControls()
     c.TotalEvents = uint16_t(edTotalEvents->value());
     c.Changed = true;
     data.Modified = true;
+    emit dataChanged();
     return true;
 }

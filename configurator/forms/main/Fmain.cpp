@@ -89,8 +89,10 @@ TMainForm::TMainForm(TAppData& data, QWidget* parent) : QMainWindow(parent), FDa
     if (auto* cards = qobject_cast<TCardsForm*>(CardsForm))
         connect(cards, &TCardsForm::cardsChanged, this, &TMainForm::UpdateActions);
     for (TEditorForm* e :
-         {CardsForm, ReadersForm, VartekCfgForm, HolidaysForm, TimeZonesForm, LinksForm, AuthForm, NetCfgForm})
+         {CardsForm, ReadersForm, VartekCfgForm, HolidaysForm, TimeZonesForm, LinksForm, AuthForm, NetCfgForm}) {
+        connect(e, &TEditorForm::dataChanged, this, &TMainForm::UpdateActions);
         e->hide();
+    }
     CommForm = new TCommForm(FData, this);
 
     // Navigation column: the picture and caption of each editor action.

@@ -74,6 +74,12 @@ TGridForm::TGridForm(TAppData& data, QWidget* parent, const QString& formName, c
 
 void TGridForm::SetModel(QAbstractTableModel* model, TDataTable& table)
 {
+    // Every change of the table is a change of the configuration; told once
+    // the change (and the modified flag set after it) is complete.
+    for (auto sig : {&TDataTable::inserted, &TDataTable::removed, &TDataTable::rowChanged})
+        connect(&table, sig, this, &TEditorForm::dataChanged, Qt::QueuedConnection);
+    for (auto sig : {&TDataTable::allRowsChanged, &TDataTable::reordered})
+        connect(&table, sig, this, &TEditorForm::dataChanged, Qt::QueuedConnection);
     FGrid->setModel(model);
     // The tick column is narrower than a header section may be by default.
     FGrid->horizontalHeader()->setMinimumSectionSize(16);
