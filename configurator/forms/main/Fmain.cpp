@@ -608,15 +608,6 @@ void TMainForm::actEditReadUSBExecute()
 
 // ---- Controller commands ----------------------------------------------------------------
 
-bool TMainForm::NotBuiltYet(const QString& formClass, const TVartekRec* rec)
-{
-    QString text = QStringLiteral("Окно «%1» ещё не готово.").arg(formClass);
-    if (rec != nullptr)
-        text += QStringLiteral("\nКонтроллер: %1").arg(rec->Name);
-    TMessageBox::Information(this, TMessageBox::AppTitle(), text);
-    return false;
-}
-
 bool TMainForm::ChooseController(TVartekRec& rec)
 {
     if (TModal::Exec(CommForm) != QDialog::Accepted)

@@ -125,8 +125,6 @@ private:
     QString SaveDialog1();
     bool AskToSave();
     bool SaveConfig();  // to FileName, or to a name asked for
-    // Stands in for a dialog that is not built yet; false = nothing done.
-    bool NotBuiltYet(const QString& formClass, const TVartekRec* rec = nullptr);
 
     TAppData& FData;
     std::unique_ptr<Ui::TMainForm> ui;
