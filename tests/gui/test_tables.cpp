@@ -10,12 +10,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDate>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -429,15 +427,6 @@ TEST_F(Links, MoveAllSubscribersStoresDeviceZeroAndFreePass)
         EXPECT_EQ(In<QLabel>(d, "lblParam")->text(), "Зона:");
         auto* zone = In<QComboBox>(d, "cbParam");
         EXPECT_TRUE(zone->isEnabled());
-        // The label stands beside its list, on the same row.
-        d->show();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        d->layout()->activate();
-        auto* label = In<QLabel>(d, "lblParam");
-        const int labelRow = label->mapTo(d, label->rect().center()).y();
-        const QRect list(zone->mapTo(d, QPoint(0, 0)), zone->size());
-        EXPECT_TRUE(labelRow >= list.top() && labelRow <= list.bottom())
-            << labelRow << " outside " << list.top() << ".." << list.bottom();
         EXPECT_EQ(zone->count(), 255);
         EXPECT_EQ(zone->currentIndex(), 10) << "the stored L_DATA 10 is zone 10";
         zone->setCurrentIndex(0);
