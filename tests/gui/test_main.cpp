@@ -188,6 +188,20 @@ TEST(Program, HelpAndVersionAnswerAndOtherOptionsAreRefused)
     }
 }
 
+// Captions of the navigation column stay wrapped whatever the state of
+// their actions (a long operation disables and enables them).
+TEST_F(MainWindow, NavigationCaptionsStayWrapped)
+{
+    auto* button = Find<QToolButton>(Form.get(), "butEditCfg");
+    const QString wrapped = button->text();
+    ASSERT_TRUE(wrapped.contains('\n')) << wrapped.toStdString();
+    QAction* action = Action("actEditCfg");
+    action->setEnabled(false);
+    action->setEnabled(true);
+    EXPECT_EQ(button->text(), wrapped);
+    EXPECT_EQ(Find<QToolButton>(Form.get(), "butEditAuth")->text().count('\n'), 1);
+}
+
 TEST_F(MainWindow, StartsInTheMiddleOfItsScreen)
 {
     ASSERT_NE(Form->screen(), nullptr);

@@ -116,7 +116,14 @@ TMainForm::TMainForm(TAppData& data, QWidget* parent) : QMainWindow(parent), FDa
         button->setIconSize(QSize(32, 32));
         button->setFocusPolicy(Qt::NoFocus);
         button->setDefaultAction(action);
-        button->setText(WrapCaption(action->text(), button->fontMetrics(), 90));
+        // The button takes the action's text again on every change of the
+        // action (enabled or not): the wrapped caption is put back after it.
+        const QString caption = WrapCaption(action->text(), button->fontMetrics(), 90);
+        button->setText(caption);
+        connect(action, &QAction::changed, button, [button, caption] {
+            if (button->text() != caption)
+                button->setText(caption);
+        });
         button->setToolTip(action->text());
     }
 
