@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -200,6 +201,19 @@ TEST_F(MainWindow, NavigationCaptionsStayWrapped)
     action->setEnabled(true);
     EXPECT_EQ(button->text(), wrapped);
     EXPECT_EQ(Find<QToolButton>(Form.get(), "butEditAuth")->text().count('\n'), 1);
+}
+
+// A hovered navigation button keeps its white caption on a dark ground.
+TEST_F(MainWindow, HoveredNavigationButtonStaysReadable)
+{
+    auto* button = Find<QToolButton>(Form.get(), "butEditCfg");
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    const QImage shot = button->grab().toImage();
+    button->setAttribute(Qt::WA_UnderMouse, false);
+    ASSERT_FALSE(shot.isNull());
+    // The ground beside the caption's first line, inside the button's frame.
+    const QColor ground = shot.pixelColor(4, shot.height() / 2);
+    EXPECT_LT(qGray(ground.rgb()), 160) << ground.name().toStdString();
 }
 
 TEST_F(MainWindow, StartsInTheMiddleOfItsScreen)

@@ -108,6 +108,12 @@ TMainForm::TMainForm(TAppData& data, QWidget* parent) : QMainWindow(parent), FDa
     QPalette navPalette = ui->panNav->palette();
     navPalette.setColor(QPalette::ButtonText, Qt::white);
     navPalette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xc8, 0xc8, 0xc8));
+    // A hovered button is drawn in the button colour: a darker grey than the
+    // column keeps its white caption readable.
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Window})
+        navPalette.setColor(role, QColor(0x60, 0x60, 0x60));
+    navPalette.setColor(QPalette::Light, QColor(0x90, 0x90, 0x90));
+    navPalette.setColor(QPalette::Midlight, QColor(0x78, 0x78, 0x78));
     for (const auto& [button, action] : nav) {
         button->setPalette(navPalette);
         button->setFixedSize(96, 65);
