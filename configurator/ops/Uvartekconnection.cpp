@@ -337,11 +337,8 @@ void TVartekConnection::RequeueOutstanding()
     // stale, the copies are what was never answered.
     std::vector<TOutstanding> left;
     left.swap(FOutstanding);
-    for (auto& o : left) {
-        auto copy = std::make_unique<TVartekRequest>(*o.Copy);
-        copy->next = nullptr;
-        AddRequest(std::move(copy));
-    }
+    for (auto& o : left)
+        AddRequest(std::move(o.Copy));
 }
 
 std::unique_ptr<TVartekRequest> TVartekConnection::NewRequest() const

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "OpsHarness.h"
+#include "Uvartekop.h"
 #include "Uvrkconfig.h"
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // A controller spec on loopback UDP with the given cells, kind and batch.
 inline TSimControllerSpec TransferSpec(int cells, bool oldKind = false, int batch = 56,
@@ -204,3 +207,29 @@ inline ::testing::AssertionResult SameImage(const TVrkConfig& want, const TVrkCo
         return ::testing::AssertionFailure() << "IP list differs";
     return ::testing::AssertionSuccess();
 }
+
+// One operation on the harness: whether it ended well (-1 while running)
+// and the messages it gave (icon, text).
+template <class Op>
+struct TTransferRun {
+    TOpsHarness& h;
+    Op op;
+    int done = -1;
+    std::vector<std::pair<int, QString>> messages;
+
+    TTransferRun(TOpsHarness& harness, const TVartekRec& rec) : h(harness), op(rec)
+    {
+        h.Prepare(op.Conn());
+        QObject::connect(&op, &TVartekOperation::Finished, [this](const TOpResult& end) { done = end.IsOk() ? 1 : 0; });
+        QObject::connect(&op, &TVartekOperation::Message,
+                         [this](const QString& text, TOpIcon kind) { messages.emplace_back(int(kind), text); });
+    }
+
+    bool Run(int maxSteps)
+    {
+        if (!op.Start())
+            return false;
+        return h.RunUntil(
+            op.Conn(), [this] { return done >= 0; }, maxSteps);
+    }
+};

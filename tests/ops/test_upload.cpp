@@ -10,30 +10,8 @@
 
 namespace {
 
-struct UploadRun {
-    TOpsHarness& h;
-    TVartekUploadOp op;
-    int done = -1;
-    std::vector<std::pair<int, QString>> messages;
-
-    UploadRun(TOpsHarness& harness, const TVartekRec& rec) : h(harness), op(rec)
-    {
-        h.Prepare(op.Conn());
-        QObject::connect(&op, &TVartekOperation::Finished, [this](const TOpResult& end) {
-            const bool ok = end.IsOk();
-            done = ok ? 1 : 0;
-        });
-        QObject::connect(&op, &TVartekOperation::Message,
-                         [this](const QString& text, TOpIcon kind) { messages.emplace_back(int(kind), text); });
-    }
-
-    bool Run(int maxSteps)
-    {
-        if (!op.Start())
-            return false;
-        return h.RunUntil(
-            op.Conn(), [this] { return done >= 0; }, maxSteps);
-    }
+struct UploadRun : TTransferRun<TVartekUploadOp> {
+    using TTransferRun::TTransferRun;
 
     std::vector<const TVartekOperation::TSentRequest*> SentOf(int code) const
     {
