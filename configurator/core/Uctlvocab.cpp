@@ -5,6 +5,11 @@
 #include "Vartekconv.h"
 #include "Varteklistitem.h"
 
+QLocale InterfaceLocale()
+{
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
 QString VartekErrorText(int code)
 {
     switch (code) {

@@ -5,12 +5,16 @@
 
 #include "Uvrkconfig.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <memory>
 
 class TVartekListItem;
 
+// The interface is Russian: dates and times are written the Russian way
+// whatever the system's locale.
+QLocale InterfaceLocale();
 // The operator's text of a controller's error reply (codes -1..3).
 QString VartekErrorText(int code);
 // Name of a reader mode 1..8; empty for anything else.

@@ -2,6 +2,7 @@
 
 #include "Dmappdata.h"
 #include "Ucp1251.h"
+#include "Uctlvocab.h"
 
 #include <QFile>
 #include <QLocale>
@@ -211,19 +212,19 @@ QString FormatDateTime(TDateTime value, QChar dateSep, QChar timeSep, bool longY
 
 }  // namespace
 
-QChar SystemDateSeparator()
+QChar InterfaceDateSeparator()
 {
-    return SeparatorOf(QLocale::system().dateFormat(QLocale::ShortFormat), QLatin1Char('/'));
+    return SeparatorOf(InterfaceLocale().dateFormat(QLocale::ShortFormat), QLatin1Char('.'));
 }
 
-QChar SystemTimeSeparator()
+QChar InterfaceTimeSeparator()
 {
-    return SeparatorOf(QLocale::system().timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
+    return SeparatorOf(InterfaceLocale().timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
 }
 
 QString EventGridDateTime(TDateTime value)
 {
-    return FormatDateTime(value, SystemDateSeparator(), SystemTimeSeparator(), false);
+    return FormatDateTime(value, InterfaceDateSeparator(), InterfaceTimeSeparator(), false);
 }
 
 QString EventReportDateTime(TDateTime value)
@@ -261,6 +262,6 @@ bool ExportEventsCsv(const TEventsTable& table, const QString& path, QString& er
         error = file.errorString();
         return false;
     }
-    WriteEventsCsv(table, file, SystemDateSeparator(), SystemTimeSeparator());
+    WriteEventsCsv(table, file, InterfaceDateSeparator(), InterfaceTimeSeparator());
     return true;
 }

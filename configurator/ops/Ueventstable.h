@@ -114,9 +114,9 @@ private:
 // separators, code, device, card, data, each followed by ";", lines ending in
 // CR LF. False at the first failed write (the file keeps what was written).
 bool WriteEventsCsv(const TEventsTable& table, QIODevice& out, QChar dateSep, QChar timeSep);
-// The separators of the system's short date and time formats.
-QChar SystemDateSeparator();
-QChar SystemTimeSeparator();
+// The separators of the interface's short date and time formats.
+QChar InterfaceDateSeparator();
+QChar InterfaceTimeSeparator();
 // Creates the file anew and writes it; false with error when it cannot be
 // created. Write errors after that are swallowed.
 bool ExportEventsCsv(const TEventsTable& table, const QString& path, QString& error);

@@ -1,6 +1,7 @@
 #include "Uvartekop.h"
 
 #include "Vartekbase.h"
+#include "Ueventstable.h"
 #include "Vartekrequest.h"
 
 #include <QLocale>
@@ -207,12 +208,7 @@ void TVartekOperation::Deliver()
 
 QString TVartekOperation::DateSeparator()
 {
-    // The first character of the short date format that is not a field letter.
-    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-    for (QChar c : format)
-        if (!c.isLetter() && !c.isSpace())
-            return QString(c);
-    return QStringLiteral("/");
+    return QString(InterfaceDateSeparator());
 }
 
 QString TVartekOperation::FormatDateTime(TDateTime value)

@@ -238,7 +238,10 @@ bool TEventsReport::Render(QPagedPaintDevice& device) const
     QPainter p;
     if (!p.begin(&device))
         return false;
-    p.setRenderHint(QPainter::Antialiasing);
+    // No antialiasing: a 0.2 mm frame is under a pixel on screen, and blended
+    // it fades to nothing; drawn plain it stays a one-pixel line. Paper and
+    // PDF are not affected.
+    p.setRenderHint(QPainter::Antialiasing, false);
     // Our unit is 0.1 mm from the paper's corner.
     const double sx = device.logicalDpiX() / 254.0;
     const double sy = device.logicalDpiY() / 254.0;

@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +34,15 @@ TReportPreview::TReportPreview(const TEventsReport& report, QWidget* parent)
     };
     FWidget = findChild<QPrintPreviewWidget*>();
     connect(this, &QPrintPreviewDialog::paintRequested, this, &TReportPreview::Paint);
+    // The preview caches each page as a pixmap of the view; zoomed in, that
+    // pixmap holds only what was visible, so scrolling or zooming further shows
+    // blank or half-drawn pages. The pages are drawn afresh instead.
+    if (FWidget)
+        connect(FWidget, &QPrintPreviewWidget::previewChanged, this, [this] {
+            if (auto* view = FWidget->findChild<QGraphicsView*>(); view && view->scene())
+                for (QGraphicsItem* item : view->scene()->items())
+                    item->setCacheMode(QGraphicsItem::NoCache);
+        });
 
     QToolBar* bar = findChild<QToolBar*>();
     if (!bar) {
@@ -200,8 +212,11 @@ bool TReportPreview::FindNext()
     int found = FReport.FindPage(FFind->text(), current, page);
     if (found < 0)
         found = FReport.FindPage(FFind->text(), 0, page);
-    if (found < 0)
+    if (found < 0) {
+        if (!FFind->text().isEmpty() && ShowInfo)
+            ShowInfo(QStringLiteral("Текст \"%1\" не найден.").arg(FFind->text()));
         return false;
+    }
     FWidget->setCurrentPage(found + 1);
     return true;
 }

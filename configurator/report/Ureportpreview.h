@@ -25,6 +25,7 @@ public:
     // window passes its file-dialog and message seam.
     std::function<QString(const QString&, const QString&, const QString&, const QString&)> AskFileName;
     std::function<void(const QString&)> ShowError;
+    std::function<void(const QString&)> ShowInfo;
     // Starts the mail client; by default detached.
     std::function<bool(const QString&, const QStringList&)> StartProgram;
 
@@ -38,7 +39,8 @@ public:
     bool ExportXlsx();
     bool ExportCsv();
     bool SendMail();
-    // Next page from the current one holding the find text; false when none.
+    // Next page from the current one holding the find text; false (and says
+    // so) when none.
     bool FindNext();
 
 private:

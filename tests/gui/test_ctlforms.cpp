@@ -58,10 +58,9 @@ TEST_F(CtlForms, ClockDialogShowsBothClocksAndSetsTheController)
     ASSERT_TRUE(h.RunUntil(
         dlg.Op()->Conn(), [&] { return h.ctl->Count(VartekCmd::SetTime) == 1; }, 50));
     EXPECT_NEAR(h.ctl->ClockNow(), pc, 5.0 / 86400);
-    const QString sep = TVartekOperation::DateSeparator();
     // 23:59 on 29 February: the controller's clock passes midnight soon.
     EXPECT_TRUE(h.RunUntil(
-        dlg.Op()->Conn(), [&] { return vartek->text().startsWith("29" + sep + "02" + sep + "2032"); }, 60))
+        dlg.Op()->Conn(), [&] { return vartek->text().startsWith("29.02.2032"); }, 60))
         << vartek->text().toStdString();
     EXPECT_TRUE(TMessageBox::History().empty());
     dlg.reject();

@@ -7,6 +7,9 @@
 #include "Ureportpreview.h"
 
 #include <QFile>
+#include <QTest>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -273,6 +276,78 @@ TEST_F(ReportGui, PreviewExportsFindsAndMails)
     EXPECT_TRUE(preview.FindNext());
     EXPECT_EQ(preview.PreviewWidget()->currentPage(), lastPage + 1);
     EXPECT_EQ(preview.PreviewWidget()->pageCount(), lastPage + 1);
+    QStringList infos;
+    preview.ShowInfo = [&](const QString& text) { infos << text; };
     preview.FindEdit()->setText(QStringLiteral("нет такого текста"));
     EXPECT_FALSE(preview.FindNext());
+    EXPECT_EQ(infos, QStringList{"Текст \"нет такого текста\" не найден."});
+    EXPECT_EQ(preview.PreviewWidget()->currentPage(), lastPage + 1);
+}
+
+namespace {
+
+// Rows of the image's middle whose dark pixels run across it: the frame
+// lines of the table's rows (the middle keeps the page's shadow and header
+// line out).
+int FrameLines(const QImage& img)
+{
+    const QRect middle(img.width() / 5, img.height() / 4, img.width() * 3 / 5, img.height() / 2);
+    int lines = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        int dark = 0;
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            dark += qGray(img.pixel(x, y)) < 170 ? 1 : 0;
+        if (dark >= middle.width() * 9 / 10)
+            ++lines;
+    }
+    return lines;
+}
+
+// How many of n horizontal bands of the image hold a dark pixel.
+int BandsWithInk(const QImage& img, int n)
+{
+    int bands = 0;
+    for (int b = 0; b < n; ++b) {
+        bool ink = false;
+        for (int y = b * img.height() / n; !ink && y < (b + 1) * img.height() / n; ++y)
+            for (int x = 0; !ink && x < img.width(); ++x)
+                ink = qGray(img.pixel(x, y)) < 100;
+        bands += ink ? 1 : 0;
+    }
+    return bands;
+}
+
+}  // namespace
+
+TEST_F(ReportGui, PreviewDrawsFramesAndEveryAreaAtEveryZoom)
+{
+    TEventsReport report(SampleTable(300));
+    TReportPreview preview(report);
+    preview.resize(1100, 760);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    QPrintPreviewWidget* w = preview.PreviewWidget();
+    ASSERT_NE(w, nullptr);
+    auto* view = w->findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::processEvents();
+    const auto shot = [view] {
+        QCoreApplication::processEvents();
+        return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // Fitted: the frames of the rows show as lines across the table.
+    const QImage fitted = shot();
+    EXPECT_GT(FrameLines(fitted), 10);
+
+    // Zoomed in and scrolled into the table: every part of the view is drawn.
+    for (int i = 0; i < 6; ++i)
+        w->zoomIn();
+    QImage zoomed = shot();
+    EXPECT_EQ(BandsWithInk(zoomed, 8), 8) << "zoom " << w->zoomFactor();
+    for (int step = 1; step <= 4; ++step) {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() * step / 10);
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
+        zoomed = shot();
+        EXPECT_EQ(BandsWithInk(zoomed, 8), 8) << "scrolled to " << view->verticalScrollBar()->value();
+    }
 }

@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv)
 {
+    // An English system locale: nothing the operator sees may follow it.
+    qputenv("LC_ALL", "en_US.UTF-8");
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

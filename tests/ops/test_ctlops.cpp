@@ -58,8 +58,7 @@ TEST(ClockOp, ShowsTheControllerClockAndSetsItFromTheComputer)
     // ticks of simulated time since).
     EXPECT_NEAR(h.ctl->ClockNow(), pc, 5.0 / 86400);
     // The next automatic clock read shows it.
-    const QString sep = TVartekOperation::DateSeparator();
-    const QString day = "17" + sep + "05" + sep + "2031 10:2";
+    const QString day = QStringLiteral("17.05.2031 10:2");
     EXPECT_TRUE(h.RunUntil(
         op.Conn(), [&] { return shown.startsWith(day); }, 60))
         << shown.toStdString();

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <set>
@@ -385,6 +386,26 @@ TEST(EventsCsv, BytesOfASmallJournal)
     EXPECT_EQ(buf2.data().toStdString(), "SN;EV_DATETIME;EV_CODE;DEVICE;CARD_NUM;EV_DATA;\r\n"
                                          "0;\"01/12/2026 08-05-09\";20;3;;5;\r\n"
                                          "65535;\"01/12/2026 08-05-09\";0;1;4660;;\r\n");
+}
+
+// The interface is Russian: the journal, the clock and the CSV file write
+// dates the Russian way under the English system locale the tests run with.
+TEST(EventsDates, RussianWhateverTheSystemLocale)
+{
+    ASSERT_NE(QLocale::system().language(), QLocale::Russian);
+    const TDateTime t = EncodeDate(2026, 12, 10) + EncodeTime(8, 5, 3);
+    EXPECT_EQ(EventGridDateTime(t), "10.12.26 08:05:03");
+    EXPECT_EQ(EventReportDateTime(t), "10.12.26 08:05:03");
+    EXPECT_EQ(TVartekOperation::FormatDateTime(t), "10.12.2026 08:05:03");
+
+    QTemporaryDir dir;
+    TEventsTable table;
+    table.Append(Ev(7, t, 0, 0, 0));
+    QString error;
+    ASSERT_TRUE(ExportEventsCsv(table, dir.filePath("j.csv"), error));
+    QFile f(dir.filePath("j.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("7;\"10.12.2026 08:05:03\";"));
 }
 
 TEST(EventsCsv, FileIsCreatedAnewAndAFolderThatIsNotThereFails)

@@ -1,5 +1,7 @@
 #include "Uappsetup.h"
 
+#include "Uctlvocab.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
@@ -22,7 +24,7 @@ void SetupApplication(QApplication& app)
         QCoreApplication::installTranslator(qt);
     else
         delete qt;
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QLocale::setDefault(InterfaceLocale());
 
     // Offscreen and on bare desktops there is no theme; the pictures come
     // from the fallback theme then.

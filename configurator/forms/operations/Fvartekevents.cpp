@@ -127,6 +127,9 @@ void TVartekEventsForm::PrintClick()
     preview.ShowError = [&preview](const QString& text) {
         TMessageBox::Critical(&preview, TMessageBox::AppTitle(), text);
     };
+    preview.ShowInfo = [&preview](const QString& text) {
+        TMessageBox::Information(&preview, TMessageBox::AppTitle(), text);
+    };
     TModal::Exec(&preview);
 }
 
