@@ -91,6 +91,11 @@ TEST_F(EventsGui, ReadsColoursFiltersAndExports)
     TEventsModel* m = form->Model();
     ASSERT_EQ(m->rowCount(), 201);
     EXPECT_EQ(m->headerData(TEventsModel::colUser, Qt::Horizontal).toString(), "Абонент");
+    // Every event's and device's name fits its column.
+    for (const char* text : {"Отказ дост.: карта потеряна/украдена", "Изменение режима считывателя"})
+        EXPECT_TRUE(FitsColumn(grid, "Событие", QString::fromUtf8(text), false));
+    EXPECT_TRUE(FitsColumn(grid, "Устройство", "Считыватель 4", false));
+    EXPECT_TRUE(FitsColumn(grid, "Дата и время", "28.12.26 23:58:58", false));
     const int last = 200;
     EXPECT_EQ(m->data(m->index(last, TEventsModel::colMessage)).toString(), "Доступ предоставлен");
     EXPECT_EQ(m->data(m->index(last, TEventsModel::colDevice)).toString(), "Считыватель 2");

@@ -28,6 +28,10 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 
 #include <cstdlib>
 #include <functional>
@@ -259,6 +263,56 @@ TEST_F(MainWindow, NavigationButtonsDockTheirEditor)
     Data->SetEditState(true);
     Find<QToolButton>(panNav, "butEditCards")->click();
     EXPECT_EQ(Form->DockedEditor()->objectName(), "NetCfgForm");
+}
+
+// The grids' columns hold their longest fixed texts, bold as a changed row
+// shows them, and their headers.
+TEST_F(MainWindow, GridColumnsHoldTheirLongestFixedTexts)
+{
+    struct Case {
+        const char* grid;
+        const char* field;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"dbgHolidays", "DateName", "23 сентября 2027 года"},
+        {"dbgHolidays", "Persist", "Однократный"},
+        {"dbgLinks", "EvCodeName", "Введена карта с чужим общим кодом"},
+        {"dbgLinks", "EvCodeName", "Отказ дост.: карта потеряна/украдена"},
+        {"dbgLinks", "EvSrcName", "Временная зона 64"},
+        {"dbgLinks", "ActionName", "Переместить всех абонентов"},
+        {"dbgLinks", "DevName", "Целевое устройство"},
+        {"dbgCards", "CellStatus", "Потеряна/украдена"},
+    };
+    for (const Case& c : cases) {
+        auto* grid = Find<QTableView>(Form.get(), c.grid);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(FitsColumn(grid, c.field, QString::fromUtf8(c.text))) << c.grid;
+    }
+}
+
+// At the window's design size every fixed editor shows all its controls
+// without scrolling, on every page.
+TEST_F(MainWindow, FixedEditorsFitTheWindowAtItsDesignSize)
+{
+    Form->resize(800, 578);
+    for (const char* action : {"actEditReaders", "actEditCfg", "actEditAuth", "actEditNetCfg"}) {
+        Trigger(action);
+        QWidget* editor = Form->DockedEditor();
+        ASSERT_NE(editor, nullptr);
+        auto* scroll = Find<QScrollArea>(editor, "scrollBox");
+        ASSERT_NE(scroll, nullptr) << action;
+        auto* pages = editor->findChild<QTabWidget*>();
+        for (int page = 0; page < (pages ? pages->count() : 1); ++page) {
+            if (pages)
+                pages->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << action << " page " << page;
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << action << " page " << page;
+        }
+        for (auto* list : editor->findChildren<QListWidget*>())
+            EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << list->objectName().toStdString();
+    }
 }
 
 // ---- Close query -----------------------------------------------------------------------

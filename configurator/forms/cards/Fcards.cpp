@@ -31,11 +31,7 @@ TCardsForm::TCardsForm(TAppData& data, QWidget* parent)
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     grid->horizontalHeader()->setHighlightSections(false);
-    for (int c = 0; c < FModel->columnCount(); ++c) {
-        const int width = FModel->headerData(c, Qt::Horizontal, GridRole::Width).toInt();
-        if (width > 0)
-            grid->setColumnWidth(c, width);
-    }
+    FitGridColumns(grid);
     grid->horizontalHeader()->setStretchLastSection(true);
     // The current row stays highlighted when the grid loses the focus.
     QPalette pal = grid->palette();

@@ -1,5 +1,8 @@
 #include "Ugridmodels.h"
 
+#include <QDate>
+#include <QSet>
+
 namespace {
 
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
@@ -26,6 +29,26 @@ typename TTableModel<Row>::TStyle UsageStyle(std::function<bool(const Row&)> unu
     s.Bold = [](const Row& r) { return r.IS_CHANGED; };
     return s;
 }
+
+// The distinct non-empty texts name(a, b) for a in [0, na), b in [0, nb).
+QStringList Names(int na, int nb, const std::function<QString(int, int)>& name)
+{
+    QSet<QString> seen;
+    QStringList out;
+    for (int a = 0; a < na; ++a)
+        for (int b = 0; b < nb; ++b)
+            if (QString t = name(a, b); !t.isEmpty() && !seen.contains(t)) {
+                seen.insert(t);
+                out << t;
+            }
+    return out;
+}
+
+// Event codes and actions the vocabulary names lie below these; device and
+// source numbers run up to two digits.
+constexpr int kCodes = 64;
+constexpr int kActions = 16;
+constexpr int kNumbers = 64;
 
 }  // namespace
 
@@ -58,7 +81,10 @@ TCardsModel::TCardsModel(TAppData& data, QObject* parent)
                                 [](const TCardRow& r) { return r.IS_CHANGED; },
                             },
                             parent)
-{}
+{
+    SetColumnTexts(QStringLiteral("CellStatus"),
+                   Names(16, 1, [](int flags, int) { return TAppData::CellStatusName(flags); }));
+}
 
 THolidaysModel::THolidaysModel(TAppData& data, QObject* parent)
     : TTableModel<THolidayRow>(data.cdsHolidays,
@@ -66,7 +92,7 @@ THolidaysModel::THolidaysModel(TAppData& data, QObject* parent)
                                    CheckColumn<THolidayRow>(QStringLiteral(" ")),
                                    {QStringLiteral("HolidayNum"), QStringLiteral("Номер"), 0, kRight,
                                     [](const THolidayRow& r) { return QVariant(r.HolidayNum); }},
-                                   {QStringLiteral("DateName"), QStringLiteral("Дата"), 0, kLeft,
+                                   {QStringLiteral("DateName"), QStringLiteral("Дата"), 150, kLeft,
                                     [](const THolidayRow& r) { return QVariant(r.DateName); }},
                                    {QStringLiteral("Persist"), QStringLiteral("Действие"), 0, kLeft,
                                     [](const THolidayRow& r) { return QVariant(r.Persist); }},
@@ -74,7 +100,13 @@ THolidaysModel::THolidaysModel(TAppData& data, QObject* parent)
                                     [](const THolidayRow& r) { return QVariant(r.Type); }},
                                },
                                UsageStyle<THolidayRow>([](const THolidayRow& r) { return !(r.H_FLAGS & 1); }), parent)
-{}
+{
+    // The longest date of each month, with the year of a one-time holiday.
+    SetColumnTexts(QStringLiteral("DateName"), Names(12, 1, [&data](int m, int) {
+                       return data.DateName(EncodeDate(2027, m + 1, QDate(2027, m + 1, 1).daysInMonth()), true);
+                   }));
+    SetColumnTexts(QStringLiteral("Persist"), {QStringLiteral("Ежегодный"), QStringLiteral("Однократный")});
+}
 
 TTimeZonesModel::TTimeZonesModel(TAppData& data, QObject* parent)
     : TTableModel<TTimeZoneRow>(data.cdsTimeZones,
@@ -114,7 +146,12 @@ TLinksModel::TLinksModel(TAppData& data, QObject* parent)
                                  [](const TLinkRow& r) { return QVariant(r.DevName); }},
                             },
                             UsageStyle<TLinkRow>([](const TLinkRow& r) { return r.EV_CODE == 255; }), parent)
-{}
+{
+    SetColumnTexts(QStringLiteral("EvCodeName"), Names(kCodes, 1, [](int code, int) { return TAppData::EventName(code); }));
+    SetColumnTexts(QStringLiteral("EvSrcName"), Names(kCodes, kNumbers, &TAppData::EventSourceName));
+    SetColumnTexts(QStringLiteral("ActionName"), Names(kActions, 1, [](int a, int) { return TAppData::ActionName(a); }));
+    SetColumnTexts(QStringLiteral("DevName"), Names(kActions, kNumbers, &TAppData::DeviceName));
+}
 
 TUsersModel::TUsersModel(TAppData& data, QObject* parent)
     : TTableModel<TUserRow>(data.cdsUsers,

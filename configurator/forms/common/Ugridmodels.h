@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFont>
 #include <QSize>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -20,8 +21,18 @@ enum : int {
     // header: the column's width in pixels (a size hint would also set the
     // header's height, and a width alone folds the header away)
     Width,
+    // header: QStringList, the fixed texts the column shows (names from the
+    // vocabulary); the column is made wide enough for the widest
+    Texts,
 };
 }
+
+class QTableView;
+
+// Sets each column of the grid to its width, widened where its header or
+// the widest of its fixed texts (in the bold font of changed rows) would
+// not fit.
+void FitGridColumns(QTableView* grid);
 
 template <class Row>
 struct TGridColumn {
@@ -106,8 +117,15 @@ public:
         case Qt::DisplayRole: return col.Title;
         case GridRole::Width: return col.Width > 0 ? QVariant(col.Width) : QVariant();
         case GridRole::FieldName: return col.Field;
+        case GridRole::Texts: return FTexts[size_t(section)];
         default: return {};
         }
+    }
+
+    void SetColumnTexts(const QString& field, QStringList texts)
+    {
+        if (const int c = FieldColumn(field); c >= 0)
+            FTexts[size_t(c)] = std::move(texts);
     }
 
     // Column of a field, -1 when the grid does not show it.
@@ -124,6 +142,7 @@ private:
 
     TRowTable<Row>& FTable;
     std::vector<TGridColumn<Row>> FColumns;
+    std::vector<QStringList> FTexts = std::vector<QStringList>(FColumns.size());
     TStyle FStyle;
 };
 

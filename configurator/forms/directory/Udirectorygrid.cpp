@@ -13,11 +13,7 @@
 void BindDirectoryGrid(QTableView* view, QAbstractItemModel* model, TDataTable& table, bool selectCurrent)
 {
     view->setModel(model);
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const int width = model->headerData(c, Qt::Horizontal, GridRole::Width).toInt();
-        if (width > 0)
-            view->setColumnWidth(c, width);
-    }
+    FitGridColumns(view);
     auto syncing = std::make_shared<bool>(false);
     QPointer<QTableView> guard(view);
     auto follow = [guard, model, syncing, selectCurrent](int row) {

@@ -83,7 +83,7 @@ void TReadersForm::SetupReader(int n)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    c.Flags->setMinimumHeight(c.Flags->sizeHintForRow(0) * int(kOptions.size()) + 2 * c.Flags->frameWidth() + 4);
+    c.Flags->setMinimumHeight(c.Flags->sizeHintForRow(0) * int(kOptions.size()) + 2 * c.Flags->frameWidth());
 
     Watch(c.Type);
     Watch(c.Flags);

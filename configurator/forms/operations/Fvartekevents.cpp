@@ -3,6 +3,7 @@
 #include "Feventfilter.h"
 #include "Ueventsmodel.h"
 #include "Ueventsreporttable.h"
+#include "Ugridmodels.h"
 #include "Umessagebox.h"
 #include "Uopdialog.h"
 #include "Ureportpreview.h"
@@ -27,8 +28,7 @@ TVartekEventsForm::TVartekEventsForm(TAppData& data, const TVartekRec& rec, QWid
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);
-    for (int c = 0; c < TEventsModel::colCount; ++c)
-        grid->setColumnWidth(c, TEventsModel::ColumnWidth(c));
+    FitGridColumns(grid);
 
     connect(FOp.get(), &TVartekEventsOp::StateChanged, this, &TVartekEventsForm::UpdateControls);
     // The journal stays open after the reading: its end closes nothing.

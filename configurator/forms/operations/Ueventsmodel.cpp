@@ -1,7 +1,32 @@
 #include "Ueventsmodel.h"
 
+#include "Dmappdata.h"
+#include "Ugridmodels.h"
+
 #include <QApplication>
 #include <QPalette>
+
+namespace {
+
+QStringList EventTexts()
+{
+    QStringList out;
+    for (int code = 0; code < 256; ++code)
+        if (QString t = TAppData::EventName(code); !t.isEmpty())
+            out << t;
+    return out;
+}
+
+QStringList DeviceTexts()
+{
+    QStringList out;
+    for (int code = 0; code < 256; ++code)
+        if (QString t = EventDevName(code, 63); !t.isEmpty() && !out.contains(t))
+            out << t;
+    return out;
+}
+
+}  // namespace
 
 TEventsModel::TEventsModel(TEventsTable& table, QObject* parent) : QAbstractTableModel(parent), FTable(table)
 {
@@ -105,6 +130,19 @@ QVariant TEventsModel::headerData(int section, Qt::Orientation orientation, int 
         static const char* const titles[colCount] = {"Дата и время", "Событие", "Устройство",
                                                      "Карта",        "Абонент", "Данные"};
         return QString::fromUtf8(titles[section]);
+    }
+    if (role == GridRole::Width)
+        return ColumnWidth(section);
+    if (role == GridRole::Texts) {
+        static const QStringList texts[colCount] = {
+            {EventGridDateTime(EncodeDate(2026, 12, 28) + EncodeTime(23, 58, 58, 0))},
+            EventTexts(),
+            DeviceTexts(),
+            {},
+            {},
+            {},
+        };
+        return texts[section];
     }
     return {};
 }

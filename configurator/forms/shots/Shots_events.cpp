@@ -14,7 +14,7 @@ QWidget* Shot_VartekEventsForm(TShotContext& ctx)
     rec.ConType = 2;  // Ethernet (UDP), as the directory stores it
     rec.Addr = QStringLiteral("127.0.0.1");
     auto* form = new TVartekEventsForm(ctx.Data, rec, &ctx.MainForm);
-    form->resize(1000, 560);
+    form->resize(1080, 560);
     TVartekConnection& conn = form->Op()->Conn();
     conn.SetTimerInterval(0);
     conn.SetLocalAddress("127.0.0.1");

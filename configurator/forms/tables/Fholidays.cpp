@@ -20,7 +20,6 @@ THolidaysForm::THolidaysForm(TAppData& data, QWidget* parent)
 {
     FModel = new THolidaysModel(data, this);
     SetModel(FModel, data.cdsHolidays);
-    Grid()->setColumnWidth(FModel->FieldColumn(QStringLiteral("DateName")), 150);
     SetFocusOnShow(true);
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(4, 4, 4, 4);

@@ -83,11 +83,7 @@ void TGridForm::SetModel(QAbstractTableModel* model, TDataTable& table)
     FGrid->setModel(model);
     // The tick column is narrower than a header section may be by default.
     FGrid->horizontalHeader()->setMinimumSectionSize(16);
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const int width = model->headerData(c, Qt::Horizontal, GridRole::Width).toInt();
-        if (width > 0)
-            FGrid->setColumnWidth(c, width);
-    }
+    FitGridColumns(FGrid);
     connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, &table,
             [&table](const QModelIndex& current) {
                 if (current.isValid() && current.row() != table.CurrentIndex())
