@@ -3,6 +3,7 @@
 
 #include "Faddholidays.h"
 #include "Fholidays.h"
+#include "Flinkedit.h"
 #include "Flinks.h"
 #include "Fmain.h"
 #include "Ftimezones.h"
@@ -439,6 +440,29 @@ TEST_F(Links, MoveAllSubscribersStoresDeviceZeroAndFreePass)
     EXPECT_EQ(r.DEVICE, 0);
     EXPECT_EQ(r.L_DATA, 255);
     EXPECT_EQ(r.L_FILTER, 1);
+}
+
+// The parameter's label stands on the line of the list or number shown for
+// the action, whichever of the two it is.
+TEST_F(Links, ParameterLabelStandsBesideItsField)
+{
+    TLinkEditForm d;
+    TLinkValues v;
+    v.EvCode = 0;
+    v.Action = 3;
+    v.Data = 5;
+    d.SetValues(1, v);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const auto middle = [&d](QWidget* w) { return w->mapTo(&d, w->rect().center()).y(); };
+    auto* label = In<QLabel>(&d, "lblParam");
+    for (const auto& [action, field] : {std::pair{2, "edParam"}, {3, "cbParam"}, {4, "cbParam"}}) {
+        In<QComboBox>(&d, "cbAction")->setCurrentIndex(action);
+        QCoreApplication::processEvents();
+        QWidget* shown = In<QWidget>(&d, field);
+        ASSERT_TRUE(shown->isVisible()) << field;
+        EXPECT_LE(std::abs(middle(label) - middle(shown)), 3) << label->text().toStdString();
+    }
 }
 
 TEST_F(Links, ActionsStoreTheirDeviceAndParameter)
