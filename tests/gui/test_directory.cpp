@@ -12,8 +12,10 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QStyle>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 
 namespace {
@@ -383,8 +385,16 @@ TEST_F(DirectorySearch, OnlyVartekEasyIsListedAndEachMacOnce)
     EXPECT_EQ(a.IpAddr, "127.0.0.1");
     EXPECT_EQ(a.VartekTypeName, "VARTEK Easy");
     EXPECT_EQ(b.MacAddr, "00-00-00-00-03-0B");
+    // The status line counts what was found while the search runs.
+    auto* status = Find<QLabel>(&search, "lblSearch");
+    EXPECT_TRUE(status->text().startsWith("Идет поиск контроллеров...")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().endsWith("Найдено контроллеров: 2")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains(QStringLiteral("порт %1").arg(h.Port())));
+    EXPECT_TRUE(Find<QProgressBar>(&search, "pbSearch")->isVisible());
     search.reject();
     EXPECT_TRUE(t->isFinished());
+    EXPECT_TRUE(status->text().startsWith("Поиск остановлен.")) << status->text().toStdString();
+    EXPECT_FALSE(Find<QProgressBar>(&search, "pbSearch")->isVisibleTo(&search));
 }
 
 TEST_F(DirectorySearch, EmptyListRefusesToAddAndCloseEndsTheSearchPromptly)

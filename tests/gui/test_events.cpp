@@ -114,9 +114,12 @@ TEST_F(EventsGui, ReadsColoursFiltersAndExports)
         dlg->findChild<QPushButton*>("butOk")->click();
         return dlg->result();
     });
+    auto* count = Find<QLabel>(form.get(), "lblCount");
+    EXPECT_EQ(count->text(), "Событий: 201");
     form->FilterClick();
     EXPECT_EQ(m->rowCount(), 1);
     EXPECT_FALSE(form->Filter().Events[13]);
+    EXPECT_EQ(count->text(), "Показано событий: 1 из 201 (фильтр включен)");
 
     // CSV of what the grid shows.
     const QString path = Dir.filePath("j.csv");
@@ -138,6 +141,7 @@ TEST_F(EventsGui, ReadsColoursFiltersAndExports)
     form->FilterClick();
     EXPECT_EQ(m->rowCount(), 201);
     EXPECT_TRUE(form->Filter().IsNeutral());
+    EXPECT_EQ(count->text(), "Событий: 201");
 
     // A cancelled dialog changes nothing.
     TModal::SetNextHandler([](QDialog* dlg) {

@@ -793,6 +793,10 @@ TEST_F(MainWindow, SettingsDialogStoresEveryValueAndShowsCardNumbersAnew)
         Find<QSpinBox>(d, "edLocalPort")->setValue(3000);
         Find<QSpinBox>(d, "edReplyWait")->setValue(1650);
         Find<QSpinBox>(d, "edSilenceLimit")->setValue(120);
+        EXPECT_EQ(Find<QLineEdit>(d, "edSearchAddress")->text(), Data->SearchAddress());
+        EXPECT_EQ(Find<QSpinBox>(d, "edSearchPort")->value(), Data->SearchPort());
+        Find<QLineEdit>(d, "edSearchAddress")->setText(" 127.0.0.9 ");
+        Find<QSpinBox>(d, "edSearchPort")->setValue(23200);
         // The "..." button chooses the file.
         TFileDialog::SetNextFileName(holders);
         Find<QToolButton>(d, "butCardholdersPath")->click();
@@ -818,15 +822,26 @@ TEST_F(MainWindow, SettingsDialogStoresEveryValueAndShowsCardNumbersAnew)
     EXPECT_EQ(other->SilenceLimit(), 120);
     EXPECT_EQ(other->LinkSettings().SilenceLimitMs, 120000);
     EXPECT_FALSE(other->ReplyPaced());
+    EXPECT_EQ(other->SearchAddress(), "127.0.0.9");
+    EXPECT_EQ(other->SearchPort(), 23200);
 
-    // Cancel stores nothing.
+    // Cancel stores nothing; a search address that is none is refused.
     TModal::SetNextHandler([&](QDialog* d) {
         Find<QSpinBox>(d, "edLocalPort")->setValue(4000);
+        TMessageBox::ClearHistory();
+        for (const char* bad : {"300.1.1.1", "", "loopback"}) {
+            Find<QLineEdit>(d, "edSearchAddress")->setText(bad);
+            Find<QPushButton>(d, "butOk")->click();
+            EXPECT_EQ(TMessageBox::Last().Text, "Неверный адрес поиска контроллеров!") << bad;
+            EXPECT_EQ(d->result(), 0) << bad;
+        }
+        EXPECT_EQ(TMessageBox::History().size(), 3u);
         Find<QPushButton>(d, "butCancel")->click();
         return d->result();
     });
     Trigger("actOptionsSettings");
     EXPECT_EQ(Data->LocalPort(), 3000);
+    EXPECT_EQ(Data->SearchAddress(), "127.0.0.9");
 }
 
 TEST_F(MainWindow, AboutShowsTheBuildsVersion)

@@ -51,6 +51,18 @@ TVartekSearchForm::TVartekSearchForm(TAppData& data, QWidget* parent)
         },
         TTableModel<TVartekFoundRow>::TStyle{});
     BindDirectoryGrid(ui->dbgVartek, FModel.get(), FFound);
+    // The operator sees that the search runs, where it asks and what it found.
+    const auto status = [this] {
+        ui->lblSearch->setText(
+            QStringLiteral("%1 Адрес %2, порт %3. Найдено контроллеров: %4")
+                .arg(FThread && !FStopping ? QStringLiteral("Идет поиск контроллеров...") : QStringLiteral("Поиск остановлен."))
+                .arg(FData.SearchAddress())
+                .arg(FData.SearchPort())
+                .arg(FFound.RecordCount()));
+        ui->pbSearch->setVisible(FThread && !FStopping);
+    };
+    FShowStatus = status;
+    connect(&FFound, &TDataTable::inserted, this, status);
     connect(ui->butAddSelected, &QPushButton::clicked, this, &TVartekSearchForm::butAddSelectedClick);
     connect(ui->butClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -85,6 +97,7 @@ void TVartekSearchForm::showEvent(QShowEvent* event)
         VartekFound(sender, mac, ip, port, type);
     };
     FThread->start();
+    FShowStatus();
 }
 
 void TVartekSearchForm::hideEvent(QHideEvent* event)
@@ -102,6 +115,8 @@ void TVartekSearchForm::StopSearch()
     FStopping = true;
     if (FThread)
         FThread->Stop();
+    if (FShowStatus)
+        FShowStatus();
 }
 
 void TVartekSearchForm::VartekFound(QObject*, const QString& MacAddr, const QString& IpAddr, int IpPort, int VartekType)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -66,4 +67,5 @@ private:
     std::unique_ptr<TTableModel<TVartekFoundRow>> FModel;
     std::unique_ptr<TVartekSearchThread> FThread;
     bool FStopping = false;
+    std::function<void()> FShowStatus;
 };

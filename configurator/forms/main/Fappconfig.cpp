@@ -2,6 +2,7 @@
 
 #include "ui_Fappconfig.h"
 
+#include "Addrtext.h"
 #include "Dmappdata.h"
 #include "Umessagebox.h"
 
@@ -113,6 +114,8 @@ void TAppConfigForm::FormShow()
     ui->edReplyWait->setValue(FData.ReplyWait());
     ui->edSilenceLimit->setValue(FData.SilenceLimit());
     ui->edLocalPort->setValue(FData.LocalPort());
+    ui->edSearchAddress->setText(FData.SearchAddress());
+    ui->edSearchPort->setValue(FData.SearchPort());
     ui->cbReplyPaced->setChecked(FData.ReplyPaced());
     ui->edCaptureFile->setText(FData.CaptureFile());
     ui->edCardholdersPath->setText(FData.CardholdersPath());
@@ -152,6 +155,20 @@ void TAppConfigForm::CreatePortControls()
 
 void TAppConfigForm::butOkClick()
 {
+    // The search sends to this address: it must be one.
+    const QString searchAddress = ui->edSearchAddress->text().trimmed();
+    bool addressOk = !searchAddress.isEmpty();
+    try {
+        StrToIp(searchAddress.toStdString());
+    } catch (...) {
+        addressOk = false;
+    }
+    if (!addressOk) {
+        ui->pcSettings->setCurrentWidget(ui->tsNetwork);
+        ui->edSearchAddress->setFocus();
+        TMessageBox::Warning(this, windowTitle(), QStringLiteral("Неверный адрес поиска контроллеров!"));
+        return;
+    }
     FData.SetCardDisplayType(ui->cbCardDisplayType->currentIndex());
     FData.SetDefCellCount(ui->edDefCellCount->value());
     FData.SetDefEventCount(ui->edDefEventCount->value());
@@ -161,6 +178,8 @@ void TAppConfigForm::butOkClick()
     FData.ChangeCardholdersPath(ui->edCardholdersPath->text());
     FData.ChangeControllersPath(ui->edControllersPath->text());
     FData.SetLocalPort(ui->edLocalPort->value());
+    FData.SetSearchAddress(searchAddress);
+    FData.SetSearchPort(ui->edSearchPort->value());
     FData.SetReplyPaced(ui->cbReplyPaced->isChecked());
     for (int n = 1; n <= FPortBoxes.size(); ++n)
         FData.SetPortDevice(n, FPortBoxes[n - 1]->currentText());

@@ -37,6 +37,7 @@ TVartekEventsForm::TVartekEventsForm(TAppData& data, const TVartekRec& rec, QWid
     BindOperation(this, *FOp, widgets);
     connect(FOp.get(), &TVartekOperation::StatusChanged, ui->lblInfo, &QLabel::setText);
     connect(&FOp->Events(), &TEventsTable::resetDone, this, &TVartekEventsForm::UpdateControls);
+    connect(&FOp->Events(), &TEventsTable::inserted, this, &TVartekEventsForm::UpdateCount);
     connect(ui->butFilter, &QPushButton::clicked, this, &TVartekEventsForm::FilterClick);
     connect(ui->butPrint, &QPushButton::clicked, this, &TVartekEventsForm::PrintClick);
     connect(ui->butExportCsv, &QPushButton::clicked, this, &TVartekEventsForm::ExportCsvClick);
@@ -99,6 +100,16 @@ void TVartekEventsForm::UpdateControls()
     ui->butExportCsv->setEnabled(!reading && rows);
     ui->lblInfo->setVisible(reading);
     ui->pbProgress->setVisible(state == TVartekEventsOp::Fetching);
+    UpdateCount();
+}
+
+void TVartekEventsForm::UpdateCount()
+{
+    const TEventsTable& events = FOp->Events();
+    ui->lblCount->setText(events.Filtered() ? QStringLiteral("Показано событий: %1 из %2 (фильтр включен)")
+                                                  .arg(events.VisibleCount())
+                                                  .arg(events.RecordCount())
+                                            : QStringLiteral("Событий: %1").arg(events.RecordCount()));
 }
 
 void TVartekEventsForm::FilterClick()

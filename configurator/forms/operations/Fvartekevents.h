@@ -39,6 +39,7 @@ protected:
 
 private:
     void UpdateControls();
+    void UpdateCount();
 
     std::unique_ptr<Ui::VartekEventsForm> ui;
     TAppData& FData;
