@@ -454,6 +454,23 @@ TEST_F(CardsTest, EditorWritesAllValuesOfAChangedCell)
     EXPECT_EQ(changes, 1);
 }
 
+// The configuration replaced while the cell's editor was open: the change
+// has no cell to go to and the operator is told so.
+TEST_F(CardsTest, AChangeToACellThatWentAwayIsReported)
+{
+    MakeForm();
+    Data->cdsCards.MoveTo(4);
+    EditWith([this](QDialog* d) {
+        Find<QLineEdit>(d, "edCardNum")->setText("12,34567");
+        Data->NewConfig(1000, 1000);
+        Accept(d);
+    });
+    EXPECT_EQ(TMessageBox::Last().Text, "Не могу записать изменения!");
+    EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+    EXPECT_FALSE(Data->Modified);
+    EXPECT_EQ(Cell(5).CARD_NUM, 0);
+}
+
 TEST_F(CardsTest, LostStolenStoresBitsZeroOneAndThree)
 {
     SetCell(1, 1 | 2 | 4, 10);

@@ -323,6 +323,32 @@ TEST_F(Directory, ChangeKeepsTheIdentifierAndAnUnchangedCodePasses)
     EXPECT_EQ(Data->cdsVartek.At(0).NAME, "Ворота");
 }
 
+// An entry that went away while its editor or the delete question was up:
+// nothing is written and the operator is told.
+TEST_F(Directory, ChangingOrDeletingAnEntryThatWentAwayIsReported)
+{
+    AddRow(3, "Склад");
+    AddRow(4, "Офис");
+    Data->cdsVartek.MoveTo(Data->cdsVartek.FindKey(3));
+    TEditorOutcome o = RunEditor("butEdit", [&](QDialog* d) {
+        Set(d, "edName", "Ворота");
+        Data->cdsVartek.DeleteAt(Data->cdsVartek.FindKey(3));
+    });
+    EXPECT_TRUE(o.Accepted);
+    EXPECT_EQ(TMessageBox::Last().Text, "Не могу сохранить параметры контроллера!");
+    EXPECT_EQ(TMessageBox::Last().Caption, "Выбор контроллера");
+    EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+    ASSERT_EQ(Data->cdsVartek.RecordCount(), 1);
+    EXPECT_EQ(Data->cdsVartek.At(0).NAME, "Офис");
+
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    TMessageBox::WhileNextShown([&] { Data->cdsVartek.Clear(); });
+    Button("butDelete")->click();
+    EXPECT_EQ(TMessageBox::Last().Text, "Не могу удалить параметры контроллера!");
+    EXPECT_EQ(TMessageBox::Last().Caption, "Выбор контроллера");
+    EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+}
+
 TEST_F(Directory, ChooseHandsTheCurrentRowOverAndClosesWithOk)
 {
     AddRow(5, "Проходная", 2, "127.0.0.5", 4000, "2468");

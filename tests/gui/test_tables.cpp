@@ -514,6 +514,67 @@ TEST_F(Links, ActionsStoreTheirDeviceAndParameter)
     }
 }
 
+// What the editor refuses to store, in the order it checks: the dialog stays
+// open on the control to fix and nothing is written.
+TEST_F(Links, MissingSourceActionOrZoneIsRefused)
+{
+    struct Case {
+        std::function<void(QDialog*)> edit;
+        const char* message;
+        const char* focus;
+    };
+    const Case cases[] = {
+        {[](QDialog* d) { In<QComboBox>(d, "cbSource")->setCurrentIndex(-1); },
+         "Не указан объект источник события!", "cbSource"},
+        {[](QDialog* d) { In<QComboBox>(d, "cbAction")->setCurrentIndex(-1); }, "Не указано действие!",
+         "cbAction"},
+        {[](QDialog* d) {
+             In<QComboBox>(d, "cbAction")->setCurrentIndex(4);  // move every subscriber
+             In<QComboBox>(d, "cbParam")->setCurrentIndex(-1);
+         },
+         "Не указана зона доступа!", "cbParam"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Data->NewConfig(1000, 1000);
+        SetLink(0, 0, 1, 3, 1, 5, 0);  // access granted at reader 2: pulse output 2
+        TLinksForm form(*Data);
+        TMessageBox::ClearHistory();
+        Next([&c](QDialog* d) {
+            d->show();
+            c.edit(d);
+            Ok(d);
+            EXPECT_EQ(d->result(), 0);
+            ASSERT_NE(d->focusWidget(), nullptr);
+            EXPECT_EQ(d->focusWidget()->objectName(), c.focus);
+            In<QPushButton>(d, "butCancel")->click();
+        });
+        form.EditRow(0);
+        EXPECT_EQ(TMessageBox::Last().Text, c.message);
+        EXPECT_EQ(TMessageBox::History().size(), 1u);
+        EXPECT_FALSE(Data->cdsLinks.At(0).IS_CHANGED);
+        EXPECT_EQ(Data->cdsLinks.At(0).ACTION, 3);
+    }
+}
+
+// A row that went away while its editor was open cannot take the change:
+// the operator is told so, in every table editor.
+TEST_F(TablesTest, AChangeToARowThatWentAwayIsReported)
+{
+    TLinksForm links(*Data);
+    Next([this](QDialog* d) {
+        In<QComboBox>(d, "cbAction")->setCurrentIndex(0);
+        In<QComboBox>(d, "cbTarget")->setCurrentIndex(0);
+        Data->cdsLinks.Clear();
+        Ok(d);
+    });
+    SetLink(0, 0, 1, 3, 1, 5, 0);
+    links.EditRow(0);
+    EXPECT_EQ(TMessageBox::Last().Text, "Не могу записать изменения!");
+    EXPECT_EQ(TMessageBox::Last().Icon, QMessageBox::Critical);
+    EXPECT_FALSE(Data->Modified);
+}
+
 TEST_F(Links, UnchangedActiveLinkIsMarkedAndInactiveIsCleared)
 {
     SetLink(2, 33, 5, 2, 1, 0, 0);

@@ -225,13 +225,22 @@ void TCardsForm::EditCell()
     in.UseLimit = uint8_t(cur.USE_LIMIT);
     in.HolderName = cur.CardHolderName;
 
+    const auto cell = t.GetBookmark();
+
     TCardEditForm dlg(data, this);
     dlg.SetValues(in);
     if (TModal::Exec(&dlg) != QDialog::Accepted)
         return;
+    // The cell is found again: the table may have changed while the dialog
+    // was open (a new configuration read meanwhile).
+    if (!t.GotoBookmark(cell)) {
+        TMessageBox::Critical(this, windowTitle(), QStringLiteral("Не могу записать изменения!"));
+        return;
+    }
+    const int at = t.CurrentIndex();
     const TCardEditValues& out = dlg.Values();
     data.UpdateCardholder(out.Flags, out.CardNum, out.HolderName);
-    TCardRow row = t.Current();
+    TCardRow row = t.At(at);
     row.FLAGS = out.Flags;
     if (dlg.Changed()) {
         row.CARD_NUM = out.CardNum;
@@ -242,7 +251,7 @@ void TCardsForm::EditCell()
             row.SetTzr(r, out.Tzr[size_t(r)]);
         row.USE_LIMIT = out.UseLimit;
         row.IS_CHANGED = true;
-        if (t.Post(std::move(row)))
+        if (t.PostAt(at, std::move(row)))
             data.Modified = true;
         else
             TMessageBox::Critical(this, windowTitle(), QStringLiteral("Не могу записать изменения!"));
@@ -250,7 +259,7 @@ void TCardsForm::EditCell()
     } else {
         // Only the holder name may have changed, and names live in the
         // cardholder list, not in the configuration.
-        t.Post(std::move(row));
+        t.PostAt(at, std::move(row));
     }
 }
 

@@ -4,11 +4,13 @@
 #include <QFileDialog>
 
 #include <deque>
+#include <utility>
 
 namespace {
 struct TSeamState {
     bool testMode = false;
     std::deque<TMessageBox::Button> answers;
+    std::function<void()> whileShown;
     std::vector<TMessageBox::TShown> shown;
     std::deque<QString> fileNames;
     QStringList fileCaptions;
@@ -44,6 +46,8 @@ TMessageBox::Button TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, c
 {
     TSeamState& s = State();
     TShown shown{icon, caption, text, buttons, QMessageBox::NoButton, details};
+    if (auto during = std::exchange(s.whileShown, {}))
+        during();
     if (!s.answers.empty()) {
         shown.Answer = s.answers.front();
         s.answers.pop_front();
@@ -125,6 +129,12 @@ void TMessageBox::ClearHistory()
     TSeamState& s = State();
     s.shown.clear();
     s.answers.clear();
+    s.whileShown = {};
+}
+
+void TMessageBox::WhileNextShown(std::function<void()> fn)
+{
+    State().whileShown = std::move(fn);
 }
 
 namespace {

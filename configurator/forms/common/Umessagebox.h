@@ -50,6 +50,9 @@ public:
     // a message without a preset answer is answered with its default button
     // (else the first offered of Ok, Yes, No, Cancel) and never shown.
     static void SetNextAnswer(Button answer);
+    // Runs while the next message is up, as whatever its event loop runs
+    // (a change behind the message's back).
+    static void WhileNextShown(std::function<void()> fn);
     static void SetTestMode(bool on);
     static bool TestMode();
     static const std::vector<TShown>& History();
