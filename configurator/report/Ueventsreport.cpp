@@ -11,8 +11,13 @@
 #include <QPrinter>
 #include <QStringConverter>
 
+#include <QHash>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -41,6 +46,98 @@ const QFont& BodyFont()
 }
 
 constexpr int CellFlags = Qt::TextWordWrap;
+
+// Heights of wrapped cell texts. Laying out every cell of a long journal
+// takes most of a second, so a text that plainly fits on one line is not
+// laid out: made only of characters the font itself has, it is one line of
+// that font, as high as any other. "Plainly" means its width from the
+// characters' advances and the kerning of each pair stays an em inside the
+// cell. Everything else is laid out, once per distinct text.
+class TCellMeasure {
+public:
+    explicit TCellMeasure(const QFont& font)
+        : FFm(font), FMargin(font.pixelSize() > 0 ? font.pixelSize() : FFm.height()),
+          FLineHeight(FFm.boundingRect(QRectF(0, 0, 1e6, 1e6), CellFlags, QStringLiteral("0")).height())
+    {
+        FAdvance.fill(Unknown);
+    }
+
+    double Height(const QString& text, double width)
+    {
+        double w = 0;
+        if (PlainWidth(text, w) && w <= width - FMargin)
+            return FLineHeight;
+        auto& known = FLaidOut[width];
+        if (auto it = known.constFind(text); it != known.cend())
+            return *it;
+        const double h = FFm.boundingRect(QRectF(0, 0, width, 1e6), CellFlags, text).height();
+        known.insert(text, h);
+        return h;
+    }
+
+private:
+    static constexpr double Unknown = -1;
+    static constexpr double Foreign = -2;
+    // Printable ASCII and the basic Cyrillic block, 0 .. Chars - 1; -1 for
+    // anything else.
+    static constexpr int Chars = 95 + 96;
+    static int Index(char16_t c)
+    {
+        if (c >= 0x20 && c <= 0x7E)
+            return c - 0x20;
+        if (c >= 0x400 && c <= 0x45F)
+            return 95 + (c - 0x400);
+        return -1;
+    }
+
+    double Advance(int i, QChar c)
+    {
+        double& a = FAdvance[size_t(i)];
+        if (a == Unknown)
+            a = FFm.inFont(c) ? FFm.horizontalAdvance(c) : Foreign;
+        return a;
+    }
+
+    double Kerning(int i, int j, QChar a, QChar b)
+    {
+        if (FKerning.empty())
+            FKerning.assign(size_t(Chars * Chars), std::nan(""));
+        double& k = FKerning[size_t(i * Chars + j)];
+        if (std::isnan(k))
+            k = FFm.horizontalAdvance(QString(a) + b) - Advance(i, a) - Advance(j, b);
+        return k;
+    }
+
+    bool PlainWidth(const QString& text, double& width)
+    {
+        if (text.isEmpty())
+            return false;
+        width = 0;
+        int prev = -1;
+        QChar prevChar;
+        for (QChar c : text) {
+            const int i = Index(c.unicode());
+            if (i < 0)
+                return false;
+            const double a = Advance(i, c);
+            if (a < 0)
+                return false;
+            width += a;
+            if (prev >= 0)
+                width += Kerning(prev, i, prevChar, c);
+            prev = i;
+            prevChar = c;
+        }
+        return true;
+    }
+
+    QFontMetricsF FFm;
+    double FMargin;
+    double FLineHeight;
+    std::array<double, Chars> FAdvance{};
+    std::vector<double> FKerning;
+    std::map<double, QHash<QString, double>> FLaidOut;
+};
 
 QString CsvField(const QString& s)
 {
@@ -122,14 +219,13 @@ const TEventsReport::TLayout& TEventsReport::Layout(QSizeF page) const
     FLayout.Page = page;
     const double width = page.width() - MarginLeft - MarginRight;
     const std::vector<double> xs = ColumnXs(width);
-    const QFontMetricsF fm(BodyFont());
+    TCellMeasure measure(BodyFont());
     FLayout.RowHeights.reserve(FTable.Rows.size());
     for (const QStringList& row : FTable.Rows) {
         double h = MinRowHeight;
         for (int c = 0; c < int(FTable.Columns.size()) && c < row.size(); ++c) {
             const double cw = xs[size_t(c + 1)] - xs[size_t(c)] - 2 * CellPadX;
-            const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(cw, 1.0), 1e6), CellFlags, row[c]);
-            h = std::max(h, r.height() + 2 * CellPadY);
+            h = std::max(h, measure.Height(row[c], std::max(cw, 1.0)) + 2 * CellPadY);
         }
         FLayout.RowHeights.push_back(h);
     }

@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <cmath>
+
 namespace {
 
 // A journal of count events with names and card holders, some of them long.
@@ -118,6 +120,52 @@ TEST_F(ReportGui, PagesHoldEveryRowOnceAndRowsGrowToTheTallestCell)
     // An empty report is one page with the header and title.
     TReportTable empty = SampleTable(0);
     EXPECT_EQ(TEventsReport(empty).PageCount(a4), 1);
+}
+
+// Rows are exactly as tall as laying out each cell makes them, also for
+// texts that only just fit or only just wrap: a holder name grows a letter
+// at a time across the width of its column (the page less 10 mm margins,
+// the column's share of it less 1 mm of padding on either side).
+TEST_F(ReportGui, RowHeightsFollowTheLayoutOfEachCell)
+{
+    const QSizeF a4 = TEventsReport::A4Landscape();
+    const TReportTable columns = SampleTable(0);
+    auto rowsOnSecondPage = [&](const QString& name) {
+        TReportTable t = columns;
+        for (int i = 0; i < 300; ++i)
+            t.Rows.push_back({QStringLiteral("01.12.26 08:00:00"), TAppData::EventName(0), QStringLiteral("Считыватель 1"),
+                              QStringLiteral("1234"), name, QString()});
+        TEventsReport report(t);
+        const auto [first, last] = report.PageRows(a4, 1);
+        return last - first;
+    };
+    const int oneLine = rowsOnSecondPage(QStringLiteral("И"));
+    const int twoLines = rowsOnSecondPage(QStringLiteral("И\nИ"));
+    ASSERT_GT(oneLine, twoLines);
+
+    double shares = 0;
+    for (const TReportColumn& c : columns.Columns)
+        shares += c.Width;
+    const double width = (2970 - 200) * columns.Columns[4].Width / shares - 20;
+    QFont font(TEventsReport::FontFamily());
+    font.setPixelSize(28);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF fm(font);
+    const double line = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, QStringLiteral("И")).height();
+    const QString words = QStringLiteral("Петрова-Водкина Мария Сергеевна, AVATAR Ty To Yo; отдел «снабжения» и "
+                                         "складского учёта №3 (корпус 12), WAVY fiffl Ёлкина");
+    int fits = 0, wraps = 0;
+    for (int n = 1; n <= words.size(); ++n) {
+        const QString name = words.left(n);
+        const int lines = int(std::lround(
+            fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, name).height() / line));
+        if (lines > 2)
+            break;
+        (lines == 1 ? fits : wraps)++;
+        EXPECT_EQ(rowsOnSecondPage(name), lines == 1 ? oneLine : twoLines) << name.toStdString();
+    }
+    EXPECT_GT(fits, 40);
+    EXPECT_GT(wraps, 5);
 }
 
 TEST_F(ReportGui, ThousandEventsRenderToPdf)
