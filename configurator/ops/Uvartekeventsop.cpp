@@ -3,6 +3,8 @@
 #include "Uctlvocab.h"
 #include "Vartekrequest.h"
 
+#include <algorithm>
+
 TVartekEventsOp::TVartekEventsOp(const TVartekRec& rec, const TLinkSettings& link, QObject* parent)
     : TVartekOperation(rec, link, parent), FEvents(this)
 {
@@ -28,6 +30,24 @@ int TVartekEventsOp::ExpectedEvents(int first, int last)
     return last >= first ? last - first + 1 : last + 65536 - first + 1;
 }
 
+int TVartekEventsOp::JournalPosition(int sn, int first, int count)
+{
+    const int older = (65536 - count) / 2;
+    return ((sn - first + older) % 65536 + 65536) % 65536 - older;
+}
+
+void TVartekEventsOp::SetFollow(int afterSn)
+{
+    FFollow = true;
+    FOnce = false;
+    SetStopOnLinkLoss(false);
+    if (afterSn >= 0) {
+        FLast = afterSn % 65536;
+        FHaveLast = true;
+        FObserved = false;
+    }
+}
+
 void TVartekEventsOp::OnComm(int online)
 {
     if (online) {
@@ -41,6 +61,11 @@ void TVartekEventsOp::OnComm(int online)
 
 void TVartekEventsOp::OnState(const TVartekState& state)
 {
+    if (FFollow && FHaveLast) {
+        if (State() == AskingStatus || State() == Following)
+            FollowState(state);
+        return;
+    }
     // Status polls follow only once the entry's queue is empty: while
     // fetching, one means every block was answered and the controller had
     // fewer events than it announced. What came is the journal.
@@ -53,6 +78,8 @@ void TVartekEventsOp::OnState(const TVartekState& state)
     FEvents.Clear();
     FStarts.clear();
     FReceived = 0;
+    FFirst = state.FirstEvent;
+    FLast0 = state.LastEvent;
     FExpected = ExpectedEvents(state.FirstEvent, state.LastEvent);
     if (FExpected == 0) {
         ReadingDone();
@@ -75,9 +102,9 @@ void TVartekEventsOp::PollAnswered()
 {
     // The journal's range comes with the state only: while a card waits,
     // say which; read once, give up.
-    if (State() != AskingStatus || !Conn().WaitingCard())
+    if ((State() != AskingStatus && State() != Following) || !Conn().WaitingCard())
         return;
-    if (FOnce && CardKeepsWaiting()) {
+    if ((FOnce || (FFollow && !FFollowing)) && CardKeepsWaiting()) {
         Finish(TOpResult::Refused(-1, WaitingCardText()));
         return;
     }
@@ -87,6 +114,17 @@ void TVartekEventsOp::PollAnswered()
 
 void TVartekEventsOp::OnEvent(const TVartekEvent& event)
 {
+    if (State() == Following) {
+        // Only the one awaited: a late or repeated reply hands nothing over twice.
+        if (event.Sn != FNext)
+            return;
+        FLast = event.Sn;
+        FNext = (FLast + 1) % 65536;
+        FObserved = true;
+        FErrorsInRow = 0;
+        emit NewEvent(event);
+        return;
+    }
     if (State() != Fetching)
         return;
     try {
@@ -109,15 +147,74 @@ void TVartekEventsOp::OnError(int error, TVartekRequest* request)
         if (code == VartekCmd::GetTime || code == VartekCmd::SetTime)
             return;
     }
+    if (FFollowing) {
+        // Typically a block that was overwritten on its way: the next state
+        // tells where to go on. An error that keeps coming ends it.
+        if (++FErrorsInRow >= FollowErrorLimit)
+            Finish(TOpResult::Refused(error, VartekErrorText(error)));
+        return;
+    }
     SetStatus(VartekErrorText(error));
     SetState(AskingStatus);
-    if (FOnce)
+    if (FOnce || FFollow)
         Finish(TOpResult::Refused(error, VartekErrorText(error)));
 }
 
 void TVartekEventsOp::ReadingDone()
 {
+    if (FFollow) {
+        // An empty journal: whatever comes first is new.
+        FLast = FExpected > 0 ? FLast0 : -1;
+        FObserved = FExpected > 0;
+        FHaveLast = true;
+        FFollowing = true;
+        SetState(Following);
+        emit FollowingStarted();
+        return;
+    }
     SetState(Idle);
     if (FOnce)
         Finish(TOpResult::Success());
+}
+
+void TVartekEventsOp::FollowState(const TVartekState& state)
+{
+    SetState(Following);
+    if (!FFollowing) {
+        FFollowing = true;
+        emit FollowingStarted();
+        if (Ending())
+            return;
+    }
+    // Status polls come only while nothing is queued: at most one block is
+    // on its way, at the timer's pace.
+    const int first = state.FirstEvent;
+    const int count = ExpectedEvents(first, state.LastEvent);
+    if (count == 0)
+        return;
+    int next = first;
+    if (FLast >= 0) {
+        const int at = JournalPosition(FLast, first, count);
+        if (at >= 0 && at < count) {
+            FObserved = true;
+            if (at == count - 1)
+                return;
+            next = (FLast + 1) % 65536;
+        } else if (at < -1 || (at >= count && FObserved)) {
+            // Gone before it could be read, or the journal went back
+            // (cleared): nothing of what was handed over comes again.
+            if (FObserved)
+                emit EventsLost(FLast, first);
+            if (Ending())
+                return;
+            FLast = (first + 65535) % 65536;
+        } else if (at >= count) {
+            return;  // a serial number still to come
+        }
+    }
+    FNext = next;
+    const int left = count - JournalPosition(next, first, count);
+    auto request = NewRequest();
+    if (request && request->GetEvents(next, std::min(left, BlockSize)))
+        Queue(std::move(request));
 }

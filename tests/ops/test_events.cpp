@@ -42,6 +42,23 @@ TEST(EventsOp, ExpectedCountFollowsTheSixteenBitWrap)
     EXPECT_EQ(TVartekEventsOp::ExpectedEvents(1, 0), 65536);
 }
 
+// Places in the journal's order: inside 0..count-1 across the wrap; outside,
+// the half of the gap before the oldest event is older, the rest newer.
+TEST(EventsOp, JournalPositionFollowsTheWrap)
+{
+    struct Case {
+        int sn, first, count, at;
+    };
+    const Case cases[] = {
+        {65400, 65400, 300, 0},  {65535, 65400, 300, 135}, {0, 65400, 300, 136},  {163, 65400, 300, 299},
+        {164, 65400, 300, 300},  {65399, 65400, 300, -1},  {30000, 65400, 300, 30136},
+        {35000, 65400, 300, -30400}, {5, 1, 0, 4},          {0, 1, 65536, 65535}, {7, 7, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TVartekEventsOp::JournalPosition(c.sn, c.first, c.count), c.at)
+            << c.sn << " in " << c.first << "+" << c.count;
+}
+
 // The journal of the simulator read whole: the blocks asked for, every event
 // stored once, the rows in date-time order.
 TEST(EventsOp, ReadsTheWholeJournalInBlocks)
@@ -132,6 +149,61 @@ TEST(EventsOp, LinkLossAndReturnRestartFromAnEmptyTable)
     for (int i = 0; i < 400; ++i)
         sns.insert(op.Events().Row(i).SN);
     EXPECT_EQ(sns.size(), 400u);
+}
+
+// Following: every event newer than the reading's newest is handed over
+// once, in the journal's order across the wrap, also what came while the
+// link was lost; a journal that went back is reported and followed from its
+// oldest event.
+TEST(EventsOp, FollowHandsOverEachNewEventOnceAcrossTheWrapAndALostLink)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.42");
+    h.ctl->FillJournal(65530, 3, 0);
+    TVartekEventsOp op(h.UdpRec(1));
+    op.SetFollow();
+    h.Prepare(op.Conn());
+    bool started = false;
+    std::vector<int> got;
+    std::vector<std::pair<int, int>> lost;
+    QObject::connect(&op, &TVartekEventsOp::FollowingStarted, [&] { started = true; });
+    QObject::connect(&op, &TVartekEventsOp::NewEvent, [&](const TVartekEvent& e) { got.push_back(e.Sn); });
+    QObject::connect(&op, &TVartekEventsOp::EventsLost, [&](int last, int next) { lost.emplace_back(last, next); });
+    ASSERT_TRUE(op.Start());
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return started; }, 300));
+    EXPECT_EQ(op.Events().RecordCount(), 3);
+    EXPECT_TRUE(got.empty()) << "the journal read is no news";
+
+    for (int i = 0; i < 3; ++i)
+        h.ctl->AddEvent(1, 0, uint32_t(i));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return got.size() >= 3; }, 300));
+    h.ctl->Faults().DropEvery = 1;
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return op.State() == TVartekEventsOp::Connecting; }, 400));
+    // More than one block arrives while the link is down.
+    for (int i = 0; i < 100; ++i)
+        h.ctl->AddEvent(1, 0, uint32_t(i));
+    h.ctl->Faults().DropEvery = 0;
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return got.size() >= 103; }, 800));
+    std::vector<int> expected{65533, 65534, 65535};
+    for (int sn = 0; sn < 100; ++sn)
+        expected.push_back(sn);
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(lost.empty());
+    for (int i = 0; i < 20; ++i)
+        h.Step(op.Conn());
+    EXPECT_EQ(got.size(), 103u) << "nothing handed over twice";
+
+    h.ctl->FillJournal(10, 2, 0);
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return got.size() >= 105; }, 300));
+    EXPECT_EQ(lost, (std::vector<std::pair<int, int>>{{99, 10}}));
+    EXPECT_EQ(got[103], 10);
+    EXPECT_EQ(got[104], 11);
+    EXPECT_FALSE(op.IsFinished());
 }
 
 // An error reply shows its text and the next status starts again: here the
