@@ -22,9 +22,11 @@ const QStringList ValueOptions = {
     "udp",  "serial",    "addr",   "auth",   "auth-file",   "controller", "timeout",    "local-port",
     "tick", "broadcast", "output", "from",   "to",          "since",      "card",       "code",
     "csv",  "reader",    "count",  "config", "search-port", "capture",    "reply-wait",
+    "since-sn", "for",
 };
 const QStringList FlagOptions = {"json",        "quiet",      "help",         "changes-only",
-                                 "without-net", "no-restart", "capture-auth", "timer-paced"};
+                                 "without-net", "no-restart", "capture-auth", "timer-paced",
+                                 "follow"};
 
 QEventLoop* CurrentLoop = nullptr;
 QTimer* CurrentLimit = nullptr;

@@ -45,7 +45,7 @@ int CmdTime(TCli& cli)
         return code;
     const TDateTime result = op.LastTime();
     if (cli.Json)
-        cli.PrintJson(QJsonObject{{"time", FormatCliTime(result)}});
+        cli.PrintJson(QJsonObject{{"time", FormatCliTimeJson(result)}});
     else
         cli.Out(FormatCliTime(result));
     return CliExit::Ok;

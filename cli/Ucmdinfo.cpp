@@ -29,7 +29,7 @@ int CmdInfo(TCli& cli)
     QJsonObject o{{"online", true}};
     o["version"] = version >= 0 ? QJsonValue(static_cast<int>(version)) : QJsonValue();
     o["kind"] = version >= 0 ? "new" : "old";
-    o["time"] = FormatCliTime(info.Time);
+    o["time"] = FormatCliTimeJson(info.Time);
     const auto& m = info.ReaderModes;
     QJsonObject st{{"csw", info.Csw},
                    {"io", info.Io},
@@ -51,7 +51,7 @@ int CmdInfo(TCli& cli)
     cli.Out("online: yes");
     cli.Out(version >= 0 ? QStringLiteral("version: 0x%1").arg(version, 4, 16, QChar('0'))
                          : QStringLiteral("version: none (old controller kind)"));
-    cli.Out("time: " + o["time"].toString());
+    cli.Out("time: " + FormatCliTime(info.Time));
     cli.Out(QStringLiteral("state: csw=0x%1 io=0x%2 reader modes %3 %4 %5 %6, journal %7..%8")
                 .arg(info.Csw, 2, 16, QChar('0'))
                 .arg(info.Io, 4, 16, QChar('0'))

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <cstdlib>
+
 QString FormatCliTime(TDateTime value)
 {
     int y, mo, d, h, mi, s, ms;
@@ -13,6 +15,21 @@ QString FormatCliTime(TDateTime value)
         return QStringLiteral("?");
     }
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+}
+
+QString FormatCliTimeJson(TDateTime value)
+{
+    int y, mo, d, h, mi, s, ms;
+    try {
+        DecodeDateTime(value, y, mo, d, h, mi, s, ms);
+    } catch (const std::exception&) {
+        return QStringLiteral("?");
+    }
+    // The controller keeps local time: the offset is the host's at that moment.
+    const int offset = QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime).offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", y, mo, d, h, mi, s, offset < 0 ? '-' : '+',
+                             minutes / 60, minutes % 60);
 }
 
 bool ParseCliTime(const QString& text, TDateTime& out)
@@ -87,11 +104,36 @@ const std::vector<TCliCommand>& CliCommands()
          "an empty file or one larger than the firmware area (262144 bytes),\n"
          "refused before anything is written.",
          CmdFirmware},
-        {"events", "events [--from N] [--to N] [--since DATE] [--card N] [--code N] [--csv FILE | --json]",
+        {"events",
+         "events [--from N] [--to N] [--since DATE] [--card N] [--code N] [--csv FILE | --json]\n"
+         "         [--follow [--since-sn N] [--count N] [--for SECONDS]]",
          "Reads the whole event journal and prints the events (serial number, time,\n"
-         "code, text, device, card and holder or data), oldest first, narrowed to\n"
-         "serial numbers from..to, events since DATE, one card, one event code.\n"
-         "--csv FILE writes them as the configurator's journal window exports them.",
+         "code, text, device, card and holder or data) in the journal's order,\n"
+         "oldest first, narrowed to serial numbers from..to, events since DATE, one\n"
+         "card, one event code. --csv FILE writes them as the configurator's journal\n"
+         "window exports them. --json prints one object (times in ISO 8601 with this\n"
+         "computer's UTC offset: the controller's clock is local time).\n"
+         "\n"
+         "Serial numbers run modulo 65536: --from and --to follow the journal from\n"
+         "its oldest to its newest event across the wrap (a journal 65400..163 with\n"
+         "--from 65500 --to 20 gives 65500..65535, 0..20). A range whose --from\n"
+         "comes after --to in that order is refused (exit code 2). A number outside\n"
+         "the journal counts as older than its oldest event when it lies in the half\n"
+         "of the missing numbers just before it, else as newer than its newest: a\n"
+         "--from newer than the newest gives nothing, a --to older than the oldest\n"
+         "gives nothing.\n"
+         "\n"
+         "--follow prints the journal (from --from when given), then keeps polling\n"
+         "and prints each new event as it comes, one line each; with --json one\n"
+         "object a line (JSON Lines). --since-sn N prints no journal first but every\n"
+         "event newer than N, then follows. Following ends after --count N events\n"
+         "(the journal printed first does not count) or --for SECONDS (counted from\n"
+         "the start of following), both with exit code 0, or on Ctrl-C (130) or\n"
+         "SIGTERM (143). --timeout applies until following begins; afterwards a\n"
+         "silent controller is reported on standard error and waited for, and\n"
+         "following goes on after the last event printed: none is lost or printed\n"
+         "twice. Events overwritten meanwhile, or a cleared journal, are reported\n"
+         "and following goes on from the journal's oldest event.",
          CmdEvents},
         {"enrol", "enrol --reader N [--count N] [--config IN.vrk] [-o OUT.vrk]",
          "Enrols cards presented at reader N (1..4): the reader is switched to card\n"

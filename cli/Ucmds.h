@@ -20,5 +20,8 @@ int CmdSearch(TCli& cli);
 
 // "YYYY-MM-DD hh:mm:ss": the form every command prints and reads.
 QString FormatCliTime(TDateTime value);
+// The same time in JSON: ISO 8601 with the host's UTC offset at that moment
+// (the controller's clock is local time), "YYYY-MM-DDThh:mm:ss+hh:mm".
+QString FormatCliTimeJson(TDateTime value);
 // Also takes "YYYY-MM-DDThh:mm:ss" and a date alone; false when not a time.
 bool ParseCliTime(const QString& text, TDateTime& out);
