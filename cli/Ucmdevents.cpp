@@ -136,7 +136,8 @@ public:
 private:
     bool FInstalled = false;
     std::unique_ptr<QSocketNotifier> FNotifier;
-    struct sigaction FOldInt {}, FOldTerm {};
+    struct sigaction FOldInt = {};
+    struct sigaction FOldTerm = {};
 };
 
 // Following: the journal (or nothing, with --since-sn) is printed once the

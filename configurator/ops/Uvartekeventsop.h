@@ -104,6 +104,6 @@ private:
     bool FHaveLast = false;  // FLast is where following stands
     bool FObserved = false;  // FLast was seen in the controller's journal
     int FLast = -1;
-    int FNext = -1;          // the serial number following waits for
+    int FNext = -1;  // the serial number following waits for
     int FErrorsInRow = 0;
 };

@@ -149,8 +149,8 @@ TEST_F(CliEvents, RangesFollowTheJournalAcrossTheWrap)
         {{"--to", "20"}, Ok, Sns(65400, 20)},
         {{"--from", "65535", "--to", "0"}, Ok, {65535, 0}},
         {{"--from", "163", "--to", "163"}, Ok, {163}},
-        {{"--from", "200"}, Ok, {}},     // newer than the newest
-        {{"--to", "65000"}, Ok, {}},     // older than the oldest
+        {{"--from", "200"}, Ok, {}},  // newer than the newest
+        {{"--to", "65000"}, Ok, {}},  // older than the oldest
         {{"--from", "65000", "--to", "65401"}, Ok, {65400, 65401}},
         {{"--from", "20", "--to", "65500"}, BadInput, {}},
         {{"--from", "1000", "--to", "500"}, BadInput, {}},
@@ -225,9 +225,9 @@ TEST_F(CliEvents, FollowSurvivesALinkLossWithoutLosingOrRepeating)
     StartSim("");
     ASSERT_EQ(Ctl("journal c1 65530 3"), "ok");
     TRunning r;
-    Start(r, QStringList{"events", "--follow", "--json", "--since-sn", "65532", "--count", "10", "--reply-wait",
-                         "100"} +
-                 Target());
+    Start(r,
+          QStringList{"events", "--follow", "--json", "--since-sn", "65532", "--count", "10", "--reply-wait", "100"} +
+              Target());
     AddEvents(2);
     ASSERT_TRUE(r.WaitFor([&] { return r.Lines().size() >= 2; })) << r.err.toStdString();
     ASSERT_EQ(Ctl("fault c1 drop 1"), "ok");
@@ -272,9 +272,9 @@ TEST_F(CliEvents, FollowEndsWithForOrASignal)
         EXPECT_EQ(r.Finish(), c.code) << r.err.toStdString();
         EXPECT_EQ(LineSns(r.Lines(), false), Sns(1, 3));
     }
-    for (const QStringList& wrong : {QStringList{"--count", "2"}, QStringList{"--since-sn", "5"},
-                                     QStringList{"--for", "1"}, QStringList{"--follow", "--to", "5"},
-                                     QStringList{"--follow", "--from", "1", "--since-sn", "5"}}) {
+    for (const QStringList& wrong :
+         {QStringList{"--count", "2"}, QStringList{"--since-sn", "5"}, QStringList{"--for", "1"},
+          QStringList{"--follow", "--to", "5"}, QStringList{"--follow", "--from", "1", "--since-sn", "5"}}) {
         TCliResult r = Run(QStringList{"events"} + wrong + Target());
         EXPECT_EQ(r.code, BadInput) << wrong.join(' ').toStdString();
     }
