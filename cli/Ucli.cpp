@@ -487,20 +487,21 @@ void TCli::Progress(int percent, const QString& what)
     int filled = percent * 30 / 100;
     QString bar = QString(filled, '#') + QString(30 - filled, ' ');
     QByteArray line = QStringLiteral("\r[%1] %2% %3").arg(bar).arg(percent, 3).arg(what).toUtf8();
+    // Open before the first byte: a Ctrl-C from here on ends the line.
+    ProgressOpen = 1;
     fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     fputs("\x1b[K", stderr);
     fflush(stderr);
     FProgressShown = true;
-    ProgressOpen = 1;
 }
 
 void TCli::EndProgress()
 {
-    ProgressOpen = 0;
     if (FProgressShown) {
         fputs("\n", stderr);
         fflush(stderr);
     }
+    ProgressOpen = 0;
     FProgressShown = false;
     FLastPercent = -1;
 }
