@@ -13,6 +13,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -26,10 +27,22 @@ const QStringList ValueOptions = {
 };
 const QStringList FlagOptions = {"json",        "quiet",      "help",         "changes-only",
                                  "without-net", "no-restart", "capture-auth", "timer-paced",
-                                 "follow"};
+                                 "follow",      "yes",        "version"};
 
 QEventLoop* CurrentLoop = nullptr;
 QTimer* CurrentLimit = nullptr;
+
+// A progress line on standard error without its end yet.
+volatile std::sig_atomic_t ProgressOpen = 0;
+
+// Ctrl-C: the progress line is ended, then the default action (the
+// command dies of the signal: exit status 130, no file written).
+void OnInterrupt(int sig)
+{
+    CliEndProgressLine();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
 
 void Write(FILE* f, const QString& line)
 {
@@ -40,11 +53,31 @@ void Write(FILE* f, const QString& line)
 }
 }  // namespace
 
+void CliEndProgressLine()
+{
+    if (ProgressOpen) {
+        ProgressOpen = 0;
+        [[maybe_unused]] ssize_t n = write(STDERR_FILENO, "\n", 1);
+    }
+}
+
+const QStringList& CliValueOptions()
+{
+    return ValueOptions;
+}
+
+const QStringList& CliFlagOptions()
+{
+    return FlagOptions;
+}
+
 TCli::TCli() = default;
 TCli::~TCli() = default;
 
 bool TCli::Parse(const QStringList& arguments, QString& error)
 {
+    // A wrong option is reported as JSON too when --json was asked for.
+    Json = arguments.contains(QStringLiteral("--json"));
     for (int i = 0; i < arguments.size(); ++i) {
         QString a = arguments[i];
         if (a == "-o")
@@ -120,7 +153,7 @@ bool TCli::IntValue(const QString& name, int lo, int hi, int& out) const
     bool ok = false;
     int v = Values[name].toInt(&ok, 0);
     if (!ok || v < lo || v > hi) {
-        Err(QStringLiteral("vartek: --%1 takes a number from %2 to %3").arg(name).arg(lo).arg(hi));
+        Error(QStringLiteral("vartek: --%1 takes a number from %2 to %3").arg(name).arg(lo).arg(hi));
         return false;
     }
     out = v;
@@ -129,19 +162,70 @@ bool TCli::IntValue(const QString& name, int lo, int hi, int& out) const
 
 int TCli::Run(const QStringList& arguments)
 {
+    if (arguments.value(0) == QLatin1String("--complete"))
+        return Complete(arguments.value(1));
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+
+    const int code = RunCommand(arguments);
+    if (Json && code != CliExit::Ok) {
+        QJsonObject o = FJson.value_or(QJsonObject{});
+        o["error"] = ErrorJson(code);
+        FJson = o;
+    }
+    FlushJson();
+    return code;
+}
+
+int TCli::RunCommand(const QStringList& arguments)
+{
     QString error;
     if (!Parse(arguments, error))
         return Fail(CliExit::BadInput, error + "\n" + QStringLiteral("Try 'vartek --help'."));
+    if (Has("version")) {
+        Out(QStringLiteral("vartek " VARTEK_VERSION));
+        return CliExit::Ok;
+    }
     if (Command.isEmpty() || Command == "help") {
         if (Command == "help" && !Args.isEmpty()) {
             Command = Args.takeFirst();
             Flags << "help";
+        } else if (Command.isEmpty() && !Has("help")) {
+            Err(CliUsage());
+            return Fail(CliExit::BadInput, QStringLiteral("no command given"));
         } else {
             Out(CliUsage());
-            return Command.isEmpty() && !Has("help") ? CliExit::BadInput : CliExit::Ok;
+            return CliExit::Ok;
         }
     }
     return Dispatch();
+}
+
+int TCli::Complete(const QString& what)
+{
+    QStringList words;
+    if (what == "commands") {
+        for (const TCliCommand& c : CliCommands())
+            words << QLatin1String(c.Name);
+        words << QStringLiteral("help");
+    } else if (what == "options" || what == "value-options") {
+        for (const QString& o : ValueOptions)
+            words << "--" + o;
+        if (what == "options")
+            for (const QString& o : FlagOptions)
+                words << "--" + o;
+    } else if (what == "controllers") {
+        Data().OnErrorMessage = nullptr;
+        for (int i = 0; i < Data().cdsVartek.RecordCount(); ++i)
+            words << Data().VartekRec(i).Name;
+    } else {
+        return CliExit::BadInput;
+    }
+    for (const QString& w : words)
+        Out(w);
+    return CliExit::Ok;
 }
 
 int TCli::Dispatch()
@@ -163,7 +247,7 @@ TAppData& TCli::Data()
     if (!FData) {
         FData = std::make_unique<TAppData>(nullptr);
         FData->SaveOnDestroy = false;
-        FData->OnErrorMessage = [this](const QString&, const QString& text) { Err("vartek: " + text); };
+        FData->OnErrorMessage = [this](const QString&, const QString& text) { Error("vartek: " + text); };
     }
     return *FData;
 }
@@ -233,8 +317,10 @@ int TCli::RunOperation(TVartekOperation& op)
         }
     }
     EndProgress();
+    if (op.Result().Kind == TOpResult::ControllerError)
+        FControllerCode = op.Result().Code;
     if (code != CliExit::Ok && op.Result().Kind != TOpResult::Cancelled && !op.Result().Text.isEmpty())
-        Err("vartek: " + QString(op.Result().Text).replace('\n', ' '));
+        Error("vartek: " + QString(op.Result().Text).replace('\n', ' '));
     return code;
 }
 
@@ -242,7 +328,7 @@ bool TCli::ResolveController(TVartekRec& rec)
 {
     int given = Values.contains("udp") + Values.contains("serial") + Values.contains("controller");
     if (given != 1) {
-        Err(QStringLiteral("vartek: choose the controller with exactly one of --udp, --serial or --controller"));
+        Error(QStringLiteral("vartek: choose the controller with exactly one of --udp, --serial or --controller"));
         return false;
     }
     rec = TVartekRec{};
@@ -254,7 +340,7 @@ bool TCli::ResolveController(TVartekRec& rec)
             bool ok = false;
             port = text.section(':', 1).toInt(&ok);
             if (!ok || port < 1 || port > 65535) {
-                Err(QStringLiteral("vartek: --udp takes IP[:PORT] with a port from 1 to 65535"));
+                Error(QStringLiteral("vartek: --udp takes IP[:PORT] with a port from 1 to 65535"));
                 return false;
             }
         }
@@ -262,7 +348,7 @@ bool TCli::ResolveController(TVartekRec& rec)
         try {
             TAppData::MakeListItem(rec);
         } catch (const std::exception&) {
-            Err(QStringLiteral("vartek: '%1' is not an IPv4 address").arg(ip));
+            Error(QStringLiteral("vartek: '%1' is not an IPv4 address").arg(ip));
             return false;
         }
     } else if (Values.contains("serial")) {
@@ -274,7 +360,7 @@ bool TCli::ResolveController(TVartekRec& rec)
             bool ok = false;
             port = dev.mid(3).toInt(&ok);
             if (!ok || port < 1 || port > VRK_COM_PORTS) {
-                Err(QStringLiteral("vartek: --serial takes a device path or COM1..COM16"));
+                Error(QStringLiteral("vartek: --serial takes a device path or COM1..COM16"));
                 return false;
             }
         } else {
@@ -290,11 +376,15 @@ bool TCli::ResolveController(TVartekRec& rec)
                 TXCommPort::SetPortMap(map);
             }
         }
+        // The device as given; a COM number also by the device it stands for
+        // (the port this process maps a path to is its own affair).
         if (!Quiet)
-            Err(QStringLiteral("vartek: COM%1 is %2").arg(port).arg(TAppData::PortDeviceName(port)));
+            Err(dev.startsWith("COM", Qt::CaseInsensitive)
+                    ? QStringLiteral("vartek: COM%1 is %2").arg(port).arg(TAppData::PortDeviceName(port))
+                    : QStringLiteral("vartek: serial line %1").arg(dev));
         int addr = -1;
         if (!Values.contains("addr")) {
-            Err(QStringLiteral("vartek: --serial needs --addr N (the bus address, 0..32)"));
+            Error(QStringLiteral("vartek: --serial needs --addr N (the bus address, 0..32)"));
             return false;
         }
         if (!IntValue("addr", 0, 32, addr))
@@ -312,7 +402,7 @@ bool TCli::ResolveController(TVartekRec& rec)
             }
         }
         if (!found) {
-            Err(QStringLiteral("vartek: no controller '%1' in the directory %2")
+            Error(QStringLiteral("vartek: no controller '%1' in the directory %2")
                     .arg(name, Data().ControllersFile(Data().ControllersPath())));
             return false;
         }
@@ -323,7 +413,7 @@ bool TCli::ResolveController(TVartekRec& rec)
     if (Values.contains("auth-file")) {
         QFile f(Values["auth-file"]);
         if (!f.open(QIODevice::ReadOnly)) {
-            Err(QStringLiteral("vartek: cannot read %1: %2").arg(f.fileName(), f.errorString()));
+            Error(QStringLiteral("vartek: cannot read %1: %2").arg(f.fileName(), f.errorString()));
             return false;
         }
         rec.AuthCode = QString::fromUtf8(f.readLine(64)).trimmed();
@@ -333,7 +423,7 @@ bool TCli::ResolveController(TVartekRec& rec)
         rec.AuthCode = qEnvironmentVariable("VARTEK_AUTH");
     }
     if (rec.AuthCode.size() > 8) {
-        Err(QStringLiteral("vartek: an authorization code has at most 8 characters"));
+        Error(QStringLiteral("vartek: an authorization code has at most 8 characters"));
         return false;
     }
     return true;
@@ -349,11 +439,43 @@ void TCli::Err(const QString& line) const
     Write(stderr, line);
 }
 
-void TCli::PrintJson(const QJsonObject& object) const
+void TCli::Error(const QString& line) const
 {
-    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    Write(stderr, line);
+    FErrorText = line.startsWith(QLatin1String("vartek: ")) ? line.mid(8) : line;
+}
+
+void TCli::PrintJson(const QJsonObject& object)
+{
+    FlushJson();
+    FJson = object;
+}
+
+void TCli::FlushJson()
+{
+    if (!FJson)
+        return;
+    QByteArray bytes = QJsonDocument(*FJson).toJson(QJsonDocument::Indented);
+    FJson.reset();
     fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     fflush(stdout);
+}
+
+QJsonObject TCli::ErrorJson(int code) const
+{
+    const char* kind = "local";
+    QString text = FErrorText;
+    switch (code) {
+    case CliExit::BadInput: kind = "bad_input"; break;
+    case CliExit::ControllerError: kind = "controller"; break;
+    case CliExit::NoLink: kind = "no_link"; break;
+    case CliExit::VerifyFailed: kind = "verification"; break;
+    default: break;
+    }
+    QJsonObject e{{"kind", kind}, {"code", code}, {"text", text}};
+    if (code == CliExit::ControllerError && FControllerCode)
+        e["controller_code"] = *FControllerCode;
+    return e;
 }
 
 void TCli::Progress(int percent, const QString& what)
@@ -366,6 +488,8 @@ void TCli::Progress(int percent, const QString& what)
     int filled = percent * 30 / 100;
     QString bar = QString(filled, '#') + QString(30 - filled, ' ');
     QByteArray line = QStringLiteral("\r[%1] %2% %3").arg(bar).arg(percent, 3).arg(what).toUtf8();
+    // Open before the first byte: a Ctrl-C from here on ends the line.
+    ProgressOpen = 1;
     fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     fputs("\x1b[K", stderr);
     fflush(stderr);
@@ -378,6 +502,7 @@ void TCli::EndProgress()
         fputs("\n", stderr);
         fflush(stderr);
     }
+    ProgressOpen = 0;
     FProgressShown = false;
     FLastPercent = -1;
 }
@@ -385,7 +510,7 @@ void TCli::EndProgress()
 int TCli::Fail(int code, const QString& message) const
 {
     if (!message.isEmpty())
-        Err(message.startsWith("vartek") ? message : "vartek: " + message);
+        Error(message.startsWith("vartek") ? message : "vartek: " + message);
     return code;
 }
 
@@ -399,7 +524,7 @@ int TCli::Wait()
     limit.setInterval(TimeoutMs);
     QObject::connect(&limit, &QTimer::timeout, &loop, [this, &loop] {
         EndProgress();
-        Err(QStringLiteral("vartek: no answer from the controller within %1 s").arg(TimeoutMs / 1000.0));
+        Error(QStringLiteral("vartek: no answer from the controller within %1 s").arg(TimeoutMs / 1000.0));
         FFinished = true;
         FCode = CliExit::NoLink;
         loop.quit();

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TAppData;
 class TVartekOperation;
@@ -66,12 +67,21 @@ public:
 
     // ---- Output ------------------------------------------------------------
     void Out(const QString& line) const;
+    // A remark on standard error.
     void Err(const QString& line) const;
-    void PrintJson(const QJsonObject& object) const;
+    // A failure's message: on standard error, and the text of the JSON
+    // error object when the command fails.
+    void Error(const QString& line) const;
+    // The command's JSON document. It goes out when the command ends: a
+    // failure adds its "error" object to it, so that a failed command
+    // prints exactly one document.
+    void PrintJson(const QJsonObject& object);
     // A bar on standard error while it is a terminal and not --quiet.
     void Progress(int percent, const QString& what);
     void EndProgress();
     int Fail(int code, const QString& message) const;
+    // The JSON error object of a failure with exit code code.
+    QJsonObject ErrorJson(int code) const;
 
     // ---- Operations ----------------------------------------------------------
     // The exit code of an operation's end.
@@ -94,7 +104,12 @@ public:
 
 private:
     bool Parse(const QStringList& arguments, QString& error);
+    int RunCommand(const QStringList& arguments);
     int Dispatch();
+    // Words for the shell's completion: commands, options, value-options,
+    // controllers (the directory's names), one a line.
+    int Complete(const QString& what);
+    void FlushJson();
 
     std::unique_ptr<TAppData> FData;
     bool FFinished = false;
@@ -102,6 +117,9 @@ private:
     bool FProgressShown = false;
     int FLastPercent = -1;
     bool FTouched = false;
+    std::optional<QJsonObject> FJson;
+    mutable QString FErrorText;
+    std::optional<int> FControllerCode;  // the controller's error code of the last refusal
 };
 
 // One command: its name, its synopsis and help text, and what it runs.
@@ -114,3 +132,10 @@ struct TCliCommand {
 
 const std::vector<TCliCommand>& CliCommands();
 QString CliUsage();
+// The options taking a value, and those without one (--complete and the
+// completion script list them).
+const QStringList& CliValueOptions();
+const QStringList& CliFlagOptions();
+// Ends a progress line still open on standard error (Ctrl-C in a transfer);
+// safe in a signal handler.
+void CliEndProgressLine();

@@ -42,7 +42,7 @@ int CmdEnrol(TCli& cli)
     // The end cancels the run, which puts the readers' modes back first.
     const int code = cli.RunOperation(op);
     if (code == CliExit::NoLink && op.Result().Kind == TOpResult::Cancelled)
-        cli.Err(QStringLiteral("vartek: no card within %1 s").arg(cli.TimeoutMs / 1000.0));
+        cli.Error(QStringLiteral("vartek: no card within %1 s").arg(cli.TimeoutMs / 1000.0));
 
     if (cli.Values.contains("output") && enrolled.size() > 0 && !data.SaveToFile(cli.Value("output")))
         return CliExit::Failure;

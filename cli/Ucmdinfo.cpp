@@ -18,7 +18,7 @@ int CmdInfo(TCli& cli)
         // An error reply is an answer: the controller is there.
         const bool online = op.Result().Kind == TOpResult::ControllerError;
         if (cli.Json)
-            cli.PrintJson(QJsonObject{{"online", online}, {"error", op.Result().Text}});
+            cli.PrintJson(QJsonObject{{"online", online}});
         else
             cli.Out(online ? "online: yes" : "online: no");
         return code;

@@ -91,14 +91,26 @@ const std::vector<TCliCommand>& CliCommands()
          "reading. Prints the modes the controller then reports.",
          CmdModes},
         {"restart", "restart TYPE",
-         "Restarts the controller (TYPE 0..3, as the configurator's restart dialog\n"
-         "offers them) and waits until it falls silent. The restart request goes\n"
-         "out once: the controller does not answer one it carries out.",
+         "Restarts the controller and waits until it falls silent. TYPE says what\n"
+         "the controller resets as it restarts:\n"
+         "  0  nothing: the configuration is kept\n"
+         "  1  the configuration (parameters, readers, holidays, time zones, links,\n"
+         "     cells)\n"
+         "  2  the configuration and the authorization settings\n"
+         "  3  the configuration, the authorization settings and the network settings\n"
+         "     (address, port, IP list): the controller may then answer elsewhere\n"
+         "The restart request goes out once: the controller does not answer one it\n"
+         "carries out.",
          CmdRestart},
-        {"firmware", "firmware FILE.bin",
+        {"firmware", "firmware FILE.bin [--yes]",
          "Writes FILE.bin into the controller (Ethernet only) in 128-byte blocks,\n"
-         "reads every block back, compares, and restarts the controller; done once\n"
-         "the controller answers again (its version is printed). Exit code 5 when\n"
+         "reads every block back, compares, and restarts the controller (type 3:\n"
+         "its configuration, authorization and network settings are reset); done\n"
+         "once the controller answers again (its version is printed).\n"
+         "On a terminal the tool asks first, naming the controller and the file;\n"
+         "\"y\" or \"yes\" goes on, any other answer ends with exit code 1 and\n"
+         "nothing written. Without a terminal (standard input and standard error)\n"
+         "--yes is needed: without it, exit code 2 and nothing written. Exit code 5 when\n"
          "a block reads back different (no restart then); 4 when the controller\n"
          "does not answer again in time (30 s, or --timeout when shorter); 2 for\n"
          "an empty file or one larger than the firmware area (262144 bytes),\n"
@@ -143,6 +155,14 @@ const std::vector<TCliCommand>& CliCommands()
          "--count cards (1); without a card within --timeout, exit code 4.\n"
          "-o OUT.vrk saves the configuration with the new cards.",
          CmdEnrol},
+        {"relay", "relay N CMD [PULSE]",
+         "Switches output relay N of the controller (1 is the first, as the journal\n"
+         "and the configurator number them) with the controller's relay command.\n"
+         "CMD is 1 or off (switch off), 2 or on (switch on), 3 or pulse (switch on,\n"
+         "and off again after PULSE tenths of a second, 1..255; needed with pulse).\n"
+         "Exit code 0 when the controller acknowledges; 3 when it refuses (a relay\n"
+         "it does not have, a code without the rights for relays).",
+         CmdRelay},
     };
     return commands;
 }
@@ -162,7 +182,8 @@ QString CliUsage()
                                "                           process list: prefer the file or the environment)\n"
                                "Other options:\n"
                                "  --timeout SECONDS        give up when the controller is silent this long (10)\n"
-                               "  --json                   machine-readable output of reading commands\n"
+                               "  --json                   machine-readable output of reading commands, and of\n"
+                               "                           every failure: {\"error\": {\"kind\", \"code\", \"text\"}}\n"
                                "  --quiet, -q              no progress bar\n"
                                "  --local-port N           first local UDP port (the configurator's setting)\n"
                                "  --tick MS                polling period (the configurator's setting, 55)\n"
@@ -174,6 +195,9 @@ QString CliUsage()
                                "  --capture FILE           append every frame to FILE (pcapng, for Wireshark;\n"
                                "                           see tools/wireshark); authorization bytes masked\n"
                                "  --capture-auth           keep the authorization bytes in the capture\n"
+                               "  --yes                    confirm what is otherwise asked on the terminal\n"
+                               "                           (firmware)\n"
+                               "  --version                the tool's version\n"
                                "\n"
                                "Commands:\n");
     for (const TCliCommand& c : CliCommands())
@@ -181,6 +205,9 @@ QString CliUsage()
     s += QStringLiteral("\n'vartek COMMAND --help' tells more of one command.\n"
                         "\n"
                         "Exit codes: 0 success, 1 local failure, 2 bad input, 3 controller error,\n"
-                        "4 no link (or no answer within --timeout), 5 verification failed.");
+                        "4 no link (or no answer within --timeout), 5 verification failed.\n"
+                        "With --json a failure prints {\"error\": {\"kind\": KIND, \"code\": EXIT CODE,\n"
+                        "\"text\": MESSAGE}} on standard output, KIND one of local, bad_input, controller\n"
+                        "(with \"controller_code\", the controller's error code), no_link, verification.");
     return s;
 }

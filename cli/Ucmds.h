@@ -17,6 +17,7 @@ int CmdEnrol(TCli& cli);
 int CmdDownload(TCli& cli);
 int CmdUpload(TCli& cli);
 int CmdSearch(TCli& cli);
+int CmdRelay(TCli& cli);
 
 // "YYYY-MM-DD hh:mm:ss": the form every command prints and reads.
 QString FormatCliTime(TDateTime value);

@@ -51,6 +51,9 @@ int CmdDownload(TCli& cli)
         return code;
     // As the main window does with a configuration read from a controller.
     auto image = op.TakeImage();
+    // The controller's own count: the cell table has rows for every cell
+    // a controller can have.
+    const int cells = image->CellCount;
     try {
         data.LoadConfig(*image);
     } catch (const std::exception& e) {
@@ -61,7 +64,7 @@ int CmdDownload(TCli& cli)
     if (!cli.Quiet)
         cli.Err(QStringLiteral("vartek: configuration written to %1 (%2 cells)")
                     .arg(cli.Value("output"))
-                    .arg(data.cdsCards.RecordCount()));
+                    .arg(cells));
     return CliExit::Ok;
 }
 

@@ -463,6 +463,7 @@ Simulates VARTEK controllers on loopback UDP ports and pseudo-terminals.
                          for Wireshark; authorization bytes masked)
   --capture-auth         keep the authorization bytes in the capture
   -h, --help             this text
+  --version              the program's version
 
 On start it prints one line per endpoint, then "ready".
 )";

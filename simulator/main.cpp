@@ -20,6 +20,11 @@ void OnSignal(int)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& a : args)
+        if (a == "--version") {
+            std::puts("vartek-sim " VARTEK_VERSION);
+            return 0;
+        }
     TSimOptions options;
     std::string error;
     bool help = false;

@@ -20,7 +20,7 @@ constexpr int ExitUsage = 2;
 
 void Usage(FILE* to)
 {
-    std::fputs("usage: vartek-regsvr [-u] MODULE\n"
+    std::fputs("usage: vartek-regsvr [-u] MODULE | --version\n"
                "  Calls DllRegisterServer of MODULE (with -u: DllUnregisterServer) and prints its result.\n"
                "  The registry is the folder $VARTEK_REGISTRY_DIR (default ~/.config/Norvix/registry).\n",
                to);
@@ -38,6 +38,9 @@ int main(int argc, char** argv)
             unregister = true;
         } else if (arg == "-h" || arg == "--help") {
             Usage(stdout);
+            return ExitOk;
+        } else if (arg == "--version") {
+            std::puts("vartek-regsvr " VARTEK_VERSION);
             return ExitOk;
         } else if (arg == "--") {
             if (i + 2 != argc || module) {

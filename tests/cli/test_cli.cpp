@@ -63,7 +63,7 @@ TEST_F(CliArgs, HelpForTheToolAndEachCommand)
 {
     TCliResult all = Run({"--help"});
     EXPECT_EQ(all.code, Ok);
-    for (const char* cmd : {"info", "time", "modes", "restart", "firmware"}) {
+    for (const char* cmd : {"info", "time", "modes", "restart", "firmware", "search", "relay"}) {
         EXPECT_TRUE(all.out.contains(QStringLiteral("  %1").arg(cmd))) << cmd;
         TCliResult one = Run({cmd, "--help"});
         EXPECT_EQ(one.code, Ok) << cmd;
@@ -135,7 +135,7 @@ TEST_F(CliSim, FirmwareIsWrittenVerifiedAndAMismatchIsExitFive)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(image);
     f.close();
-    TCliResult r = Run(QStringList{"firmware", f.fileName(), "--quiet"} + Target());
+    TCliResult r = Run(QStringList{"firmware", f.fileName(), "--quiet", "--yes"} + Target());
     ASSERT_EQ(r.code, Ok) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Загрузка прошивки и рестарт выполнены успешно!"));
     QString mem = Ctl("get c1 memory 0xC0020000 384");
@@ -146,7 +146,7 @@ TEST_F(CliSim, FirmwareIsWrittenVerifiedAndAMismatchIsExitFive)
     for (int i = 0; i < 50 && !Ctl("get c1 state").contains("\"Silent\":false"); ++i)
         QThread::msleep(50);
     EXPECT_EQ(Ctl("fault c1 mem-flip 0xC0020105"), "ok");
-    TCliResult bad = Run(QStringList{"firmware", f.fileName(), "--quiet"} + Target());
+    TCliResult bad = Run(QStringList{"firmware", f.fileName(), "--quiet", "--yes"} + Target());
     EXPECT_EQ(bad.code, VerifyFailed) << bad.err.toStdString();
     EXPECT_TRUE(bad.err.contains("Ошибка верификации!"));
 }
@@ -200,7 +200,7 @@ TEST_F(CliSim, FirmwareFilesTheControllerCannotTakeAreRefused)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray(c.size, '\x5A'));
         f.close();
-        TCliResult r = Run(QStringList{"firmware", f.fileName(), "--quiet"} + Target());
+        TCliResult r = Run(QStringList{"firmware", f.fileName(), "--quiet", "--yes"} + Target());
         EXPECT_EQ(r.code, BadInput) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
     }

@@ -95,6 +95,7 @@ TEST_F(CliTransfer, DownloadUploadDownloadGivesTheSameConfiguration)
     EXPECT_EQ(json.code, VerifyFailed) << json.err.toStdString();
     QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
     EXPECT_EQ(o["mismatches"].toInt(), 1);
+    EXPECT_EQ(o["error"].toObject()["kind"].toString(), "verification") << "the error in the one document";
     QJsonArray diffs = o["differences"].toArray();
     ASSERT_EQ(diffs.size(), 1) << json.out.toStdString();
     EXPECT_EQ(diffs[0].toObject()["section"].toString(), "holidays");
