@@ -170,7 +170,8 @@ int TCli::Run(const QStringList& arguments)
     sigaction(SIGINT, &sa, nullptr);
 
     const int code = RunCommand(arguments);
-    if (Json && code != CliExit::Ok) {
+    // Ended by a signal (128 + its number) is the operator's end, no failure.
+    if (Json && code != CliExit::Ok && code < 128) {
         QJsonObject o = FJson.value_or(QJsonObject{});
         o["error"] = ErrorJson(code);
         FJson = o;

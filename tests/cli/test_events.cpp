@@ -161,7 +161,10 @@ TEST_F(CliEvents, RangesFollowTheJournalAcrossTheWrap)
         ASSERT_EQ(r.code, c.code) << r.err.toStdString();
         if (c.code != Ok) {
             EXPECT_TRUE(r.err.contains("is not at or before")) << r.err.toStdString();
-            EXPECT_TRUE(r.out.isEmpty());
+            // Nothing but the error object.
+            const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+            EXPECT_EQ(o.keys(), QStringList{"error"}) << r.out.toStdString();
+            EXPECT_EQ(o["error"].toObject()["kind"].toString(), "bad_input");
             continue;
         }
         const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
@@ -261,6 +264,7 @@ TEST_F(CliEvents, FollowEndsWithForOrASignal)
         {{"--for", "0.5"}, 0, Ok},
         {{}, SIGINT, 130},
         {{}, SIGTERM, 143},
+        {{"--json"}, SIGINT, 130},  // the lines stay events only: an interrupt is no error
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -270,7 +274,7 @@ TEST_F(CliEvents, FollowEndsWithForOrASignal)
         if (c.signal)
             ::kill(pid_t(r.p.processId()), c.signal);
         EXPECT_EQ(r.Finish(), c.code) << r.err.toStdString();
-        EXPECT_EQ(LineSns(r.Lines(), false), Sns(1, 3));
+        EXPECT_EQ(LineSns(r.Lines(), c.args.contains("--json")), Sns(1, 3));
     }
     for (const QStringList& wrong :
          {QStringList{"--count", "2"}, QStringList{"--since-sn", "5"}, QStringList{"--for", "1"},

@@ -33,8 +33,11 @@ QStringList HelpCommands(const QString& help)
 {
     QStringList names;
     const QString commands = help.section("Commands:\n", 1).section("\n\n", 0, 0);
+    // A command's line starts with its name; a long synopsis goes on, deeper
+    // indented, on the next.
     for (const QString& line : commands.split('\n', Qt::SkipEmptyParts))
-        names << line.trimmed().section(' ', 0, 0);
+        if (line.startsWith(QLatin1String("  ")) && !line.startsWith(QLatin1String("   ")))
+            names << line.trimmed().section(' ', 0, 0);
     return names;
 }
 
