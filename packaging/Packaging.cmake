@@ -1,0 +1,93 @@
+# Debian packages by CPack, one per install component (cmake/Install.cmake):
+#   cpack --config build/CPackConfig.cmake -B OUTDIR
+# scripts/package does the whole job (Release build with prefix /usr, then
+# cpack). Packages are stripped; debug symbols are left out.
+include(GNUInstallDirs)
+
+set(VARTEK_PACKAGE_MAINTAINER "VARTEK toolset developers <vartek@example.org>"
+    CACHE STRING "Maintainer field of the Debian packages")
+set(VARTEK_PACKAGE_RELEASE 1 CACHE STRING "Debian revision of the packages (VERSION-RELEASE)")
+set(VARTEK_PACKAGE_VERSION ${PROJECT_VERSION}-${VARTEK_PACKAGE_RELEASE})
+set(VARTEK_PACKAGE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# Every package carries its copyright and changelog in /usr/share/doc/PACKAGE.
+# The changelog's date is SOURCE_DATE_EPOCH when set (scripts/package: the
+# last commit's), so the same tree gives the same packages.
+string(TIMESTAMP VARTEK_PACKAGE_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
+configure_file(${VARTEK_PACKAGE_DIR}/changelog.Debian.in
+               ${CMAKE_BINARY_DIR}/packaging/changelog.Debian @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+  COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/changelog.Debian > ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian
+  VERBATIM)
+add_custom_target(vartek_package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+
+# vartek_deb_package(COMPONENT PACKAGE name SECTION s SUMMARY line
+#                    DESCRIPTION paragraph [DEPENDS component...])
+# makes the install component COMPONENT the Debian package PACKAGE. Its
+# shared-library dependencies are computed (dpkg-shlibdeps); DEPENDS adds
+# the packages of our other components it needs at the same version.
+set(VARTEK_PACKAGE_COMPONENTS "")
+macro(vartek_deb_package component)
+  cmake_parse_arguments(_pkg "" "PACKAGE;SECTION;SUMMARY;DESCRIPTION" "DEPENDS" ${ARGN})
+  string(TOUPPER ${component} _pkg_upper)
+  set(CPACK_DEBIAN_${_pkg_upper}_PACKAGE_NAME ${_pkg_PACKAGE})
+  set(CPACK_DEBIAN_${_pkg_upper}_PACKAGE_SECTION ${_pkg_SECTION})
+  # First line: the synopsis; the rest: the extended description.
+  set(CPACK_DEBIAN_${_pkg_upper}_DESCRIPTION "${_pkg_SUMMARY}\n${_pkg_DESCRIPTION}")
+  set(CPACK_COMPONENT_${_pkg_upper}_DEPENDS ${_pkg_DEPENDS})
+  install(FILES ${VARTEK_PACKAGE_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_pkg_PACKAGE} COMPONENT ${component})
+  list(APPEND VARTEK_PACKAGE_COMPONENTS ${component})
+endmacro()
+
+if(TARGET VartekCfg)
+  vartek_deb_package(configurator PACKAGE vartekcfg SECTION utils
+    SUMMARY "configurator of VARTEK door access controllers"
+    DESCRIPTION "VartekCfg edits the configuration of a VARTEK access controller offline and keeps it in a .vrk file; it reads and writes configurations with verification, reads and prints the event journal, sets the clock, changes reader modes, enrols cards, finds controllers on the local network and updates their firmware. The user interface is in Russian.")
+endif()
+if(TARGET vartek OR TARGET vartek-sim)
+  set(_vartek_tools_depends "")
+  if(TARGET vartek-regsvr)
+    set(_vartek_tools_depends runtime)
+  endif()
+  vartek_deb_package(tools PACKAGE vartek-tools SECTION utils
+    SUMMARY "command-line tools for VARTEK door access controllers"
+    DESCRIPTION "vartek runs every controller operation of the configurator from scripts (configurations, event journal, clock, reader modes, cards, firmware), with JSON output. vartek-sim simulates controllers on loopback UDP ports and pseudo-terminals, for trying and testing without hardware. vartek-regsvr registers the automation server; vartek-frame prints protocol frames."
+    DEPENDS ${_vartek_tools_depends})
+endif()
+if(TARGET VartekControl)
+  vartek_deb_package(runtime PACKAGE libvartekcontrol1 SECTION libs
+    SUMMARY "automation server for VARTEK door access controllers"
+    DESCRIPTION "libVartekControl is an in-process automation server with a COM-compatible binary interface: clients create it by its ProgID, poll many controllers through it and receive their events. This package holds the server and the COM runtime library (libvartekcom) that the server and its clients share.")
+  vartek_deb_package(dev PACKAGE libvartekcontrol-dev SECTION libdevel
+    SUMMARY "development files for VARTEK automation clients"
+    DESCRIPTION "The client header VartekControl.h, the COM runtime headers, the link name of the COM runtime, a pkg-config file (vartekcontrol) and a CMake package (find_package(VartekControl), target VartekControl::VartekControl) for programs that drive the VARTEK automation server."
+    DEPENDS runtime)
+endif()
+# Further packages join here, e.g. the gateway (see packaging/README.md).
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vartek)
+set(CPACK_PACKAGE_VENDOR "VARTEK toolset developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${VARTEK_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_COMPONENTS_ALL ${VARTEK_PACKAGE_COMPONENTS})
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${VARTEK_PACKAGE_RELEASE})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VARTEK_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SOURCE vartek)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Our own libraries are found in the build tree; the package that holds them
+# comes from the component's DEPENDS.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)
