@@ -98,7 +98,7 @@ endif()
 # type, AppStream metainfo, icon.
 if(TARGET VartekCfg)
   set(VARTEK_MAIN_DIR ${PROJECT_SOURCE_DIR}/configurator/forms/main)
-  set(VARTEK_APP_ID ru.norvix.vartekcfg)
+  get_target_property(VARTEK_APP_ID VartekCfg VARTEK_APP_ID)
   install(FILES ${VARTEK_MAIN_DIR}/${VARTEK_APP_ID}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT configurator)
   install(FILES ${VARTEK_MAIN_DIR}/${VARTEK_APP_ID}.metainfo.xml

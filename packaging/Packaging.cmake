@@ -27,19 +27,47 @@ add_custom_target(vartek_package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packa
 # makes the install component COMPONENT the Debian package PACKAGE. Its
 # shared-library dependencies are computed (dpkg-shlibdeps); DEPENDS adds
 # the packages of our other components it needs at the same version.
+# The extended description, wrapped to lines of at most 72 characters.
+function(vartek_wrap_text out text)
+  # Semicolons of the text must not split the word list: a one-character
+  # stand-in keeps the widths right.
+  string(ASCII 1 semicolon)
+  string(REPLACE ";" "${semicolon}" text "${text}")
+  string(REGEX REPLACE "[ \n]+" ";" words "${text}")
+  set(lines "")
+  set(line "")
+  foreach(word IN LISTS words)
+    string(LENGTH "${line} ${word}" width)
+    if(line STREQUAL "")
+      set(line "${word}")
+    elseif(width GREATER 72)
+      string(APPEND lines "${line}\n")
+      set(line "${word}")
+    else()
+      string(APPEND line " ${word}")
+    endif()
+  endforeach()
+  string(REPLACE "${semicolon}" ";" text "${lines}${line}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 set(VARTEK_PACKAGE_COMPONENTS "")
-macro(vartek_deb_package component)
-  cmake_parse_arguments(_pkg "" "PACKAGE;SECTION;SUMMARY;DESCRIPTION" "DEPENDS" ${ARGN})
-  string(TOUPPER ${component} _pkg_upper)
-  set(CPACK_DEBIAN_${_pkg_upper}_PACKAGE_NAME ${_pkg_PACKAGE})
-  set(CPACK_DEBIAN_${_pkg_upper}_PACKAGE_SECTION ${_pkg_SECTION})
+function(vartek_deb_package component)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PACKAGE;SECTION;SUMMARY;DESCRIPTION" "DEPENDS")
+  string(TOUPPER ${component} upper)
+  set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${arg_PACKAGE} PARENT_SCOPE)
+  set(CPACK_DEBIAN_${upper}_PACKAGE_SECTION ${arg_SECTION} PARENT_SCOPE)
   # First line: the synopsis; the rest: the extended description.
-  set(CPACK_DEBIAN_${_pkg_upper}_DESCRIPTION "${_pkg_SUMMARY}\n${_pkg_DESCRIPTION}")
-  set(CPACK_COMPONENT_${_pkg_upper}_DEPENDS ${_pkg_DEPENDS})
+  vartek_wrap_text(text "${arg_DESCRIPTION}")
+  set(CPACK_DEBIAN_${upper}_DESCRIPTION "${arg_SUMMARY}\n${text}" PARENT_SCOPE)
+  set(CPACK_COMPONENT_${upper}_DEPENDS ${arg_DEPENDS} PARENT_SCOPE)
+  # Control files of the package's own (packaging/PACKAGE/), if any.
+  file(GLOB extra ${VARTEK_PACKAGE_DIR}/${arg_PACKAGE}/*)
+  set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA ${extra} PARENT_SCOPE)
   install(FILES ${VARTEK_PACKAGE_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_pkg_PACKAGE} COMPONENT ${component})
-  list(APPEND VARTEK_PACKAGE_COMPONENTS ${component})
-endmacro()
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${arg_PACKAGE} COMPONENT ${component})
+  set(VARTEK_PACKAGE_COMPONENTS ${VARTEK_PACKAGE_COMPONENTS} ${component} PARENT_SCOPE)
+endfunction()
 
 if(TARGET VartekCfg)
   vartek_deb_package(configurator PACKAGE vartekcfg SECTION utils
@@ -87,6 +115,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
