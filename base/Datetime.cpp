@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sys/time.h>
 
@@ -147,4 +149,31 @@ TDateTime BytesToDate(uint8_t day, uint8_t month, uint8_t year)
 TDateTime BytesToTime(uint8_t hour, uint8_t minute, uint8_t second)
 {
     return EncodeTime(hour, minute, second, 0);
+}
+
+std::string FormatIsoLocal(TDateTime value)
+{
+    int y, mo, d, h, mi, s, ms;
+    try {
+        DecodeDateTime(value, y, mo, d, h, mi, s, ms);
+    } catch (...) {
+        return {};
+    }
+    // The controller keeps local time: the offset is the host's at that moment.
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    long offset = 0;
+    if (std::mktime(&tm) != static_cast<std::time_t>(-1))
+        offset = tm.tm_gmtoff;
+    const long minutes = std::labs(offset) / 60;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", y, mo, d, h, mi, s,
+                  offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return buf;
 }

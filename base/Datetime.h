@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 using TDateTime = double;
 
@@ -31,3 +32,7 @@ void TimeToBytes(TDateTime value, uint8_t out[3]);
 // Raise EConvertError for a date or time that does not exist.
 TDateTime BytesToDate(uint8_t day, uint8_t month, uint8_t year);
 TDateTime BytesToTime(uint8_t hour, uint8_t minute, uint8_t second);
+
+// ISO 8601 with the host's offset from UTC at that local time, as in
+// "2024-05-01T10:00:00+03:00"; empty for a value that is no date.
+std::string FormatIsoLocal(TDateTime value);

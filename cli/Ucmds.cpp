@@ -19,17 +19,8 @@ QString FormatCliTime(TDateTime value)
 
 QString FormatCliTimeJson(TDateTime value)
 {
-    int y, mo, d, h, mi, s, ms;
-    try {
-        DecodeDateTime(value, y, mo, d, h, mi, s, ms);
-    } catch (const std::exception&) {
-        return QStringLiteral("?");
-    }
-    // The controller keeps local time: the offset is the host's at that moment.
-    const int offset = QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime).offsetFromUtc();
-    const int minutes = std::abs(offset) / 60;
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", y, mo, d, h, mi, s, offset < 0 ? '-' : '+',
-                             minutes / 60, minutes % 60);
+    const std::string text = FormatIsoLocal(value);
+    return text.empty() ? QStringLiteral("?") : QString::fromStdString(text);
 }
 
 bool ParseCliTime(const QString& text, TDateTime& out)

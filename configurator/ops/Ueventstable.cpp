@@ -75,16 +75,30 @@ bool EventCarriesCard(int code, uint32_t data)
            code == 40;
 }
 
+QString EventDevKind(int code)
+{
+    if ((code >= 0 && code <= 10) || (code >= 19 && code <= 28) || code == 35 || code == 36 || code == 40 || code == 41)
+        return QStringLiteral("reader");
+    if (code == 11 || code == 12)
+        return QStringLiteral("input");
+    if (code == 13 || code == 14)
+        return QStringLiteral("output");
+    if (code == 33 || code == 34)
+        return QStringLiteral("timezone");
+    return QString();
+}
+
 QString EventDevName(int code, int device)
 {
+    const QString kind = EventDevKind(code);
     const QString n = QString::number(device + 1);
-    if ((code >= 0 && code <= 10) || (code >= 19 && code <= 28) || code == 35 || code == 36 || code == 40 || code == 41)
+    if (kind == QLatin1String("reader"))
         return QStringLiteral("Считыватель ") + n;
-    if (code == 11 || code == 12)
+    if (kind == QLatin1String("input"))
         return QStringLiteral("Доп. вход ") + n;
-    if (code == 13 || code == 14)
+    if (kind == QLatin1String("output"))
         return QStringLiteral("Доп. выход ") + n;
-    if (code == 33 || code == 34)
+    if (kind == QLatin1String("timezone"))
         return QStringLiteral("Вр. зона ") + n;
     return QString();
 }

@@ -55,6 +55,9 @@ struct TEventFilterData {
 
 // Does an event of this code with this data value carry a card number?
 bool EventCarriesCard(int code, uint32_t data);
+// What an event's device number counts: "reader", "input", "output" or
+// "timezone"; empty when the event names no device.
+QString EventDevKind(int code);
 // The device text of the grid, empty for codes without a device.
 QString EventDevName(int code, int device);
 

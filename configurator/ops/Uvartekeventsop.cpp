@@ -25,15 +25,12 @@ void TVartekEventsOp::Begin()
 
 int TVartekEventsOp::ExpectedEvents(int first, int last)
 {
-    if (first == 0 && last == 0)
-        return 0;
-    return last >= first ? last - first + 1 : last + 65536 - first + 1;
+    return TJournalFollower::ExpectedEvents(first, last);
 }
 
 int TVartekEventsOp::JournalPosition(int sn, int first, int count)
 {
-    const int older = (65536 - count) / 2;
-    return ((sn - first + older) % 65536 + 65536) % 65536 - older;
+    return TJournalFollower::JournalPosition(sn, first, count);
 }
 
 void TVartekEventsOp::SetFollow(int afterSn)
@@ -42,9 +39,8 @@ void TVartekEventsOp::SetFollow(int afterSn)
     FOnce = false;
     SetStopOnLinkLoss(false);
     if (afterSn >= 0) {
-        FLast = afterSn % 65536;
+        FFollower.SetLast(afterSn, false);
         FHaveLast = true;
-        FObserved = false;
     }
 }
 
@@ -116,11 +112,8 @@ void TVartekEventsOp::OnEvent(const TVartekEvent& event)
 {
     if (State() == Following) {
         // Only the one awaited: a late or repeated reply hands nothing over twice.
-        if (event.Sn != FNext)
+        if (!FFollower.Accept(event.Sn))
             return;
-        FLast = event.Sn;
-        FNext = (FLast + 1) % 65536;
-        FObserved = true;
         FErrorsInRow = 0;
         emit NewEvent(event);
         return;
@@ -164,8 +157,7 @@ void TVartekEventsOp::ReadingDone()
 {
     if (FFollow) {
         // An empty journal: whatever comes first is new.
-        FLast = FExpected > 0 ? FLast0 : -1;
-        FObserved = FExpected > 0;
+        FFollower.SetLast(FExpected > 0 ? FLast0 : -1, FExpected > 0);
         FHaveLast = true;
         FFollowing = true;
         SetState(Following);
@@ -188,33 +180,15 @@ void TVartekEventsOp::FollowState(const TVartekState& state)
     }
     // Status polls come only while nothing is queued: at most one block is
     // on its way, at the timer's pace.
-    const int first = state.FirstEvent;
-    const int count = ExpectedEvents(first, state.LastEvent);
-    if (count == 0)
-        return;
-    int next = first;
-    if (FLast >= 0) {
-        const int at = JournalPosition(FLast, first, count);
-        if (at >= 0 && at < count) {
-            FObserved = true;
-            if (at == count - 1)
-                return;
-            next = (FLast + 1) % 65536;
-        } else if (at < -1 || (at >= count && FObserved)) {
-            // Gone before it could be read, or the journal went back
-            // (cleared): nothing of what was handed over comes again.
-            if (FObserved)
-                emit EventsLost(FLast, first);
-            if (Ending())
-                return;
-            FLast = (first + 65535) % 65536;
-        } else if (at >= count) {
-            return;  // a serial number still to come
-        }
+    const TJournalFollower::TStep step = FFollower.OnState(state.FirstEvent, state.LastEvent, BlockSize);
+    if (step.Lost) {
+        emit EventsLost(step.LostAfter, step.LostNext);
+        if (Ending())
+            return;
     }
-    FNext = next;
-    const int left = count - JournalPosition(next, first, count);
+    if (step.Start < 0)
+        return;
     auto request = NewRequest();
-    if (request && request->GetEvents(next, std::min(left, BlockSize)))
+    if (request && request->GetEvents(step.Start, step.Count))
         Queue(std::move(request));
 }

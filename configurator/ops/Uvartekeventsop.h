@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Ueventstable.h"
+#include "Ujournalfollow.h"
 #include "Uvartekop.h"
 #include "Vartektypes.h"
 
@@ -45,7 +46,7 @@ public:
     void SetFollow(int afterSn = -1);
     bool Follows() const { return FFollow; }
     // The serial number of the last event handed over (or the reading's newest).
-    int LastHandedOver() const { return FLast; }
+    int LastHandedOver() const { return FFollower.Last(); }
 
     TEventsTable& Events() { return FEvents; }
     const TEventsTable& Events() const { return FEvents; }
@@ -101,9 +102,7 @@ private:
     int FFirst = 0, FLast0 = 0;
     bool FFollow = false;
     bool FFollowing = false;
-    bool FHaveLast = false;  // FLast is where following stands
-    bool FObserved = false;  // FLast was seen in the controller's journal
-    int FLast = -1;
-    int FNext = -1;  // the serial number following waits for
+    bool FHaveLast = false;  // the follower's last is where following stands
+    TJournalFollower FFollower;
     int FErrorsInRow = 0;
 };

@@ -1,0 +1,508 @@
+#include "Gwgateway.h"
+
+#include "Dmappdata.h"
+#include "Uatomicfile.h"
+#include "Uctlvocab.h"
+#include "Varteklistitem.h"
+#include "Vartekpoller.h"
+#include "Vartekrequest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+QJsonValue Text(const QString& s)
+{
+    return s.isEmpty() ? QJsonValue() : QJsonValue(s);
+}
+
+}  // namespace
+
+TGateway::TGateway(TGatewayConfig config, QObject* parent) : QObject(parent), FCfg(std::move(config)), FRows(this)
+{
+    FTimer.setInterval(FCfg.PeriodMs);
+    connect(&FTimer, &QTimer::timeout, this, &TGateway::Tick);
+    // Positions reach the disk in batches: a crash in between repeats a few
+    // events, never loses one.
+    FSaveTimer.setInterval(250);
+    connect(&FSaveTimer, &QTimer::timeout, this, &TGateway::SavePositions);
+}
+
+TGateway::~TGateway()
+{
+    for (auto* n : FNotifiers)
+        delete n;
+    FNotifiers.clear();
+    FInt.SetActive(false);
+    FInt.Clear();
+    FInt.SetList(nullptr);
+}
+
+void TGateway::Log(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+TGateway::TController* TGateway::Find(int id)
+{
+    auto it = FById.find(id);
+    return it == FById.end() ? nullptr : it->second;
+}
+
+std::string TGateway::PositionsFile() const
+{
+    return FCfg.StateDir + "/positions";
+}
+
+bool TGateway::Load(std::string& error, bool& configError)
+{
+    configError = true;
+    // The side folder is the state folder: nothing of a desktop user's
+    // configurator is read or written.
+    TAppData::DefaultErrorMessage = [](const QString&, const QString&) {};
+    TAppData data(nullptr, QString::fromStdString(FCfg.StateDir));
+    data.SaveOnDestroy = false;
+    const QString dir = QString::fromStdString(FCfg.Controllers);
+    if (!data.LoadControllers(dir, true)) {
+        error = FCfg.Controllers + ": not a controller directory of the configurator";
+        return false;
+    }
+    if (data.cdsVartek.RecordCount() == 0) {
+        error = FCfg.Controllers + ": the directory holds no controller";
+        return false;
+    }
+    QHash<int32_t, QString> users;
+    if (!FCfg.Cardholders.empty()) {
+        if (!data.LoadCardholders(QString::fromStdString(FCfg.Cardholders), true)) {
+            error = FCfg.Cardholders + ": cannot read the cardholder list";
+            return false;
+        }
+        for (int i = 0; i < data.cdsUsers.RecordCount(); ++i)
+            users.insert(data.cdsUsers.At(i).CARD_NUM, data.cdsUsers.At(i).FIO);
+    }
+    FRows.SetUsers(users);
+    for (int i = 0; i < data.cdsVartek.RecordCount(); ++i) {
+        auto c = std::make_unique<TController>();
+        c->Rec = data.VartekRec(i);
+        c->Topic = FCfg.TopicPrefix + "/controllers/" + std::to_string(c->Rec.Id);
+        std::unique_ptr<TVartekListItem> item;
+        try {
+            item = MakeVartekListItem(c->Rec);
+        } catch (const std::exception& e) {
+            error = FCfg.Controllers + ": controller " + std::to_string(c->Rec.Id) + ": " + e.what();
+            return false;
+        }
+        if (!FList.Add(std::move(item))) {
+            error = FCfg.Controllers + ": controller " + std::to_string(c->Rec.Id) + " cannot be polled";
+            return false;
+        }
+        FById[c->Rec.Id] = c.get();
+        FCtl.push_back(std::move(c));
+    }
+    configError = false;
+    if (!QDir().mkpath(QString::fromStdString(FCfg.StateDir))) {
+        error = FCfg.StateDir + ": cannot create the state folder";
+        return false;
+    }
+    LoadPositions();
+    return true;
+}
+
+void TGateway::LoadPositions()
+{
+    QFile f(QString::fromStdString(PositionsFile()));
+    if (!f.exists())
+        return;
+    if (!f.open(QIODevice::ReadOnly)) {
+        Log("state " + PositionsFile() + ": cannot read, every controller starts at its newest event");
+        return;
+    }
+    int line = 0;
+    while (!f.atEnd()) {
+        ++line;
+        const QList<QByteArray> w = f.readLine().trimmed().split(' ');
+        if (w.size() == 1 && w[0].isEmpty())
+            continue;
+        bool ok1 = false, ok2 = false;
+        const int id = w.size() == 2 ? w[0].toInt(&ok1) : 0;
+        const int sn = w.size() == 2 ? w[1].toInt(&ok2) : 0;
+        if (!ok1 || !ok2 || sn < 0 || sn > 65535) {
+            Log("state " + PositionsFile() + ":" + std::to_string(line) + ": not \"ID SN\", ignored");
+            continue;
+        }
+        if (TController* c = Find(id))
+            c->Acked = sn;
+    }
+}
+
+void TGateway::SavePositions()
+{
+    if (!FDirty)
+        return;
+    QByteArray out;
+    for (auto& c : FCtl)
+        if (c->Acked >= 0)
+            out += QByteArray::number(c->Rec.Id) + ' ' + QByteArray::number(c->Acked) + '\n';
+    if (!WriteFileAtomic(QString::fromStdString(PositionsFile()), out)) {
+        if (!FSaveFailed)
+            Log("state " + PositionsFile() + ": cannot write, positions are kept in memory only");
+        FSaveFailed = true;
+        return;
+    }
+    if (FSaveFailed)
+        Log("state " + PositionsFile() + ": written again");
+    FSaveFailed = false;
+    FDirty = false;
+}
+
+bool TGateway::Start(std::string& error)
+{
+    TVartekEvents& ev = FInt.Events;
+    ev.OnComm = [this](TVartekPoller*, int id, int online) { OnComm(id, online); };
+    ev.OnState = [this](TVartekPoller*, int id, TVartekState s) { OnState(id, s); };
+    ev.OnEvent = [this](TVartekPoller*, int id, TVartekEvent e) { OnEvent(id, e); };
+    ev.OnVersion = [this](TVartekPoller*, int id, long version) {
+        if (TController* c = Find(id); c && c->Version != version) {
+            c->Version = version;
+            PublishStatus(*c);
+        }
+    };
+    TLinkSettings link;
+    link.Period = FCfg.PeriodMs;
+    link.ReplyWaitMs = FCfg.ReplyWaitMs;
+    FInt.SetMaxError(10);
+    FInt.SetMaxConnect(3);
+    FInt.SetMaxTick(link.ReplyWaitTicks());
+    FInt.SetBasePort(FCfg.BasePort);
+    FInt.SetLocalAddress(FCfg.LocalAddress);
+    FInt.SetList(&FList);
+    FInt.CreatePollers();
+    FInt.SetActive(true);
+    for (int i = 0; i < FInt.GetPollerCount(); ++i) {
+        TVartekPoller* p = FInt.GetPoller(i);
+        if (!p->GetChannelOpen()) {
+            error = p->GetSign() + ": cannot open the channel" +
+                    (p->GetChannelError().empty() ? std::string() : ": " + p->GetChannelError());
+            return false;
+        }
+    }
+
+    TMqttLink::TSettings s;
+    s.Host = FCfg.Host;
+    s.Port = FCfg.Port;
+    s.ClientId = FCfg.ClientId;
+    s.Username = FCfg.Username;
+    s.Password = FCfg.Password;
+    s.TlsCa = FCfg.TlsCa;
+    s.TlsCert = FCfg.TlsCert;
+    s.TlsKey = FCfg.TlsKey;
+    s.WillTopic = FCfg.TopicPrefix + "/gateway/status";
+    s.WillPayload = "offline";
+    FMqtt = std::make_unique<TMqttLink>(s, this);
+    FMqtt->OnConnected = [this] { BrokerConnected(); };
+    FMqtt->OnLost = [this](const std::string& reason) { BrokerLost(reason); };
+    FMqtt->OnPublished = [this](int mid) { OnPublished(mid); };
+    FMqtt->Start();
+    FTimer.start();
+    FSaveTimer.start();
+    UpdateWatch();
+    Log("polling " + std::to_string(FCtl.size()) + " controller(s) on " + std::to_string(FInt.GetPollerCount()) +
+        " channel(s)");
+    return true;
+}
+
+void TGateway::Stop()
+{
+    FStopping = true;
+    FTimer.stop();
+    if (FMqtt && FMqtt->Connected())
+        FMqtt->Publish(FCfg.TopicPrefix + "/gateway/status", "offline", 1, true);
+    if (FMqtt)
+        FMqtt->Stop(1000);
+    FDirty = FDirty || true;
+    SavePositions();
+}
+
+void TGateway::Tick()
+{
+    try {
+        FInt.TimerTick();
+    } catch (const std::exception& e) {
+        Log(std::string("poll step failed: ") + e.what());
+    }
+    FMuted = false;
+    UpdateWatch();
+    Service();
+}
+
+void TGateway::UpdateWatch()
+{
+    // Replies run the next step at once instead of waiting for the timer.
+    std::vector<int> fds;
+    if (!FMuted)
+        fds = FInt.GetWatchDescriptors();
+    if (fds.size() == FNotifiers.size()) {
+        bool same = true;
+        for (size_t i = 0; i < fds.size() && same; ++i)
+            same = int(FNotifiers[i]->socket()) == fds[i];
+        if (same)
+            return;
+    }
+    for (auto* n : FNotifiers)
+        delete n;
+    FNotifiers.clear();
+    for (int fd : fds) {
+        auto* n = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(n, &QSocketNotifier::activated, this, [this, fd] { DataStep(fd); });
+        FNotifiers.push_back(n);
+    }
+}
+
+void TGateway::DataStep(int fd)
+{
+    bool took = false;
+    try {
+        took = FInt.DataTick();
+    } catch (const std::exception& e) {
+        Log(std::string("poll step failed: ") + e.what());
+    }
+    if (!took) {
+        // A descriptor that stays readable with nothing for anybody (a
+        // serial line still sending) waits for the timer instead.
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0)
+            FMuted = true;
+    }
+    UpdateWatch();
+    ScheduleService();
+}
+
+void TGateway::OnComm(int id, int online)
+{
+    TController* c = Find(id);
+    if (!c || c->Online == online)
+        return;
+    c->Online = online;
+    c->Since = FormatIsoLocal(Now());
+    c->BlockOut = false;
+    Log("controller " + std::to_string(id) + " (" + c->Rec.Name.toStdString() + ") " +
+        (online ? "online" : "offline"));
+    if (online && !c->VersionAsked) {
+        // Asked once; an old kind of controller answers with an error and
+        // keeps a null version.
+        c->VersionAsked = true;
+        auto r = std::make_unique<TVartekRequest>();
+        if (TVartekListItem* item = FList.Find(id)) {
+            r->SetAddress(item->Addr);
+            r->SetAuthorization(item->Auth);
+        }
+        if (r->GetVersion())
+            FInt.AddRequest(id, std::move(r));
+    }
+    // Online is told once the journal's position is known: an event after
+    // the status is then never taken for one from before the gateway.
+    if (!online || c->Positioned)
+        PublishStatus(*c);
+    CheckReady();
+}
+
+void TGateway::OnState(int id, const TVartekState& state)
+{
+    TController* c = Find(id);
+    if (!c)
+        return;
+    if (!c->Positioned) {
+        // A stored position was seen in the journal once; without one the
+        // gateway begins with the events that come after its first look.
+        if (c->Acked >= 0)
+            c->Follow.SetLast(c->Acked, true);
+        else {
+            const bool empty = TJournalFollower::ExpectedEvents(state.FirstEvent, state.LastEvent) == 0;
+            c->Follow.SetLast(empty ? -1 : state.LastEvent, !empty);
+            c->Acked = empty ? -1 : state.LastEvent;
+            FDirty = c->Acked >= 0;
+        }
+        c->Positioned = true;
+        if (c->Online > 0)
+            PublishStatus(*c);
+        CheckReady();
+    }
+    // States come only while the entry's queue is empty: the block asked
+    // for last has been answered or given up.
+    c->BlockOut = false;
+    const int room = FCfg.Window - int(c->Pending.size());
+    const auto step = c->Follow.OnState(state.FirstEvent, state.LastEvent,
+                                        std::min(room, int(VartekCapacity::Events)));
+    if (step.Lost)
+        Log("controller " + std::to_string(id) + ": events after " + std::to_string(step.LostAfter) +
+            " were lost from its journal before they could be read; going on at " + std::to_string(step.LostNext));
+    if (step.Start < 0)
+        return;
+    auto r = std::make_unique<TVartekRequest>();
+    if (TVartekListItem* item = FList.Find(id)) {
+        r->SetAddress(item->Addr);
+        r->SetAuthorization(item->Auth);
+    }
+    if (r->GetEvents(step.Start, step.Count) && FInt.AddRequest(id, std::move(r)))
+        c->BlockOut = true;
+}
+
+void TGateway::OnEvent(int id, const TVartekEvent& event)
+{
+    TController* c = Find(id);
+    if (!c || !c->Follow.Accept(event.Sn))
+        return;
+    TPending p;
+    p.Sn = event.Sn;
+    p.Payload = EventPayload(*c, event);
+    c->Pending.push_back(std::move(p));
+    ScheduleService();
+}
+
+QByteArray TGateway::EventPayload(const TController& c, const TVartekEvent& event) const
+{
+    QJsonObject o;
+    o["controller"] = QJsonObject{{"id", c.Rec.Id}, {"name", Text(c.Rec.Name)}};
+    o["sn"] = event.Sn;
+    TEventRow row;
+    bool haveRow = true;
+    try {
+        row = FRows.MakeRow(event);
+    } catch (const std::exception&) {
+        haveRow = false;  // a stamp that is no date: the rest still goes
+    }
+    const std::string time = haveRow ? FormatIsoLocal(event.EvDateTime) : std::string();
+    o["time"] = time.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(time));
+    o["code"] = event.EvCode;
+    o["message"] = Text(TAppData::EventName(event.EvCode));
+    const QString kind = EventDevKind(event.EvCode);
+    if (kind.isEmpty())
+        o["device"] = QJsonValue();
+    else
+        o["device"] = QJsonObject{{"kind", kind},
+                                  {"number", event.Device + 1},
+                                  {"name", Text(EventDevName(event.EvCode, event.Device))}};
+    if (haveRow && row.CARD_NUM)
+        o["card"] = QJsonObject{{"number", qint64(uint32_t(*row.CARD_NUM))},
+                                {"text", Text(row.CardNumber)},
+                                {"holder", Text(row.UserName)}};
+    else
+        o["card"] = QJsonValue();
+    if (haveRow)
+        o["data"] = row.EV_DATA ? QJsonValue(qint64(*row.EV_DATA)) : QJsonValue();
+    else
+        o["data"] = event.EvData ? QJsonValue(qint64(event.EvData)) : QJsonValue();
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void TGateway::PublishStatus(TController& c)
+{
+    if (!FMqtt || !FMqtt->Connected() || c.Online < 0 || (c.Online > 0 && !c.Positioned))
+        return;
+    QJsonObject o{{"id", c.Rec.Id},
+                  {"name", Text(c.Rec.Name)},
+                  {"online", c.Online > 0},
+                  {"since", QString::fromStdString(c.Since)},
+                  {"version", c.Version >= 0 ? QJsonValue(qint64(c.Version)) : QJsonValue()}};
+    FMqtt->Publish(c.Topic + "/status", QJsonDocument(o).toJson(QJsonDocument::Compact), FCfg.Qos, true);
+}
+
+void TGateway::BrokerConnected()
+{
+    Log("broker " + FCfg.Host + ":" + std::to_string(FCfg.Port) + " connected");
+    FMqtt->Publish(FCfg.TopicPrefix + "/gateway/status", "online", FCfg.Qos, true);
+    // The broker may have lost its retained messages with a restart.
+    for (auto& c : FCtl)
+        PublishStatus(*c);
+    Service();
+    CheckReady();
+}
+
+void TGateway::BrokerLost(const std::string& reason)
+{
+    Log("broker " + FCfg.Host + ":" + std::to_string(FCfg.Port) + " lost: " + reason);
+    // The client and its queue are gone: every unacknowledged event goes
+    // again, in order, once the broker is back.
+    FInflight.clear();
+    for (auto& c : FCtl)
+        for (auto& p : c->Pending)
+            p.Mid = 0;
+}
+
+void TGateway::ScheduleService()
+{
+    if (FServiceDue)
+        return;
+    FServiceDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FServiceDue = false;
+            Service();
+        },
+        Qt::QueuedConnection);
+}
+
+void TGateway::Service()
+{
+    if (!FMqtt || !FMqtt->Connected() || FStopping)
+        return;
+    for (auto& c : FCtl) {
+        for (auto& p : c->Pending) {
+            if (p.Mid != 0 || p.Acked)
+                continue;
+            const int mid = FMqtt->Publish(c->Topic + "/events", p.Payload, FCfg.Qos, false);
+            if (mid == 0)
+                return;
+            p.Mid = mid;
+            FInflight[mid] = {c.get(), p.Sn};
+        }
+    }
+}
+
+void TGateway::OnPublished(int mid)
+{
+    auto it = FInflight.find(mid);
+    if (it == FInflight.end())
+        return;
+    TController* c = it->second.first;
+    const int sn = it->second.second;
+    FInflight.erase(it);
+    for (auto& p : c->Pending)
+        if (p.Mid == mid && p.Sn == sn)
+            p.Acked = true;
+    // The stored position only moves over an unbroken run of acknowledged
+    // events, so that a restart never skips one.
+    bool moved = false;
+    while (!c->Pending.empty() && c->Pending.front().Acked) {
+        c->Acked = c->Pending.front().Sn;
+        c->Pending.pop_front();
+        moved = true;
+    }
+    if (moved)
+        FDirty = true;
+}
+
+void TGateway::CheckReady()
+{
+    if (FReady || !FMqtt || !FMqtt->Connected())
+        return;
+    for (auto& c : FCtl)
+        if (c->Online < 0 || (c->Online > 0 && !c->Positioned))
+            return;
+    FReady = true;
+    Log("ready");
+    if (OnReady)
+        OnReady();
+}

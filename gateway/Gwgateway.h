@@ -1,0 +1,104 @@
+// The gateway: every controller of the directory polled through one
+// registry, each journal followed and published event by event, and the
+// serial number of the last event the broker acknowledged kept on disk.
+#pragma once
+
+#include "Gwconfig.h"
+#include "Gwmqtt.h"
+#include "Ueventstable.h"
+#include "Ujournalfollow.h"
+#include "Uvrkconfig.h"
+#include "Vartekint.h"
+#include "Varteklist.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QSocketNotifier;
+
+class TGateway : public QObject {
+    Q_OBJECT
+public:
+    explicit TGateway(TGatewayConfig config, QObject* parent = nullptr);
+    ~TGateway() override;
+
+    // Reads the directory, the cardholders and the stored positions. False
+    // with error; configError: the configuration is to blame (exit 2).
+    bool Load(std::string& error, bool& configError);
+    // Opens the channels and the broker connection; false with error.
+    bool Start(std::string& error);
+    // Publishes the gateway's own offline, saves the positions, disconnects.
+    void Stop();
+
+    // Ready: the broker has been reached and every controller has answered
+    // or failed once (systemd's READY=1 then).
+    std::function<void()> OnReady;
+
+private:
+    struct TPending {
+        int Sn = 0;
+        QByteArray Payload;
+        int Mid = 0;  // 0: not handed to the broker connection yet
+        bool Acked = false;
+    };
+    struct TController {
+        TVartekRec Rec;
+        std::string Topic;  // P/controllers/ID
+        TJournalFollower Follow;
+        bool Positioned = false;
+        int Acked = -1;  // serial number of the last acknowledged event
+        int Online = -1;  // -1 not known yet
+        std::string Since;
+        long Version = -1;
+        bool VersionAsked = false;
+        bool BlockOut = false;
+        std::deque<TPending> Pending;
+    };
+
+    TController* Find(int id);
+    void OnComm(int id, int online);
+    void OnState(int id, const TVartekState& state);
+    void OnEvent(int id, const TVartekEvent& event);
+    void OnPublished(int mid);
+    void BrokerConnected();
+    void BrokerLost(const std::string& reason);
+    void PublishStatus(TController& c);
+    QByteArray EventPayload(const TController& c, const TVartekEvent& event) const;
+    // Hands what waits to the broker connection, in journal order.
+    void Service();
+    void ScheduleService();
+    void Tick();
+    void DataStep(int fd);
+    void UpdateWatch();
+    void LoadPositions();
+    void SavePositions();
+    void CheckReady();
+    std::string PositionsFile() const;
+    static void Log(const std::string& line);
+
+    TGatewayConfig FCfg;
+    std::vector<std::unique_ptr<TController>> FCtl;
+    std::unordered_map<int, TController*> FById;
+    TVartekList FList;
+    TVartekInt FInt;
+    TEventsTable FRows;  // makes the rows (names, holder) of the events
+    std::unique_ptr<TMqttLink> FMqtt;
+    std::unordered_map<int, std::pair<TController*, int>> FInflight;  // mid -> controller, sn
+    QTimer FTimer;
+    QTimer FSaveTimer;
+    std::vector<QSocketNotifier*> FNotifiers;
+    bool FMuted = false;
+    bool FServiceDue = false;
+    bool FDirty = false;
+    bool FSaveFailed = false;
+    bool FReady = false;
+    bool FStopping = false;
+};
