@@ -22,11 +22,6 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
   VERBATIM)
 add_custom_target(vartek_package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
 
-# vartek_deb_package(COMPONENT PACKAGE name SECTION s SUMMARY line
-#                    DESCRIPTION paragraph [DEPENDS component...])
-# makes the install component COMPONENT the Debian package PACKAGE. Its
-# shared-library dependencies are computed (dpkg-shlibdeps); DEPENDS adds
-# the packages of our other components it needs at the same version.
 # The extended description, wrapped to lines of at most 72 characters.
 function(vartek_wrap_text out text)
   # Semicolons of the text must not split the word list: a one-character
@@ -51,6 +46,11 @@ function(vartek_wrap_text out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# vartek_deb_package(COMPONENT PACKAGE name SECTION s SUMMARY line
+#                    DESCRIPTION paragraph [DEPENDS component...])
+# makes the install component COMPONENT the Debian package PACKAGE. Its
+# shared-library dependencies are computed (dpkg-shlibdeps); DEPENDS adds
+# the packages of our other components it needs at the same version.
 set(VARTEK_PACKAGE_COMPONENTS "")
 function(vartek_deb_package component)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "PACKAGE;SECTION;SUMMARY;DESCRIPTION" "DEPENDS")
@@ -93,7 +93,12 @@ if(TARGET VartekControl)
     DESCRIPTION "The client header VartekControl.h, the COM runtime headers, the link name of the COM runtime, a pkg-config file (vartekcontrol) and a CMake package (find_package(VartekControl), target VartekControl::VartekControl) for programs that drive the VARTEK automation server."
     DEPENDS runtime)
 endif()
-# Further packages join here, e.g. the gateway (see packaging/README.md).
+if(TARGET vartek-gateway)
+  vartek_deb_package(gateway PACKAGE vartek-gateway SECTION net
+    SUMMARY "MQTT gateway for VARTEK door access controllers"
+    DESCRIPTION "vartek-gateway follows the event journals and link states of the controllers of a VartekCfg controller directory, over UDP and serial lines, and publishes every event, with the names of controller, device, event and card holder, to an MQTT broker. It takes a few commands over MQTT and runs as the systemd service vartek-gateway.service, which is installed but neither enabled nor started: it needs /etc/vartek/gateway.conf first.")
+endif()
+# Further packages join here (see packaging/README.md).
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vartek)
@@ -101,6 +106,9 @@ set(CPACK_PACKAGE_VENDOR "VARTEK toolset developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${VARTEK_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+# Install with DESTDIR: CMAKE_INSTALL_PREFIX stays the real prefix, which
+# install(CODE) rules write into files (the gateway's unit).
+set(CPACK_SET_DESTDIR ON)
 set(CPACK_COMPONENTS_ALL ${VARTEK_PACKAGE_COMPONENTS})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
