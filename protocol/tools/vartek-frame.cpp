@@ -53,13 +53,14 @@ const std::map<std::string, Command>& Commands()
     return table;
 }
 
-int Usage()
+int Usage(FILE* to = stderr, int rc = 2)
 {
-    std::fprintf(stderr, "usage: vartek-frame [--addr N] [--auth CODE] [--unpacked] [--seed N] COMMAND [ARGS]\n"
-                         "commands:\n");
+    std::fprintf(to, "usage: vartek-frame [--addr N] [--auth CODE] [--unpacked] [--seed N] COMMAND [ARGS]\n"
+                     "       vartek-frame --help | --version\n"
+                     "commands:\n");
     for (const auto& [name, cmd] : Commands())
-        std::fprintf(stderr, "  %s\n", cmd.usage);
-    return 2;
+        std::fprintf(to, "  %s\n", cmd.usage);
+    return rc;
 }
 
 }  // namespace
@@ -74,7 +75,12 @@ int main(int argc, char** argv)
     try {
         for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
             std::string opt = argv[i];
-            if (opt == "--unpacked") {
+            if (opt == "--help") {
+                return Usage(stdout, 0);
+            } else if (opt == "--version") {
+                std::puts("vartek-frame " VARTEK_VERSION);
+                return 0;
+            } else if (opt == "--unpacked") {
                 unpacked = true;
             } else if (i + 1 < argc && opt == "--addr") {
                 addr = StrToInt(argv[++i]);

@@ -912,6 +912,8 @@ TEST_F(MainWindow, StandardButtonsSpeakRussianAndActionsHavePictures)
           "actCommSyncTime", "actCommRdrMode", "actCommRestart", "actCommReadCard"})
         EXPECT_FALSE(Find<QAction>(&form, name)->icon().isNull()) << name;
     EXPECT_FALSE(qApp->windowIcon().isNull());
+    // Windows name the installed desktop entry (its icon and name on Wayland).
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(VARTEK_APP_ID));
 }
 
 TEST_F(MainWindow, ActionsCarryTheirCaptionsCategoriesAndShortcuts)

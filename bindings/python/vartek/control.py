@@ -53,11 +53,24 @@ class ConType(enum.IntEnum):
     UDP = 2
 
 
-def _lib_dir_candidates(name: str, near: Optional[str]) -> list[str]:
-    out = []
-    if near:
-        out.append(os.path.join(os.path.dirname(os.path.abspath(near)), name))
-    out.append(name)  # the dynamic loader's search path
+# The libraries by their SONAMEs, as the packages install them.
+COM_LIBRARY = "libvartekcom.so.1"
+SERVER_LIBRARY = "libVartekControl.so.1"
+
+
+def _library_candidates(name: str, near: Optional[str] = None) -> list[str]:
+    """Where library ``name`` (a SONAME) is looked for, in this order:
+    beside the module ``near``; installed (the dynamic loader's search
+    path, which holds the system library folder the packages install to);
+    each folder of ``$VARTEK_LIBRARY_PATH`` (separated by ``:``). In a
+    folder the link name without the version (a build tree) will do too."""
+    names = [name, name.rsplit(".so", 1)[0] + ".so"]
+    folders = [os.path.dirname(os.path.abspath(near))] if near else []
+    out = [os.path.join(folders[0], n) for n in names] if folders else []
+    out += names
+    for folder in os.environ.get("VARTEK_LIBRARY_PATH", "").split(os.pathsep):
+        if folder:
+            out += [os.path.join(folder, n) for n in names]
     return out
 
 
@@ -72,9 +85,9 @@ class Control:
     ``Control()`` creates the object by its ProgID through the COM layer's
     registry (the server registered with ``vartek-regsvr``);
     ``Control(module="/path/libVartekControl.so")`` creates it straight from
-    the module without any registration. The COM layer is
-    ``libvartekcom.so`` beside the module (or ``com_library``, or
-    ``$VARTEK_COM_LIBRARY``, or the loader's search path).
+    the module without any registration. The COM layer is ``com_library``,
+    or ``$VARTEK_COM_LIBRARY``, or ``libvartekcom.so.1`` beside the module,
+    installed, or in a folder of ``$VARTEK_LIBRARY_PATH``, in that order.
 
     The object lives on the thread that created it: call every member,
     :meth:`tick` and the event iterators from that thread. By default the
@@ -116,16 +129,18 @@ class Control:
         if not com_library and os.environ.get("VARTEK_COM_LIBRARY"):
             candidates.append(os.environ["VARTEK_COM_LIBRARY"])
         if not candidates:
-            candidates = _lib_dir_candidates("libvartekcom.so", module)
-        last: Optional[OSError] = None
+            candidates = _library_candidates(COM_LIBRARY, module)
+        errors: list[str] = []
         for c in candidates:
-            if os.sep in c and not os.path.exists(c) and c is not candidates[-1]:
+            if os.sep in c and not os.path.exists(c):
+                errors.append(f"{c}: no such file")
                 continue
             try:
                 return _com.ComLibrary(c)
             except OSError as e:
-                last = e
-        raise VartekError(f"cannot load the COM layer: {last}", 0x8007007E)
+                errors.append(str(e))
+        raise VartekError(f"cannot load the COM layer {COM_LIBRARY} (install libvartekcontrol1, or name its "
+                          f"folder in VARTEK_LIBRARY_PATH): " + "; ".join(errors), 0x8007007E)
 
     def _create(self, module: Optional[str]) -> int:
         out = c_void_p()

@@ -17,6 +17,7 @@ void SetupApplication(QApplication& app)
     QCoreApplication::setOrganizationName(QStringLiteral("Norvix"));
     QCoreApplication::setApplicationName(QStringLiteral("VartekCfg"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VARTEK_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VARTEK_APP_ID));
 
     // "Да", "Нет", "Отмена" on the standard buttons, whatever the locale.
     auto* qt = new QTranslator(&app);
