@@ -7,6 +7,7 @@
 #include "Vartekpoller.h"
 #include "Vartekrequest.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -26,10 +27,68 @@ QJsonValue Text(const QString& s)
     return s.isEmpty() ? QJsonValue() : QJsonValue(s);
 }
 
+// A whole number of JSON within [lo, hi].
+bool WholeIn(const QJsonValue& v, int lo, int hi, int& out)
+{
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    if (d != double(qint64(d)) || d < lo || d > hi)
+        return false;
+    out = int(d);
+    return true;
+}
+
+// {"relay": 1.., "cmd": "off"|"on"|"pulse" or 1..3, "pulse": tenths 1..255}
+// as the controller takes it: relay from 0, the command 1 off, 2 on, 3 pulse.
+bool ParseRelay(const QByteArray& payload, int& relay, int& cmd, int& pulse, std::string& error)
+{
+    static const char* const names[] = {nullptr, "off", "on", "pulse"};
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(payload, &pe);
+    if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
+        error = "not a JSON object";
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    int number = 0;
+    if (!WholeIn(o["relay"], 1, 256, number)) {
+        error = "\"relay\" must be a number 1..256";
+        return false;
+    }
+    relay = number - 1;
+    cmd = 0;
+    const QJsonValue c = o["cmd"];
+    if (c.isString()) {
+        for (int i = 1; i <= 3; ++i)
+            if (c.toString().compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
+                cmd = i;
+    } else {
+        WholeIn(c, 1, 3, cmd);
+    }
+    if (cmd == 0) {
+        error = "\"cmd\" must be \"off\", \"on\", \"pulse\" or 1..3";
+        return false;
+    }
+    pulse = 0;
+    if (o.contains("pulse") && !o["pulse"].isNull()) {
+        if (!WholeIn(o["pulse"], 1, 255, pulse)) {
+            error = "\"pulse\" must be 1..255 tenths of a second";
+            return false;
+        }
+    } else if (cmd == 3) {
+        error = "a pulse needs \"pulse\" (tenths of a second, 1..255)";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TGateway::TGateway(TGatewayConfig config, QObject* parent) : QObject(parent), FCfg(std::move(config)), FRows(this)
 {
+    FClock.start();
+    FAccessPrefix = QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 36).toStdString();
     FTimer.setInterval(FCfg.PeriodMs);
     connect(&FTimer, &QTimer::timeout, this, &TGateway::Tick);
     // Positions reach the disk in batches: a crash in between repeats a few
@@ -92,6 +151,7 @@ bool TGateway::Load(std::string& error, bool& configError)
             users.insert(data.cdsUsers.At(i).CARD_NUM, data.cdsUsers.At(i).FIO);
     }
     FRows.SetUsers(users);
+    FUsers = users;
     for (int i = 0; i < data.cdsVartek.RecordCount(); ++i) {
         auto c = std::make_unique<TController>();
         c->Rec = data.VartekRec(i);
@@ -178,6 +238,18 @@ bool TGateway::Start(std::string& error)
             PublishStatus(*c);
         }
     };
+    ev.OnOk = [this](TVartekPoller*, int id, TVartekRequest* r) { OnAnswer(id, r, r ? r->GetCode() : -1, -2); };
+    ev.OnError = [this](TVartekPoller*, int id, int error, TVartekRequest* r) { OnAnswer(id, r, r ? r->GetCode() : -1, error); };
+    ev.OnAccessAck = [this](TVartekPoller*, int id, TVartekAccessAck a) { OnAccessAck(id, a); };
+    // A clock setting is answered with the clock: replies are taken only for
+    // the request they belong to, and the gateway never asks for the time.
+    ev.OnTime = [this](TVartekPoller*, int id, TDateTime) {
+        for (auto& w : FWaiting)
+            if (w.Id == id && w.Code == VartekCmd::SetTime) {
+                OnAnswer(id, w.Request, w.Code, -2);
+                break;
+            }
+    };
     TLinkSettings link;
     link.Period = FCfg.PeriodMs;
     link.ReplyWaitMs = FCfg.ReplyWaitMs;
@@ -213,6 +285,10 @@ bool TGateway::Start(std::string& error)
     FMqtt->OnConnected = [this] { BrokerConnected(); };
     FMqtt->OnLost = [this](const std::string& reason) { BrokerLost(reason); };
     FMqtt->OnPublished = [this](int mid) { OnPublished(mid); };
+    FMqtt->OnMessage = [this](const std::string& topic, const QByteArray& payload, bool retained) {
+        QMetaObject::invokeMethod(
+            this, [this, topic, payload, retained] { OnMessage(topic, payload, retained); }, Qt::QueuedConnection);
+    };
     FMqtt->Start();
     FTimer.start();
     FSaveTimer.start();
@@ -243,6 +319,7 @@ void TGateway::Tick()
     }
     FMuted = false;
     UpdateWatch();
+    CheckDeadlines();
     Service();
 }
 
@@ -302,11 +379,7 @@ void TGateway::OnComm(int id, int online)
         // Asked once; an old kind of controller answers with an error and
         // keeps a null version.
         c->VersionAsked = true;
-        auto r = std::make_unique<TVartekRequest>();
-        if (TVartekListItem* item = FList.Find(id)) {
-            r->SetAddress(item->Addr);
-            r->SetAuthorization(item->Auth);
-        }
+        auto r = NewRequest(id);
         if (r->GetVersion())
             FInt.AddRequest(id, std::move(r));
     }
@@ -314,6 +387,28 @@ void TGateway::OnComm(int id, int online)
     // the status is then never taken for one from before the gateway.
     if (!online || c->Positioned)
         PublishStatus(*c);
+    if (!online) {
+        // Going offline empties the entry's queue: what waited for an answer
+        // gets none, and a card's decision would reach a reader long after.
+        for (auto it = FWaiting.begin(); it != FWaiting.end();) {
+            if (it->Id != id) {
+                ++it;
+                continue;
+            }
+            if (!it->Command.empty())
+                PublishResult(*c, it->Command, "no answer");
+            it = FWaiting.erase(it);
+        }
+        for (auto it = FAccess.begin(); it != FAccess.end();) {
+            if (it->second.Id == id) {
+                Log("controller " + std::to_string(id) + ": access request " + it->first +
+                    " dropped, the controller went offline");
+                it = FAccess.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     CheckReady();
 }
 
@@ -349,11 +444,7 @@ void TGateway::OnState(int id, const TVartekState& state)
             " were lost from its journal before they could be read; going on at " + std::to_string(step.LostNext));
     if (step.Start < 0)
         return;
-    auto r = std::make_unique<TVartekRequest>();
-    if (TVartekListItem* item = FList.Find(id)) {
-        r->SetAddress(item->Addr);
-        r->SetAuthorization(item->Auth);
-    }
+    auto r = NewRequest(id);
     if (r->GetEvents(step.Start, step.Count) && FInt.AddRequest(id, std::move(r)))
         c->BlockOut = true;
 }
@@ -422,6 +513,14 @@ void TGateway::BrokerConnected()
 {
     Log("broker " + FCfg.Host + ":" + std::to_string(FCfg.Port) + " connected");
     FMqtt->Publish(FCfg.TopicPrefix + "/gateway/status", "online", FCfg.Qos, true);
+    // The client is new with every connection: so are its subscriptions.
+    // Commands are listened to while off as well, to count them.
+    const std::string ctl = FCfg.TopicPrefix + "/controllers/+/";
+    bool subscribed = FMqtt->Subscribe(ctl + "cmd/relay", FCfg.Qos) && FMqtt->Subscribe(ctl + "cmd/time-sync", FCfg.Qos);
+    if (FCfg.AccessDecisions)
+        subscribed = FMqtt->Subscribe(ctl + "access/decision", FCfg.Qos) && subscribed;
+    if (!subscribed)
+        Log("broker: subscribing to the command topics failed");
     // The broker may have lost its retained messages with a restart.
     for (auto& c : FCtl)
         PublishStatus(*c);
@@ -505,4 +604,236 @@ void TGateway::CheckReady()
     Log("ready");
     if (OnReady)
         OnReady();
+}
+
+std::unique_ptr<TVartekRequest> TGateway::NewRequest(int id)
+{
+    auto r = std::make_unique<TVartekRequest>();
+    if (TVartekListItem* item = FList.Find(id)) {
+        r->SetAddress(item->Addr);
+        r->SetAuthorization(item->Auth);
+    }
+    return r;
+}
+
+void TGateway::NoteIgnoredCommand(const std::string& topic)
+{
+    ++FCount.CommandsIgnored;
+    // A client that keeps sending must not fill the journal: one line a
+    // minute at most.
+    const qint64 now = FClock.elapsed();
+    if (FIgnoredLoggedAt >= 0 && now - FIgnoredLoggedAt < 60000)
+        return;
+    FIgnoredLoggedAt = now;
+    Log(topic + ": commands are off, ignored (" + std::to_string(FCount.CommandsIgnored) + " so far)");
+}
+
+void TGateway::OnMessage(const std::string& topic, const QByteArray& payload, bool retained)
+{
+    const std::string head = FCfg.TopicPrefix + "/controllers/";
+    if (topic.rfind(head, 0) != 0)
+        return;
+    const std::string rest = topic.substr(head.size());
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos)
+        return;
+    const std::string idText = rest.substr(0, slash);
+    const std::string leaf = rest.substr(slash + 1);
+    const bool command = leaf == "cmd/relay" || leaf == "cmd/time-sync";
+    if (!command && leaf != "access/decision")
+        return;
+    if (command && !FCfg.Commands) {
+        NoteIgnoredCommand(topic);
+        return;
+    }
+    if (!command && !FCfg.AccessDecisions)
+        return;
+    // A retained command would run again with every connection.
+    if (retained) {
+        Log(topic + ": retained message, not acted upon");
+        if (command)
+            ++FCount.CommandsRefused;
+        else
+            ++FCount.DecisionsIgnored;
+        return;
+    }
+    bool ok = false;
+    const int id = QString::fromStdString(idText).toInt(&ok);
+    TController* c = ok ? Find(id) : nullptr;
+    if (!c) {
+        ++FCount.UnknownController;
+        Log(topic + ": no controller " + idText + " in the directory, ignored");
+        return;
+    }
+    if (command)
+        OnCommand(*c, leaf.substr(4), payload);
+    else
+        OnDecision(id, payload);
+}
+
+void TGateway::OnCommand(TController& c, const std::string& command, const QByteArray& payload)
+{
+    const int id = c.Rec.Id;
+    auto r = NewRequest(id);
+    std::string error;
+    bool built = false;
+    std::string what = command;
+    if (command == "relay") {
+        int relay = 0, cmd = 0, pulse = 0;
+        if (ParseRelay(payload, relay, cmd, pulse, error)) {
+            built = r->RelayCtl(cmd, relay, pulse);
+            static const char* const names[] = {"", "off", "on", "pulse"};
+            what = "relay " + std::to_string(relay + 1) + " " + names[cmd] +
+                   (cmd == 3 ? " " + std::to_string(pulse) + "/10 s" : std::string());
+        }
+    } else if (!payload.trimmed().isEmpty() && !QJsonDocument::fromJson(payload).isObject()) {
+        // The wish is all: an empty payload or a JSON object.
+        error = "not a JSON object";
+    } else {
+        built = r->SetTime(Now());
+    }
+    if (error.empty() && !built)
+        error = "request not built";
+    // A command queued for a silent controller would run whenever it comes
+    // back, long after anyone waits for it.
+    if (error.empty() && c.Online != 1)
+        error = "controller offline";
+    if (error.empty()) {
+        const TVartekRequest* raw = r.get();
+        const int code = r->GetCode();
+        if (FInt.AddRequest(id, std::move(r))) {
+            FWaiting.push_back({id, raw, code, command, FClock.elapsed() + std::max(3000, 10 * FCfg.ReplyWaitMs)});
+            Log("controller " + std::to_string(id) + ": " + what);
+            return;
+        }
+        error = "not queued";
+    }
+    ++FCount.CommandsRefused;
+    Log("controller " + std::to_string(id) + ": " + command + " refused: " + error);
+    PublishResult(c, command, error);
+}
+
+void TGateway::PublishResult(const TController& c, const std::string& command, const std::string& error)
+{
+    if (!FMqtt || !FMqtt->Connected())
+        return;
+    QJsonObject o{{"command", QString::fromStdString(command)},
+                  {"ok", error.empty()},
+                  {"error", error.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(error))}};
+    FMqtt->Publish(c.Topic + "/cmd/result", QJsonDocument(o).toJson(QJsonDocument::Compact), FCfg.Qos, false);
+}
+
+void TGateway::OnAnswer(int id, const TVartekRequest* request, int code, int error)
+{
+    if (!request)
+        return;
+    auto it = std::find_if(FWaiting.begin(), FWaiting.end(), [&](const TWaitingReply& w) {
+        return w.Id == id && w.Request == request && w.Code == code;
+    });
+    if (it == FWaiting.end())
+        return;
+    const TWaitingReply w = *it;
+    FWaiting.erase(it);
+    std::string text;
+    if (error != -2)
+        text = "refused by the controller: error " + std::to_string(error) + " (" +
+               VartekErrorText(error).toStdString() + ")";
+    if (w.Command.empty()) {
+        if (!text.empty())
+            Log("controller " + std::to_string(id) + ": access decision " + text);
+        return;
+    }
+    Log("controller " + std::to_string(id) + ": " + w.Command + (text.empty() ? " done" : " " + text));
+    if (TController* c = Find(id))
+        PublishResult(*c, w.Command, text);
+}
+
+void TGateway::OnAccessAck(int id, const TVartekAccessAck& ack)
+{
+    TController* c = Find(id);
+    if (!c || !FCfg.AccessDecisions)
+        return;
+    // The poller reports a waiting card once, however often the controller
+    // repeats it; one that is still undecided here is not asked again.
+    for (const auto& [rid, a] : FAccess)
+        if (a.Id == id && a.Card == ack.CardNum && a.Reader == ack.RdrNum)
+            return;
+    ++FCount.AccessRequests;
+    const std::string rid = FAccessPrefix + "-" + std::to_string(id) + "-" + std::to_string(++FAccessSerial);
+    FAccess[rid] = {id, ack.CardNum, ack.RdrNum, ack.EvCode, FClock.elapsed() + FCfg.AccessTimeoutMs};
+    const QString holder = FUsers.value(int32_t(ack.CardNum));
+    QJsonObject o{{"card", qint64(ack.CardNum)},
+                  {"reader", ack.RdrNum + 1},
+                  {"holder", Text(holder)},
+                  {"request_id", QString::fromStdString(rid)}};
+    Log("controller " + std::to_string(id) + ": card " + std::to_string(ack.CardNum) + " waits at reader " +
+        std::to_string(ack.RdrNum + 1) + ", request " + rid);
+    if (FMqtt && FMqtt->Connected())
+        FMqtt->Publish(c->Topic + "/access/request", QJsonDocument(o).toJson(QJsonDocument::Compact), FCfg.Qos,
+                       false);
+}
+
+void TGateway::OnDecision(int id, const QByteArray& payload)
+{
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(payload, &pe);
+    const QJsonObject o = doc.object();
+    if (pe.error != QJsonParseError::NoError || !doc.isObject() || !o["request_id"].isString() ||
+        !o["grant"].isBool()) {
+        ++FCount.DecisionsIgnored;
+        Log("controller " + std::to_string(id) + ": decision ignored: not {\"request_id\": text, \"grant\": true|false}");
+        return;
+    }
+    const std::string rid = o["request_id"].toString().toStdString();
+    auto it = FAccess.find(rid);
+    if (it == FAccess.end() || it->second.Id != id) {
+        ++FCount.DecisionsIgnored;
+        Log("controller " + std::to_string(id) + ": decision for " + rid + " ignored: unknown or already decided");
+        return;
+    }
+    Decide(rid, o["grant"].toBool(), false);
+}
+
+void TGateway::Decide(const std::string& requestId, bool grant, bool byDefault)
+{
+    auto it = FAccess.find(requestId);
+    if (it == FAccess.end())
+        return;
+    const TAccessWait a = it->second;
+    FAccess.erase(it);
+    // The controller journals the code it is given: 0 grants, a refusal
+    // keeps the controller's own reason when it had one.
+    const int code = grant ? 0 : (a.Proposed >= 1 && a.Proposed <= 8 ? a.Proposed : 2);
+    auto r = NewRequest(a.Id);
+    const TVartekRequest* raw = r.get();
+    const bool queued = r->AccessControl(int(a.Card), a.Reader, code) && FInt.AddRequest(a.Id, std::move(r));
+    if (queued)
+        FWaiting.push_back({a.Id, raw, VartekCmd::AccessControl, {}, FClock.elapsed() + std::max(3000, 10 * FCfg.ReplyWaitMs)});
+    Log("controller " + std::to_string(a.Id) + ": request " + requestId + (grant ? " granted" : " denied") +
+        (byDefault ? " by default (no decision in time)" : "") + (queued ? "" : ", but not queued"));
+}
+
+void TGateway::CheckDeadlines()
+{
+    const qint64 now = FClock.elapsed();
+    for (auto it = FWaiting.begin(); it != FWaiting.end();) {
+        if (it->Deadline > now) {
+            ++it;
+            continue;
+        }
+        const TWaitingReply w = *it;
+        it = FWaiting.erase(it);
+        Log("controller " + std::to_string(w.Id) + ": " + (w.Command.empty() ? "access decision" : w.Command) +
+            ": no answer");
+        if (TController* c = Find(w.Id); c && !w.Command.empty())
+            PublishResult(*c, w.Command, "no answer");
+    }
+    std::vector<std::string> due;
+    for (const auto& [rid, a] : FAccess)
+        if (a.Deadline <= now)
+            due.push_back(rid);
+    for (const auto& rid : due) {
+        ++FCount.AccessDefaults;
+        Decide(rid, FCfg.AccessDefaultGrant, true);
+    }
 }

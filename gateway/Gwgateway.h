@@ -11,6 +11,7 @@
 #include "Vartekint.h"
 #include "Varteklist.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
@@ -42,6 +43,18 @@ public:
     // or failed once (systemd's READY=1 then).
     std::function<void()> OnReady;
 
+    // What came from the broker and did not become a request, for the
+    // metrics.
+    struct TCounters {
+        long CommandsIgnored = 0;  // commands while they are switched off
+        long UnknownController = 0;  // commands or decisions for no controller of the directory
+        long CommandsRefused = 0;  // malformed, or the controller offline
+        long AccessRequests = 0;
+        long AccessDefaults = 0;  // decided by access_default after the timeout
+        long DecisionsIgnored = 0;  // unknown or already decided request_id, malformed
+    };
+    const TCounters& Counters() const { return FCount; }
+
 private:
     struct TPending {
         int Sn = 0;
@@ -62,6 +75,24 @@ private:
         bool BlockOut = false;
         std::deque<TPending> Pending;
     };
+    // A request queued for a command or a decision, until the controller
+    // answers it or the wait is over. The pointer is only compared, never
+    // followed: the entry owns the request.
+    struct TWaitingReply {
+        int Id = 0;
+        const TVartekRequest* Request = nullptr;
+        int Code = 0;
+        std::string Command;  // "relay", "time-sync"; empty: an access decision
+        qint64 Deadline = 0;
+    };
+    // A card at a reader waiting for the host's decision.
+    struct TAccessWait {
+        int Id = 0;
+        uint32_t Card = 0;
+        int Reader = 0;  // 0..3
+        int Proposed = 0;  // the controller's own verdict (event code)
+        qint64 Deadline = 0;
+    };
 
     TController* Find(int id);
     void OnComm(int id, int online);
@@ -81,6 +112,16 @@ private:
     void LoadPositions();
     void SavePositions();
     void CheckReady();
+    std::unique_ptr<TVartekRequest> NewRequest(int id);
+    void OnMessage(const std::string& topic, const QByteArray& payload, bool retained);
+    void OnCommand(TController& c, const std::string& command, const QByteArray& payload);
+    void OnDecision(int id, const QByteArray& payload);
+    void OnAccessAck(int id, const TVartekAccessAck& ack);
+    void Decide(const std::string& requestId, bool grant, bool byDefault);
+    void OnAnswer(int id, const TVartekRequest* request, int code, int error);
+    void PublishResult(const TController& c, const std::string& command, const std::string& error);
+    void CheckDeadlines();
+    void NoteIgnoredCommand(const std::string& topic);
     std::string PositionsFile() const;
     static void Log(const std::string& line);
 
@@ -101,4 +142,12 @@ private:
     bool FSaveFailed = false;
     bool FReady = false;
     bool FStopping = false;
+    QHash<int32_t, QString> FUsers;
+    QElapsedTimer FClock;
+    std::vector<TWaitingReply> FWaiting;
+    std::map<std::string, TAccessWait> FAccess;  // by request_id
+    quint64 FAccessSerial = 0;
+    std::string FAccessPrefix;  // keeps request_ids apart across restarts
+    qint64 FIgnoredLoggedAt = -1;
+    TCounters FCount;
 };

@@ -219,5 +219,5 @@ void TMqttLink::MessageCb(mosquitto*, void* self, const struct mosquitto_message
 {
     auto* l = static_cast<TMqttLink*>(self);
     if (l->OnMessage && msg && msg->topic)
-        l->OnMessage(msg->topic, QByteArray(static_cast<const char*>(msg->payload), msg->payloadlen));
+        l->OnMessage(msg->topic, QByteArray(static_cast<const char*>(msg->payload), msg->payloadlen), msg->retain);
 }

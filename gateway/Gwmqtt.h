@@ -47,7 +47,8 @@ public:
     // reason: what went wrong (once per loss or per failing attempt).
     std::function<void(const std::string& reason)> OnLost;
     std::function<void(int mid)> OnPublished;
-    std::function<void(const std::string& topic, const QByteArray& payload)> OnMessage;
+    // Runs inside the client's read: a handler that publishes defers it.
+    std::function<void(const std::string& topic, const QByteArray& payload, bool retained)> OnMessage;
 
 private:
     void Connect();

@@ -76,10 +76,8 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vartek-gateway"));
-    for (const char* key : {"access_decisions", "commands", "metrics", "homeassistant_discovery"}) {
-        const bool on = (std::strcmp(key, "access_decisions") == 0 && cfg.AccessDecisions) ||
-                        (std::strcmp(key, "commands") == 0 && cfg.Commands) ||
-                        (std::strcmp(key, "metrics") == 0 && !cfg.Metrics.empty()) ||
+    for (const char* key : {"metrics", "homeassistant_discovery"}) {
+        const bool on = (std::strcmp(key, "metrics") == 0 && !cfg.Metrics.empty()) ||
                         (std::strcmp(key, "homeassistant_discovery") == 0 && cfg.HomeAssistantDiscovery);
         if (on)
             std::fprintf(stderr, "vartek-gateway: %s is not available in this version; it stays off\n", key);

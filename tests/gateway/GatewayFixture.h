@@ -239,10 +239,21 @@ protected:
         return path;
     }
 
-    void StartGateway()
+    // extra: more lines of the [gateway] section.
+    void StartGateway(const QString& extra = QString())
     {
         Gateway = std::make_unique<vtest::TChild>();
-        ASSERT_TRUE(Gateway->Start({VARTEK_GATEWAY_EXE, "--config", WriteConfig().toStdString()}));
+        ASSERT_TRUE(Gateway->Start({VARTEK_GATEWAY_EXE, "--config", WriteConfig(extra).toStdString()}));
+    }
+
+    // One message to the broker with mosquitto_pub (QoS 1, not retained).
+    bool Publish(const std::string& topic, const std::string& payload)
+    {
+        vtest::TChild pub;
+        if (!pub.Start({VARTEK_MOSQUITTO_PUB_EXE, "-h", "127.0.0.1", "-p", std::to_string(Broker.Port), "-q", "1",
+                        "-t", topic, "-m", payload}))
+            return false;
+        return pub.Wait(5000) == 0;
     }
 
     std::string Topic(int id, const std::string& leaf) const
