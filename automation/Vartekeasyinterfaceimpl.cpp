@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -56,14 +57,31 @@ HRESULT Guard(F&& body)
     }
 }
 
-// The host program's directory: the log "vartek.log" lives beside it.
-std::string ExecutableDir()
+// Folder of the diagnostic log "vartek.log": $VARTEK_LOG_DIR, else the
+// REG_SZ "LogDir" of the server's key, else the user's state folder
+// ($XDG_STATE_HOME/vartek, ~/.local/state/vartek); created when missing. Not
+// the host program's folder: for a script that is the interpreter's.
+std::string ChooseLogDir()
 {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return {};
-    return exe.parent_path().string();
+    std::string dir;
+    if (const char* env = std::getenv("VARTEK_LOG_DIR"); env && *env)
+        dir = env;
+    if (dir.empty()) {
+        vcom::RegKey key;
+        if (key.Open(HKEY_LOCAL_MACHINE, RegistryKey, KEY_READ) == ERROR_SUCCESS)
+            dir = key.GetString("LogDir").value_or(std::string());
+    }
+    if (dir.empty()) {
+        if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+            dir = std::string(state) + "/vartek";
+        else if (const char* home = std::getenv("HOME"); home && *home)
+            dir = std::string(home) + "/.local/state/vartek";
+    }
+    if (!dir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+    }
+    return dir;
 }
 
 // An event argument from a record field: integers zero-extended or as stored.
@@ -129,7 +147,7 @@ TVartekEasyInterfaceImpl::TVartekEasyInterfaceImpl(IUnknown* outer)
 {
     Inner.Owner = this;
     VartekInt->SetList(Registry.get());
-    VartekInt->SetLogDir(ExecutableDir());
+    VartekInt->SetLogDir(ChooseLogDir());
     BindEvents();
     VartekModuleLock();
 }
@@ -887,4 +905,10 @@ void VartekSetLocalAddress(IUnknown* object, const std::string& address)
 {
     if (auto* impl = ImplOf(object))
         impl->Component().SetLocalAddress(address);
+}
+
+std::string VartekLogDir(IUnknown* object)
+{
+    auto* impl = ImplOf(object);
+    return impl ? impl->Component().GetLogDir() : std::string();
 }

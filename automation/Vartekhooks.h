@@ -1,5 +1,6 @@
 // Seams into a VartekEasyInterface object for code linked with the server's
-// units (tests): the channel factory and the local address of its pollers.
+// units (tests): the channel factory and the local address of its pollers,
+// and the folder of its log.
 // Not exported from the shared library. object must be one of our objects.
 #pragma once
 
@@ -10,3 +11,4 @@
 
 void VartekSetTransportFactory(IUnknown* object, TVartekTransportFactory factory);
 void VartekSetLocalAddress(IUnknown* object, const std::string& address);
+std::string VartekLogDir(IUnknown* object);

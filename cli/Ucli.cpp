@@ -246,7 +246,10 @@ int TCli::Dispatch()
 TAppData& TCli::Data()
 {
     if (!FData) {
+        // Side files moved at the first start are told on stderr.
+        TAppData::DefaultInfoMessage = [this](const QString&, const QString& text) { Err("vartek: " + text); };
         FData = std::make_unique<TAppData>(nullptr);
+        TAppData::DefaultInfoMessage = nullptr;
         FData->SaveOnDestroy = false;
         FData->OnErrorMessage = [this](const QString&, const QString& text) { Error("vartek: " + text); };
     }

@@ -158,7 +158,8 @@ TAppData::TAppData(QObject* parent, const QString& sideDir)
       cdsVartek(QStringLiteral("cdsVartek"), VartekDef(&TAppData::cdsVartekCalcFields), this)
 {
     setObjectName(QStringLiteral("AppData"));
-    FSideDir = sideDir.isEmpty() ? DefaultSideDir() : sideDir;
+    QStringList moved;
+    FSideDir = sideDir.isEmpty() ? DefaultSideDir(&moved) : sideDir;
     MonthNames = {
         QStringLiteral("января"),   QStringLiteral("февраля"), QStringLiteral("марта"),  QStringLiteral("апреля"),
         QStringLiteral("мая"),      QStringLiteral("июня"),    QStringLiteral("июля"),   QStringLiteral("августа"),
@@ -167,6 +168,8 @@ TAppData::TAppData(QObject* parent, const QString& sideDir)
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { Terminated = true; });
     SetDefaults();
+    if (!moved.isEmpty())
+        ShowInfo(moved.join(QLatin1Char('\n')));
     LoadSettings();
     LoadCardholders(FCardholdersPath, false);
     LoadControllers(FControllersPath, false);
@@ -613,6 +616,14 @@ bool TAppData::ProcessMessages()
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
     return Terminated;
+}
+
+void TAppData::ShowInfo(const QString& text) const
+{
+    if (DefaultInfoMessage)
+        DefaultInfoMessage(AppTitle, text);
+    else
+        qInfo("%s", qUtf8Printable(text));
 }
 
 void TAppData::ShowError(const QString& text) const

@@ -214,6 +214,9 @@ public:
     // Used while OnErrorMessage is unassigned, so that the messages of the
     // module's creation (settings, side files) reach the operator too.
     static inline std::function<void(const QString& Caption, const QString& Text)> DefaultErrorMessage;
+    // Notes to the operator that are no failure (side files moved at the
+    // first start); unassigned: written to the Qt log.
+    static inline std::function<void(const QString& Caption, const QString& Text)> DefaultInfoMessage;
 
     // Long walks stop early once this is set (the program is ending); set
     // automatically when the application is about to quit.
@@ -363,9 +366,26 @@ public:
     void SaveSettings();
 
     // ---- Side files ----------------------------------------------------------
-    // The executable's directory when writable, else the application data
-    // directory (created on demand).
-    static QString DefaultSideDir();
+    // Where "cardholders.csv", "controllers.dat" and "vartek.log" live:
+    // ChooseSideDir for the executable's folder and the user's data folder
+    // (QStandardPaths::AppDataLocation). Notes of files moved are appended
+    // to notes when given.
+    static QString DefaultSideDir(QStringList* notes = nullptr);
+    // The executable's folder when it is a portable installation: not a
+    // system program folder, and holding a file "portable" or one of the
+    // side files. Otherwise dataDir (created when missing); from an
+    // installed program's folder the side files the data folder lacks are
+    // moved into it first (copied, then removed; one that cannot be removed
+    // stays), each move or failure described in notes.
+    static QString ChooseSideDir(const QString& programDir, bool installed, const QString& dataDir,
+                                 QStringList* notes);
+    // Whether dir is a folder programs are installed into (the build's
+    // install folder for programs, /usr/bin and the like).
+    static bool IsSystemProgramDir(const QString& dir);
+    // Test seam: when not empty, stands for the executable's folder, a
+    // system one when ProgramDirInstalled.
+    static inline QString ProgramDirOverride;
+    static inline bool ProgramDirInstalled = false;
     QString SideDir() const { return FSideDir; }
     // The file a path setting stands for (empty = default name in SideDir).
     QString CardholdersFile(const QString& path) const;
@@ -411,6 +431,7 @@ private:
     // One step of a walk: its progress, then ProcessMessages.
     bool WalkStep(int percent);
     void ShowError(const QString& text) const;
+    void ShowInfo(const QString& text) const;
 
     QString FSideDir;
     int FCardDisplayType = 1;

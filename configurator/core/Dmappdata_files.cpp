@@ -15,12 +15,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <unistd.h>
-
 namespace {
 
 const QString kCardholdersName = QStringLiteral("cardholders.csv");
 const QString kControllersName = QStringLiteral("controllers.dat");
+const QString kLogName = QStringLiteral("vartek.log");
+// A file of this name beside the executable keeps the side files there.
+const QString kPortableMarker = QStringLiteral("portable");
 constexpr int kMaxCsvLine = 32768;
 const QByteArray kCsvHeader = QByteArrayLiteral("CARD_NUM;FIO;CARD_TYPE;\r\n");
 
@@ -47,14 +48,65 @@ bool ParseSmallint(const QString& text, int16_t& value)
 
 }  // namespace
 
-QString TAppData::DefaultSideDir()
+QString TAppData::DefaultSideDir(QStringList* notes)
 {
-    QString dir = ExecutableDir();
-    if (!dir.isEmpty() && ::access(QFile::encodeName(dir).constData(), W_OK) == 0)
-        return dir;
-    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data);
-    return data;
+    const QString program = ProgramDirOverride.isEmpty() ? ExecutableDir() : ProgramDirOverride;
+    const bool installed = ProgramDirOverride.isEmpty() ? IsSystemProgramDir(program) : ProgramDirInstalled;
+    return ChooseSideDir(program, installed,
+                         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), notes);
+}
+
+bool TAppData::IsSystemProgramDir(const QString& dir)
+{
+    if (dir.isEmpty())
+        return false;
+    QStringList system = {QStringLiteral("/usr/bin"),  QStringLiteral("/usr/local/bin"),  QStringLiteral("/bin"),
+                          QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/sbin")};
+#ifdef VARTEK_INSTALL_BINDIR
+    system.append(QStringLiteral(VARTEK_INSTALL_BINDIR));
+#endif
+    const QString canonical = QFileInfo(dir).canonicalFilePath();
+    for (const QString& s : system) {
+        if (dir == s || (!canonical.isEmpty() && canonical == QFileInfo(s).canonicalFilePath()))
+            return true;
+    }
+    return false;
+}
+
+QString TAppData::ChooseSideDir(const QString& programDir, bool installed, const QString& dataDir,
+                                QStringList* notes)
+{
+    const QStringList names = {kCardholdersName, kControllersName, kLogName};
+    const QDir program(programDir);
+    auto has = [&](const QString& name) { return QFileInfo(program.filePath(name)).isFile(); };
+    if (!programDir.isEmpty() && !installed &&
+        (has(kPortableMarker) || has(kCardholdersName) || has(kControllersName)))
+        return programDir;
+    QDir().mkpath(dataDir);
+    if (!installed || programDir.isEmpty())
+        return dataDir;
+    // Files an earlier version left beside an installed program (run as root
+    // from /usr/bin): the data folder's own copy wins, nothing is removed
+    // before its copy is complete.
+    const QDir data(dataDir);
+    for (const QString& name : names) {
+        const QString from = program.filePath(name), to = data.filePath(name);
+        if (!has(name) || QFileInfo::exists(to))
+            continue;
+        QString note;
+        if (!QFile::copy(from, to)) {
+            note = QStringLiteral("Не могу перенести файл %1 в папку данных %2; он остаётся на месте и не используется.")
+                       .arg(from, dataDir);
+        } else if (!QFile::remove(from)) {
+            note = QStringLiteral("Файл %1 скопирован в %2; старый файл удалить не удалось, он остаётся на месте.")
+                       .arg(from, to);
+        } else {
+            note = QStringLiteral("Файл %1 перенесён в %2.").arg(from, to);
+        }
+        if (notes)
+            notes->append(note);
+    }
+    return dataDir;
 }
 
 QString TAppData::CardholdersFile(const QString& path) const

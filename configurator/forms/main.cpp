@@ -26,6 +26,9 @@ int main(int argc, char** argv)
     TAppData::DefaultErrorMessage = [](const QString& caption, const QString& text) {
         TMessageBox::Critical(nullptr, caption, text);
     };
+    TAppData::DefaultInfoMessage = [](const QString& caption, const QString& text) {
+        TMessageBox::Information(nullptr, caption, text);
+    };
     try {
         TAppData data;
         TMainForm form(data);

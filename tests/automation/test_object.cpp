@@ -618,3 +618,77 @@ TEST_F(ServerTest, DestroyedObjectLeavesNoTimer)
 
 }  // namespace
 }  // namespace autotest
+
+// ---------------------------------------------------------------- the log folder
+
+namespace {
+
+// Sets (value given) or removes an environment variable for its lifetime.
+class EnvVar {
+public:
+    EnvVar(const char* name, const std::optional<std::string>& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvVar()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(LogFolder, EnvironmentThenRegistryThenTheUserStateFolder)
+{
+    using autotest::CreateObject;
+    using autotest::TempRegistryDir;
+    struct Case {
+        const char* what;
+        std::optional<std::string> env, registry, state;
+        std::string expected;  // below the test's folder
+    };
+    const std::vector<Case> cases = {
+        {"environment first", "env/logs", "reg/logs", "state", "env/logs"},
+        {"registry value", std::nullopt, "reg/logs", "state", "reg/logs"},
+        {"empty variable is none", "", "reg/logs", "state", "reg/logs"},
+        {"state folder", std::nullopt, std::nullopt, "state", "state/vartek"},
+        {"home without a state folder", std::nullopt, std::nullopt, std::nullopt, "home/.local/state/vartek"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRegistryDir registry;
+        const std::filesystem::path root = std::filesystem::path(registry.Dir) / "root";
+        auto under = [&](const std::optional<std::string>& rel) -> std::optional<std::string> {
+            if (!rel)
+                return std::nullopt;
+            return rel->empty() ? std::string() : (root / *rel).string();
+        };
+        if (c.registry) {
+            vcom::RegKey key;
+            ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, "Software\\Norvix\\VartekControl"), ERROR_SUCCESS);
+            ASSERT_EQ(key.SetString("LogDir", *under(c.registry)), ERROR_SUCCESS);
+        }
+        EnvVar env("VARTEK_LOG_DIR", under(c.env));
+        EnvVar state("XDG_STATE_HOME", under(c.state));
+        EnvVar home("HOME", (root / "home").string());
+        auto obj = CreateObject();
+        ASSERT_TRUE(obj);
+        const std::string dir = VartekLogDir(obj.Get());
+        EXPECT_EQ(dir, (root / c.expected).string());
+        EXPECT_TRUE(std::filesystem::is_directory(dir));  // made for the operator's "vartek.log"
+    }
+}

@@ -61,12 +61,14 @@ protected:
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("XDG_CONFIG_HOME", Dir.filePath("config"));
+        e.insert("XDG_DATA_HOME", Dir.filePath("data"));
+        e.insert("XDG_STATE_HOME", Dir.filePath("state"));
         e.remove("VARTEK_AUTH");
         if (!env.isEmpty())
             e.insert("VARTEK_AUTH", QString::fromUtf8(env));
         p.setProcessEnvironment(e);
         p.setWorkingDirectory(Dir.path());
-        p.start(VARTEK_CLI_EXE, args);
+        p.start(Exe, args);
         EXPECT_TRUE(p.waitForStarted(5000));
         bool done = p.waitForFinished(limitMs);
         EXPECT_TRUE(done) << "vartek did not end: " << args.join(' ').toStdString();
@@ -77,6 +79,7 @@ protected:
     }
 
     QTemporaryDir Dir;
+    QString Exe = QStringLiteral(VARTEK_CLI_EXE);  // the program Run starts
     vtest::TSimulator Sim{VARTEK_SIM_EXE};
     QString Ip;
     int Port = 0;

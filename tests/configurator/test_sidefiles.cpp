@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -381,14 +382,193 @@ TEST_F(SideFileTest, ModuleLifeCycleKeepsBothLists)
     EXPECT_EQ(Data->cdsVartek.At(0).AUTH_CODE, "9999");
 }
 
-TEST(SideDir, ExecutableDirectoryWhenWritable)
-{
-    QString dir = TAppData::DefaultSideDir();
-    ASSERT_FALSE(dir.isEmpty());
-    EXPECT_TRUE(QFileInfo(dir).isDir());
-    if (::access(QFile::encodeName(QCoreApplication::applicationDirPath()).constData(), W_OK) == 0) {
-        EXPECT_EQ(dir, QCoreApplication::applicationDirPath());
+// ---- Where the side files live ---------------------------------------------------
+
+// A program folder and a data folder in a temporary folder.
+class SideDirTest : public SettingsFixture {
+protected:
+    QString Program() const { return Dir.filePath("bin"); }
+    QString DataDir() const { return Dir.filePath("data"); }
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        ASSERT_TRUE(QDir().mkpath(Program()));
     }
+    void Put(const QString& dir, const QString& name, const QByteArray& bytes)
+    {
+        ASSERT_TRUE(QDir().mkpath(dir));
+        WriteAll(QDir(dir).filePath(name), bytes);
+    }
+};
+
+TEST_F(SideDirTest, PortableOnlyWithItsFilesAndNeverInASystemFolder)
+{
+    struct Case {
+        const char* What;
+        QStringList Files;  // beside the program
+        bool Installed;
+        bool Portable;
+    };
+    const std::vector<Case> cases = {
+        {"nothing beside the program", {}, false, false},
+        {"only a log", {"vartek.log"}, false, false},
+        {"marker", {"portable"}, false, true},
+        {"directory", {"controllers.dat"}, false, true},
+        {"cardholders", {"cardholders.csv"}, false, true},
+        {"marker in a system folder", {"portable", "controllers.dat"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QDir(Program()).removeRecursively();
+        QDir(DataDir()).removeRecursively();
+        for (const QString& f : c.Files)
+            Put(Program(), f, "x");
+        QStringList notes;
+        const QString chosen = TAppData::ChooseSideDir(Program(), c.Installed, DataDir(), &notes);
+        EXPECT_EQ(chosen, c.Portable ? Program() : DataDir());
+        if (!c.Portable) {
+            EXPECT_TRUE(QFileInfo(DataDir()).isDir());  // created for the files to come
+        }
+    }
+}
+
+TEST_F(SideDirTest, FilesOfAnInstalledProgramMoveOnceAndOverwriteNothing)
+{
+    Put(Program(), "cardholders.csv", "holders");
+    Put(Program(), "controllers.dat", "old directory");
+    Put(Program(), "vartek.log", "log");
+    Put(DataDir(), "controllers.dat", "new directory");
+    QStringList notes;
+    ASSERT_EQ(TAppData::ChooseSideDir(Program(), true, DataDir(), &notes), DataDir());
+    EXPECT_EQ(ReadAll(QDir(DataDir()).filePath("cardholders.csv")), "holders");
+    EXPECT_EQ(ReadAll(QDir(DataDir()).filePath("vartek.log")), "log");
+    EXPECT_FALSE(QFileInfo::exists(QDir(Program()).filePath("cardholders.csv")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(Program()).filePath("vartek.log")));
+    // The data folder's own directory stays; the old one is left, not lost.
+    EXPECT_EQ(ReadAll(QDir(DataDir()).filePath("controllers.dat")), "new directory");
+    EXPECT_EQ(ReadAll(QDir(Program()).filePath("controllers.dat")), "old directory");
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_EQ(notes[0], "Файл " + QDir(Program()).filePath("cardholders.csv") + " перенесён в " +
+                            QDir(DataDir()).filePath("cardholders.csv") + ".");
+    EXPECT_TRUE(notes[1].contains("vartek.log"));
+
+    notes.clear();
+    EXPECT_EQ(TAppData::ChooseSideDir(Program(), true, DataDir(), &notes), DataDir());
+    EXPECT_TRUE(notes.isEmpty());
+}
+
+TEST_F(SideDirTest, AFileThatCannotBeCopiedStaysWhereItIs)
+{
+    Put(Program(), "controllers.dat", "directory");
+    WriteAll(DataDir(), "a file where the data folder should be");
+    QStringList notes;
+    TAppData::ChooseSideDir(Program(), true, DataDir(), &notes);
+    EXPECT_EQ(ReadAll(QDir(Program()).filePath("controllers.dat")), "directory");
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].startsWith("Не могу перенести файл " + QDir(Program()).filePath("controllers.dat")))
+        << notes[0].toStdString();
+}
+
+TEST(SideDir, SystemProgramFolders)
+{
+    EXPECT_TRUE(TAppData::IsSystemProgramDir("/usr/bin"));
+    EXPECT_TRUE(TAppData::IsSystemProgramDir("/usr/local/bin"));
+    EXPECT_FALSE(TAppData::IsSystemProgramDir(QString()));
+    EXPECT_FALSE(TAppData::IsSystemProgramDir(QCoreApplication::applicationDirPath()));
+    EXPECT_FALSE(TAppData::IsSystemProgramDir("/opt/vartek/bin"));
+}
+
+// The module made without a side folder: the user's data folder (Qt's test
+// locations under a HOME of the test's own), or the portable program folder.
+class DefaultSideDirTest : public SideDirTest {
+protected:
+    void SetUp() override
+    {
+        SideDirTest::SetUp();
+        OldHome = qgetenv("HOME");
+        qputenv("HOME", Dir.filePath("home").toUtf8());
+        TAppData::ProgramDirOverride = Program();
+        TAppData::DefaultInfoMessage = [this](const QString& caption, const QString& text) {
+            EXPECT_EQ(caption, TAppData::AppTitle);
+            Notes.push_back(text);
+        };
+    }
+    void TearDown() override
+    {
+        TAppData::ProgramDirOverride.clear();
+        TAppData::ProgramDirInstalled = false;
+        TAppData::DefaultInfoMessage = nullptr;
+        qputenv("HOME", OldHome);
+    }
+    static QString UserData() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
+    // A directory file with one controller of the given name, in dir.
+    void Directory(const QString& dir, const QString& name)
+    {
+        ASSERT_TRUE(QDir().mkpath(dir));
+        TAppData data(nullptr, dir);
+        data.SaveOnDestroy = false;
+        TVartekRow row;
+        row.VARTEK_ID = 1;
+        row.NAME = name;
+        row.CON_TYPE = 2;
+        row.ADDR = "127.0.0.1";
+        row.PORT = 2048;
+        ASSERT_TRUE(data.cdsVartek.Append(row));
+        ASSERT_TRUE(data.SaveControllers(QString(), false));
+    }
+    static QString FirstName(const TAppData& data)
+    {
+        return data.cdsVartek.RecordCount() > 0 ? data.cdsVartek.At(0).NAME : QString();
+    }
+    QByteArray OldHome;
+    std::vector<QString> Notes;
+};
+
+TEST_F(DefaultSideDirTest, FilesAndLogInTheUserDataFolder)
+{
+    ASSERT_TRUE(UserData().startsWith(Dir.filePath("home")));
+    auto data = std::make_unique<TAppData>();
+    EXPECT_EQ(data->SideDir(), UserData());
+    EXPECT_EQ(data->ControllersFile(QString()), QDir(UserData()).filePath("controllers.dat"));
+    EXPECT_EQ(data->CardholdersFile(QString()), QDir(UserData()).filePath("cardholders.csv"));
+    EXPECT_EQ(data->LinkSettings().LogDir, QFile::encodeName(UserData()).toStdString());
+    data->StoreCardholder(42, "Holder");
+    data.reset();
+    EXPECT_TRUE(QFileInfo::exists(QDir(UserData()).filePath("cardholders.csv")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(Program()).filePath("cardholders.csv")));
+    EXPECT_TRUE(Notes.empty());
+}
+
+TEST_F(DefaultSideDirTest, PortableInstallationKeepsItsFiles)
+{
+    Directory(Program(), "Portable");
+    Directory(UserData(), "User");
+    TAppData data;
+    data.SaveOnDestroy = false;
+    EXPECT_EQ(data.SideDir(), Program());
+    EXPECT_EQ(FirstName(data), "Portable");
+    EXPECT_EQ(data.LinkSettings().LogDir, QFile::encodeName(Program()).toStdString());
+    EXPECT_TRUE(Notes.empty());
+}
+
+TEST_F(DefaultSideDirTest, InstalledProgramMovesItsOldFilesAtTheFirstStartOnly)
+{
+    TAppData::ProgramDirInstalled = true;
+    Directory(Program(), "Old");
+    {
+        TAppData data;
+        data.SaveOnDestroy = false;
+        EXPECT_EQ(data.SideDir(), UserData());
+        EXPECT_EQ(FirstName(data), "Old");
+        ASSERT_EQ(Notes.size(), 1u);
+        EXPECT_EQ(Notes[0], "Файл " + QDir(Program()).filePath("controllers.dat") + " перенесён в " +
+                                QDir(UserData()).filePath("controllers.dat") + ".");
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(Program()).filePath("controllers.dat")));
+    TAppData again;
+    again.SaveOnDestroy = false;
+    EXPECT_EQ(FirstName(again), "Old");
+    EXPECT_EQ(Notes.size(), 1u);
 }
 
 TEST(Cp1251, EveryByteRoundTrips)
