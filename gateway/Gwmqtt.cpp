@@ -85,23 +85,20 @@ void TMqttLink::Connect()
 
 void TMqttLink::Read()
 {
-    if (!FM)
-        return;
-    const int rc = mosquitto_loop_read(FM, 1);
-    if (rc != MOSQ_ERR_SUCCESS && !FDropDue)
-        Drop(rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_NO_CONN ? "connection lost"
-                                                                  : std::string(mosquitto_strerror(rc)));
-    if (FDropDue)
-        Drop(FDropReason);
-    else
-        UpdateWrite();
+    Step(mosquitto_loop_read);
 }
 
 void TMqttLink::Write()
 {
+    Step(mosquitto_loop_write);
+}
+
+// One read or write step of the client; a failure drops the connection.
+void TMqttLink::Step(int (*step)(struct mosquitto*, int))
+{
     if (!FM)
         return;
-    const int rc = mosquitto_loop_write(FM, 1);
+    const int rc = step(FM, 1);
     if (rc != MOSQ_ERR_SUCCESS && !FDropDue)
         Drop(rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_NO_CONN ? "connection lost"
                                                                   : std::string(mosquitto_strerror(rc)));

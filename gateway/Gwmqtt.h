@@ -57,6 +57,7 @@ private:
     void UpdateWrite();
     void Read();
     void Write();
+    void Step(int (*step)(struct mosquitto*, int));
     static void ConnectCb(mosquitto*, void* self, int rc);
     static void DisconnectCb(mosquitto*, void* self, int rc);
     static void PublishCb(mosquitto*, void* self, int mid);
