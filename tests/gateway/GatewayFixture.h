@@ -190,7 +190,7 @@ protected:
     }
 
     // The broker, the subscriber on PREFIX/#, and one simulated controller
-    // per spec (each on its own loopback address).
+    // description (each on its own loopback address).
     void SetUpSite(const std::vector<TCtlSpec>& ctls)
     {
         ASSERT_TRUE(Dir.isValid());
