@@ -189,8 +189,8 @@ protected:
         return QStringLiteral("127.0.%1.%2").arg(60 + k / 50).arg(2 + k % 50 * 5);
     }
 
-    // The broker, the subscriber on PREFIX/#, and one simulated controller
-    // description (each on its own loopback address).
+    // The broker, the subscriber on PREFIX/#, and a simulated controller for
+    // each description (each on its own loopback address).
     void SetUpSite(const std::vector<TCtlSpec>& ctls)
     {
         ASSERT_TRUE(Dir.isValid());
