@@ -3,6 +3,7 @@
 #include "CliFixture.h"
 
 #include "Dmappdata.h"
+#include "Testappdata.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,26 +21,11 @@ protected:
     // The folder the configurator and the tool share under XDG_DATA_HOME.
     QString UserData() const { return Dir.filePath("data/Norvix/VartekCfg"); }
 
-    // A directory file in dir with one controller of the given name.
-    static void Directory(const QString& dir, const QString& name)
-    {
-        ASSERT_TRUE(QDir().mkpath(dir));
-        TAppData data(nullptr, dir);
-        data.SaveOnDestroy = false;
-        TVartekRow row;
-        row.VARTEK_ID = 1;
-        row.NAME = name;
-        row.CON_TYPE = 2;
-        row.ADDR = "127.0.0.1";
-        row.PORT = 2048;
-        ASSERT_TRUE(data.cdsVartek.Append(row));
-        ASSERT_TRUE(data.SaveControllers(QString(), false));
-    }
 };
 
 TEST_F(CliSideFiles, DirectoryOfTheConfiguratorInTheUserDataFolder)
 {
-    Directory(UserData(), "Проходная");
+    vtest::WriteDirectory(UserData(), "Проходная");
     TCliResult names = Run({"--complete", "controllers"});
     EXPECT_EQ(names.code, 0) << names.err.toStdString();
     EXPECT_TRUE(names.out.split('\n').contains("Проходная")) << names.out.toStdString();
@@ -54,8 +40,8 @@ TEST_F(CliSideFiles, DirectoryOfTheConfiguratorInTheUserDataFolder)
 TEST_F(CliSideFiles, PortableCopyUsesTheDirectoryBesideIt)
 {
     const QString app = Dir.filePath("app");
-    Directory(app, "Портативный");
-    Directory(UserData(), "Пользовательский");
+    vtest::WriteDirectory(app, "Портативный");
+    vtest::WriteDirectory(UserData(), "Пользовательский");
     Exe = QDir(app).filePath("vartek");
     ASSERT_TRUE(QFile::copy(QStringLiteral(VARTEK_CLI_EXE), Exe));
     TCliResult names = Run({"--complete", "controllers"});

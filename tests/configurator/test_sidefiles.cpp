@@ -501,21 +501,6 @@ protected:
         qputenv("HOME", OldHome);
     }
     static QString UserData() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
-    // A directory file with one controller of the given name, in dir.
-    void Directory(const QString& dir, const QString& name)
-    {
-        ASSERT_TRUE(QDir().mkpath(dir));
-        TAppData data(nullptr, dir);
-        data.SaveOnDestroy = false;
-        TVartekRow row;
-        row.VARTEK_ID = 1;
-        row.NAME = name;
-        row.CON_TYPE = 2;
-        row.ADDR = "127.0.0.1";
-        row.PORT = 2048;
-        ASSERT_TRUE(data.cdsVartek.Append(row));
-        ASSERT_TRUE(data.SaveControllers(QString(), false));
-    }
     static QString FirstName(const TAppData& data)
     {
         return data.cdsVartek.RecordCount() > 0 ? data.cdsVartek.At(0).NAME : QString();
@@ -541,8 +526,8 @@ TEST_F(DefaultSideDirTest, FilesAndLogInTheUserDataFolder)
 
 TEST_F(DefaultSideDirTest, PortableInstallationKeepsItsFiles)
 {
-    Directory(Program(), "Portable");
-    Directory(UserData(), "User");
+    vtest::WriteDirectory(Program(), "Portable");
+    vtest::WriteDirectory(UserData(), "User");
     TAppData data;
     data.SaveOnDestroy = false;
     EXPECT_EQ(data.SideDir(), Program());
@@ -554,7 +539,7 @@ TEST_F(DefaultSideDirTest, PortableInstallationKeepsItsFiles)
 TEST_F(DefaultSideDirTest, InstalledProgramMovesItsOldFilesAtTheFirstStartOnly)
 {
     TAppData::ProgramDirInstalled = true;
-    Directory(Program(), "Old");
+    vtest::WriteDirectory(Program(), "Old");
     {
         TAppData data;
         data.SaveOnDestroy = false;

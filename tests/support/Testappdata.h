@@ -5,6 +5,7 @@
 
 #include "Dmappdata.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,6 +21,22 @@ inline QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A controller directory file in dir holding one controller of that name.
+inline void WriteDirectory(const QString& dir, const QString& name)
+{
+    ASSERT_TRUE(QDir().mkpath(dir));
+    TAppData data(nullptr, dir);
+    data.SaveOnDestroy = false;
+    TVartekRow row;
+    row.VARTEK_ID = 1;
+    row.NAME = name;
+    row.CON_TYPE = 2;
+    row.ADDR = "127.0.0.1";
+    row.PORT = 2048;
+    ASSERT_TRUE(data.cdsVartek.Append(row));
+    ASSERT_TRUE(data.SaveControllers(QString(), false));
 }
 
 // Replaces the file's content (a failure fails the test).
