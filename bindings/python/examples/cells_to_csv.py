@@ -16,32 +16,13 @@ FIELDS = [f.name for f in dataclasses.fields(vartek.CellEvent) if f.name != "id"
 
 
 def download(ctl: vartek.Control, cid: int, timeout: float) -> list[vartek.CellEvent]:
-    """Reads cells 1..TotalCards block by block, each block asked for when the last one is in."""
-    ctl.get_cfg(cid)
-    total = ctl.wait_for(vartek.CfgEvent, lambda e: e.id == cid, timeout=timeout).total_cards
-    cells: dict[int, vartek.CellEvent] = {}
-    next_cell = 1
-    while next_cell <= total:
-        ctl.get_cells(cid, next_cell, 0)  # count 0: as many as one reply holds
-        got = 0
-        for ev in ctl.events(timeout=timeout):
-            if isinstance(ev, vartek.ErrorEvent) and ev.id == cid:
-                raise vartek.VartekError(f"the controller refused the cell request (error {ev.err_code})", 0)
-            if isinstance(ev, vartek.CellEvent) and ev.id == cid:
-                cells[ev.cell_num] = ev
-                got += 1
-                if ev.cell_num >= total:
-                    break
-            elif got and isinstance(ev, vartek.StateEvent):
-                break  # the reply is in: the poller is back to polling
-        if not got:
-            raise TimeoutError(f"no cells from {next_cell} within {timeout} s")
-        next_cell = max(cells) + 1
-    return [cells[n] for n in sorted(cells)]
+    """Reads cells 1..TotalCards (the reads go block by block)."""
+    total = ctl.get_cfg(cid, timeout=timeout).total_cards
+    return ctl.get_cells(cid, 1, total, timeout=timeout) if total else []
 
 
 def main() -> int:
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p = argparse.ArgumentParser(description=(__doc__ or "").splitlines()[0])
     p.add_argument("output", help="CSV file to write")
     p.add_argument("--udp", required=True, help="controller IP:PORT")
     p.add_argument("--id", type=int, default=1)
@@ -59,7 +40,7 @@ def main() -> int:
             ctl.add(a.id, udp=a.udp, auth=a.auth)
             ctl.start()
             cells = download(ctl, a.id, a.timeout)
-    except (vartek.VartekError, TimeoutError, ValueError) as e:
+    except (vartek.VartekError, vartek.VartekControllerError, TimeoutError, ValueError) as e:
         print(f"error: {e}", file=sys.stderr)
         return 1
     written = 0

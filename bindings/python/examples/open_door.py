@@ -11,12 +11,10 @@ import sys
 
 import vartek
 
-GRANT = 0
-DENY = 3  # the code a controller proposes for an unknown card
 
 
 def main() -> int:
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p = argparse.ArgumentParser(description=(__doc__ or "").splitlines()[0])
     p.add_argument("--udp", required=True, help="controller IP:PORT")
     p.add_argument("--id", type=int, default=1)
     p.add_argument("--auth", default="")
@@ -36,17 +34,19 @@ def main() -> int:
             ctl.add(a.id, udp=a.udp, auth=a.auth)
             ctl.start()
             for ev in ctl.events(timeout=a.seconds, kind=vartek.AccessAckEvent):
+                if not isinstance(ev, vartek.AccessAckEvent):
+                    continue
                 if allowed is None or ev.card_num in allowed:
-                    ctl.access_control(ev.id, ev.card_num, ev.rdr_num, GRANT)
-                    ctl.relay_control(ev.id, 3, ev.rdr_num, a.pulse)
+                    ctl.access_control(ev.id, ev.card_num, ev.rdr_num, vartek.AccessDecision.GRANT)
+                    ctl.relay_control(ev.id, vartek.RelayCommand.PULSE, ev.rdr_num, a.pulse)
                     print(f"card {ev.card_num} at reader {ev.rdr_num + 1}: door opened", flush=True)
                 else:
-                    ctl.access_control(ev.id, ev.card_num, ev.rdr_num, DENY)
+                    ctl.access_control(ev.id, ev.card_num, ev.rdr_num, vartek.AccessDecision.DENY_CARD_NUMBER)
                     print(f"card {ev.card_num} at reader {ev.rdr_num + 1}: refused", flush=True)
                 if a.once:
                     # Let the decision and the relay command go out before closing.
                     for _ in range(2):
-                        ctl.wait_for(vartek.OkEvent, lambda e: e.id == a.id, timeout=10)
+                        ctl.wait_for(vartek.OkEvent, lambda e: bool(e.id == a.id), timeout=10)
                     break
     except KeyboardInterrupt:
         pass

@@ -13,7 +13,7 @@ import vartek
 
 
 def main() -> int:
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p = argparse.ArgumentParser(description=(__doc__ or "").splitlines()[0])
     p.add_argument("--udp", required=True, help="controller IP:PORT")
     p.add_argument("--id", type=int, default=1)
     p.add_argument("--auth", default="", help="authorization code")
@@ -28,10 +28,10 @@ def main() -> int:
                           port_range=1 if a.local_port else None)
             ctl.add(a.id, udp=a.udp, auth=a.auth)
             ctl.start()
-            ctl.get_version(a.id)
+            print(f"firmware version 0x{ctl.get_version(a.id):04X}", flush=True)
             for ev in ctl.events(timeout=a.seconds):
                 print(ev, flush=True)
-    except (vartek.VartekError, ValueError) as e:
+    except (vartek.VartekError, vartek.VartekControllerError, TimeoutError, ValueError) as e:
         print(f"error: {e}", file=sys.stderr)
         return 1
     return 0

@@ -47,7 +47,7 @@ def test_duplicate_id(idle: vartek.Control) -> None:
         idle.add(1, udp="127.0.0.3:2048")
 
 
-@pytest.mark.parametrize("kwargs", [dict(udp="127.0.0.2"), dict(udp="localhost:2048"), dict(udp="127.0.0.2:0"),
+@pytest.mark.parametrize("kwargs", [dict(udp="127.0.0.2", auth="123456789"), dict(udp="localhost:2048"), dict(udp="127.0.0.2:0"),
                                     dict(), dict(udp="127.0.0.2:1", serial=1)])
 def test_bad_arguments_are_refused_before_the_server(idle: vartek.Control, kwargs: dict) -> None:
     with pytest.raises(ValueError):

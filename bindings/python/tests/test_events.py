@@ -36,8 +36,11 @@ def test_every_event_kind_arrives_typed(ctl: vartek.Control, sim: Simulator) -> 
                  lambda: ctl.get_holidays(1, 0), lambda: ctl.get_time_zone(1, 0), lambda: ctl.get_rdr_cfg(1, 0),
                  lambda: ctl.get_cfg(1), lambda: ctl.get_link(1, 0), lambda: ctl.get_locat(1, 1),
                  lambda: ctl.get_auth(1, 0), lambda: ctl.get_ip_list(1), lambda: ctl.get_net_cfg(1),
-                 lambda: ctl.get_version(1), lambda: ctl.get_cfg(2)):  # 2 has the wrong code: ErrorEvent
+                 lambda: ctl.get_version(1)):
         call()
+    with pytest.raises(vartek.VartekControllerError) as refused:  # 2 has the wrong code: ErrorEvent
+        ctl.get_cfg(2)
+    assert refused.value.code is vartek.ErrorCode.INVALID_AUTH
     assert sim.command("state a csw 5") == "ok"  # StateEvent
     state = ctl.wait_for(vartek.StateEvent, lambda e: e.id == 1 and e.csw == 5, timeout=10)
     assert state.rdr_modes == (1, 1, 1, 1)
@@ -72,13 +75,10 @@ def test_callbacks_filter_by_kind_and_errors_surface(ctl: vartek.Control) -> Non
     ctl.get_version(1)
     ctl.wait_for(vartek.VersionEvent, timeout=10)
     assert len(versions) == 1 and versions[0].version > 0
-    ctl.get_cfg(1)
-    with pytest.raises(RuntimeError, match="handler failed"):
-        for _ in ctl.events(timeout=10):
-            pass
+    with pytest.raises(RuntimeError, match="handler failed"):  # from the tick the read ran
+        ctl.get_cfg(1)
     ctl.off(boom)
-    ctl.get_cfg(1)
-    assert ctl.wait_for(vartek.CfgEvent, timeout=10).total_cards == 200
+    assert ctl.get_cfg(1).total_cards == 200
 
 
 def test_own_timer_and_progid(registry: str, sim: Simulator) -> None:
@@ -144,5 +144,6 @@ def test_automation_dates(when: dt.datetime, ole: float) -> None:
         assert vartek.to_ole_date(when) == 0.0 and vartek.from_ole_date(0.0) is None
         return
     assert vartek.to_ole_date(when) == pytest.approx(ole)
-    assert vartek.from_ole_date(ole) == when
+    assert vartek.from_ole_date(ole) == when.astimezone()
+    assert vartek.to_ole_date(when.astimezone()) == pytest.approx(ole)
     assert vartek.to_ole_date(when.date()) == pytest.approx(float(int(ole)))

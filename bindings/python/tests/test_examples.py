@@ -55,6 +55,6 @@ def test_print_events(registry: str, sim: Simulator) -> None:
 
 
 def test_examples_report_errors(registry: str) -> None:
-    r = run("print_events.py", "--udp", "127.0.0.2", "--seconds", "1")
+    r = run("print_events.py", "--udp", "127.0.0.2", "--auth", "123456789", "--seconds", "1")
     assert r.returncode == 1
-    assert r.stderr.startswith("error: udp must be 'IP:PORT'"), r.stderr
+    assert r.stderr.startswith("error: an authorization code has at most 8 characters"), r.stderr

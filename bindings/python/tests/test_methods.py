@@ -47,13 +47,13 @@ ROUNDTRIPS: list[tuple[str, Callable[[vartek.Control], None], Callable[[Simulato
      [{"CellNum": 5, "Flags": 1, "CardNum": 500123, "Activate": "2024-01-15", "Deactivate": "2025-02-01",
        "PIN": 4321, "TzRdr": [1, 2, 3, 4], "UseLimit": 7}],
      lambda c: c.get_cells(1, 5, 1), vartek.CellEvent,
-     dict(cell_num=5, flags=1, card_num=500123, activate=dt.datetime(2024, 1, 15),
-          deactivate=dt.datetime(2025, 2, 1), pin=4321, tz_rdr1=1, tz_rdr2=2, tz_rdr3=3, tz_rdr4=4, use_limit=7)),
+     dict(cell_num=5, flags=1, card_num=500123, activate=dt.datetime(2024, 1, 15).astimezone(),
+          deactivate=dt.datetime(2025, 2, 1).astimezone(), pin=4321, tz_rdr1=1, tz_rdr2=2, tz_rdr3=3, tz_rdr4=4, use_limit=7)),
     ("holiday",
      lambda c: c.set_holiday(1, 3, 1, dt.date(2024, 5, 9)),
      lambda s: s.json("get a holidays")[3], {"HNum": 3, "Flags": 1, "HDate": "2024-05-09"},
      lambda c: c.get_holidays(1, 3), vartek.HolidayEvent,
-     dict(h_num=3, flags=1, h_date=dt.datetime(2024, 5, 9))),
+     dict(h_num=3, flags=1, h_date=dt.datetime(2024, 5, 9).astimezone())),
     ("time zone",
      lambda c: c.set_time_zone(1, 2, [(8, 0, 17, 30, 0x3E, 0), vartek.TimeZoneInterval(18, 15, 20, 45, 0x41, 1)]),
      lambda s: s.json("get a timezones")[2],
@@ -157,9 +157,9 @@ def test_commands_reach_simulator(ctl: vartek.Control, sim: Simulator) -> None:
     last = sim.json("get a journal")["Events"][-1]
     assert (last["EvCode"], last["Device"], last["EvData"]) == (5, 2, 777)
 
-    when = dt.datetime(2030, 6, 1, 12, 0, 0)
+    when = dt.datetime(2030, 6, 1, 12, 0, 0).astimezone()
     ok_after(ctl, lambda: ctl.set_time(1, when), vartek.TimeEvent, lambda e: e.value >= when)
-    clock = dt.datetime.fromisoformat(sim.command("clock a")[3:])
+    clock = dt.datetime.fromisoformat(sim.command("clock a")[3:]).astimezone()
     assert dt.timedelta(0) <= clock - when < dt.timedelta(seconds=30)
     ctl.get_time(1)
     ev = ctl.wait_for(vartek.TimeEvent, lambda e: e.id == 1 and e.value >= when, timeout=OK_TIMEOUT)
@@ -171,7 +171,7 @@ def test_journal_and_version(ctl: vartek.Control, sim: Simulator) -> None:
     ctl.get_events(1, sn, 1)
     (ev,) = collect(ctl, vartek.JournalEvent, 1)
     assert (ev.sn, ev.ev_code, ev.device, ev.ev_data) == (sn, 5, 1, 1234)
-    journal_time = dt.datetime.fromisoformat(sim.json("get a journal")["Events"][-1]["Time"])
+    journal_time = dt.datetime.fromisoformat(sim.json("get a journal")["Events"][-1]["Time"]).astimezone()
     assert ev.ev_date_time == journal_time
 
     ctl.get_version(1)

@@ -229,7 +229,7 @@ class ComLibrary:
         n = self.dll.SysStringLen(b)
         return ctypes.string_at(b, n * 2).decode("utf-16-le", errors="replace")
 
-    def olestr(self, text: str) -> ctypes.Array:  # a NUL-terminated UTF-16 buffer
+    def olestr(self, text: str) -> "ctypes.Array[ctypes.c_char]":  # a NUL-terminated UTF-16 buffer
         return ctypes.create_string_buffer(text.encode("utf-16-le") + b"\0\0")
 
     # ---- error information

@@ -2,20 +2,26 @@
 
 Every event the server fires becomes one frozen dataclass. Field names are
 the server's parameter names in snake_case; ``id`` is always the controller
-Id given to :meth:`vartek.Control.add`. Dates are :class:`datetime.datetime`
-(``None`` where the server sends 0, "no date"), texts are ``str``.
+Id given to :meth:`vartek.Control.add`. Dates are aware
+:class:`datetime.datetime` in this computer's time zone (``None`` where the
+server sends 0, "no date"): the controller keeps local time, so its clock is
+read as this computer's local time. Texts are ``str``; codes are the IntEnums
+of :mod:`vartek.enums` (a plain ``int`` for a code they do not name).
 """
 from __future__ import annotations
 
 import datetime as _dt
 from dataclasses import dataclass, field, fields
-from typing import Any, ClassVar, NamedTuple, Optional
+from typing import Any, ClassVar, Dict, NamedTuple, Optional, Type, Union
+
+from .enums import CARD_EVENTS, ErrorCode, EventCode, ReaderMode, as_enum
 
 _EPOCH = _dt.datetime(1899, 12, 30)
 
 
 def from_ole_date(value: float) -> Optional[_dt.datetime]:
-    """An automation date (days since 30 December 1899) as a datetime, to the second; 0 is None."""
+    """An automation date (days since 30 December 1899, local time) as an
+    aware datetime in this computer's time zone, to the second; 0 is None."""
     if value == 0:
         return None
     if value < 0:
@@ -25,11 +31,19 @@ def from_ole_date(value: float) -> Optional[_dt.datetime]:
         seconds = day * 86400 + round(frac * 86400)
     else:
         seconds = round(value * 86400)
-    return _EPOCH + _dt.timedelta(seconds=seconds)
+    naive = _EPOCH + _dt.timedelta(seconds=seconds)
+    try:
+        return naive.astimezone()
+    except (OverflowError, OSError, ValueError):
+        # Outside what the C library converts: the local offset of today.
+        return naive.replace(tzinfo=_dt.datetime.now().astimezone().tzinfo)
 
 
 def to_ole_date(value: Optional[_dt.date | _dt.datetime | float | int]) -> float:
-    """A date, datetime, number (already an automation date) or None (0) as an automation date."""
+    """A date, datetime, number (already an automation date) or None (0) as an automation date.
+
+    An aware datetime is converted to local time first; a naive one is taken
+    as local time already."""
     if value is None:
         return 0.0
     if isinstance(value, (int, float)) and not isinstance(value, bool):
@@ -64,15 +78,18 @@ class Event:
     """Base of every event: the controller Id."""
     NAME: ClassVar[str] = ""
     DISPID: ClassVar[int] = 0
+    ENUMS: ClassVar[Dict[str, Type[Any]]] = {}
     id: int
 
     @classmethod
     def from_args(cls, args: list[Any]) -> "Event":
         """The event from the server's arguments in parameter order."""
-        values = []
+        values: list[Any] = []
         for f, a in zip(fields(cls), args):
-            if f.type in ("Optional[_dt.datetime]",):
+            if str(f.type) == "Optional[_dt.datetime]":
                 values.append(from_ole_date(float(a)) if a is not None else None)
+            elif f.name in cls.ENUMS:
+                values.append(as_enum(cls.ENUMS[f.name], int(a)))
             else:
                 values.append(a)
         return cls(*values)
@@ -95,17 +112,18 @@ class StateEvent(Event):
     """A poll answer: status byte, input/output bits, reader modes, journal bounds."""
     NAME: ClassVar[str] = "OnState"
     DISPID: ClassVar[int] = 2
+    ENUMS: ClassVar[Dict[str, Type[Any]]] = {f"rdr_mode{i}": ReaderMode for i in range(1, 5)}
     csw: int
     io_stat: int
-    rdr_mode1: int
-    rdr_mode2: int
-    rdr_mode3: int
-    rdr_mode4: int
+    rdr_mode1: Union[ReaderMode, int]
+    rdr_mode2: Union[ReaderMode, int]
+    rdr_mode3: Union[ReaderMode, int]
+    rdr_mode4: Union[ReaderMode, int]
     first_event: int
     last_event: int
 
     @property
-    def rdr_modes(self) -> tuple[int, int, int, int]:
+    def rdr_modes(self) -> tuple[Union[ReaderMode, int], ...]:
         return (self.rdr_mode1, self.rdr_mode2, self.rdr_mode3, self.rdr_mode4)
 
 
@@ -114,11 +132,17 @@ class JournalEvent(Event):
     """One record of the controller's journal (answer to get_events)."""
     NAME: ClassVar[str] = "OnEvent"
     DISPID: ClassVar[int] = 3
+    ENUMS: ClassVar[Dict[str, Type[Any]]] = {"ev_code": EventCode}
     sn: int
     ev_date_time: Optional[_dt.datetime]
-    ev_code: int
+    ev_code: Union[EventCode, int]
     device: int
     ev_data: int
+
+    @property
+    def card(self) -> Optional[int]:
+        """The card number the record is about, or None for a record without a card."""
+        return self.ev_data & 0xFFFFFFFF if self.ev_data and int(self.ev_code) in CARD_EVENTS else None
 
 
 @dataclass(frozen=True)
@@ -126,9 +150,10 @@ class AccessAckEvent(Event):
     """A card at a reader waits for the host's decision (answer with access_control)."""
     NAME: ClassVar[str] = "OnAccessAck"
     DISPID: ClassVar[int] = 4
+    ENUMS: ClassVar[Dict[str, Type[Any]]] = {"ev_code": EventCode}
     card_num: int
     rdr_num: int
-    ev_code: int
+    ev_code: Union[EventCode, int]
 
 
 @dataclass(frozen=True)
@@ -293,7 +318,8 @@ class ErrorEvent(Event):
     """The controller refused a request (err_code) or it got no answer."""
     NAME: ClassVar[str] = "OnError"
     DISPID: ClassVar[int] = 17
-    err_code: int
+    ENUMS: ClassVar[Dict[str, Type[Any]]] = {"err_code": ErrorCode}
+    err_code: Union[ErrorCode, int]
     request_code: int
 
 
