@@ -109,3 +109,12 @@ if(TARGET VartekCfg)
   install(FILES ${VARTEK_MAIN_DIR}/vartekcfg.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT configurator)
 endif()
+
+# The Python package, pure Python: it reaches the server through the COM
+# runtime with ctypes. Debian's interpreters all read dist-packages.
+if(TARGET VartekControl)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/vartek
+          DESTINATION lib/python3/dist-packages COMPONENT python
+          FILES_MATCHING PATTERN "*.py" PATTERN "py.typed"
+          PATTERN "__pycache__" EXCLUDE)
+endif()
