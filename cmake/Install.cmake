@@ -38,6 +38,12 @@ while(_vartek_programs)
     endif()
   endif()
 endwhile()
+# The Wireshark dissector, in the folder of Lua plugins Wireshark loads for
+# every user ("tshark -G folders": Global Lua Plugins).
+if(TARGET vartek-sim OR TARGET vartek)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/wireshark/vartek.lua
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/wireshark/plugins COMPONENT tools)
+endif()
 # The registration tool finds the COM runtime in the installed library folder.
 if(TARGET vartek-regsvr AND VARTEK_INSTALL_RPATH)
   set_target_properties(vartek-regsvr PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
@@ -108,4 +114,13 @@ if(TARGET VartekCfg)
           COMPONENT configurator)
   install(FILES ${VARTEK_MAIN_DIR}/vartekcfg.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT configurator)
+endif()
+
+# The Python package, pure Python: it reaches the server through the COM
+# runtime with ctypes. Debian's interpreters all read dist-packages.
+if(TARGET VartekControl)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/vartek
+          DESTINATION lib/python3/dist-packages COMPONENT python
+          FILES_MATCHING PATTERN "*.py" PATTERN "py.typed"
+          PATTERN "__pycache__" EXCLUDE)
 endif()

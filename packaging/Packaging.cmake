@@ -92,6 +92,12 @@ if(TARGET VartekControl)
     SUMMARY "development files for VARTEK automation clients"
     DESCRIPTION "The client header VartekControl.h, the COM runtime headers, the link name of the COM runtime, a pkg-config file (vartekcontrol) and a CMake package (find_package(VartekControl), target VartekControl::VartekControl) for programs that drive the VARTEK automation server."
     DEPENDS runtime)
+  vartek_deb_package(python PACKAGE python3-vartek SECTION python
+    SUMMARY "Python access to the VARTEK automation server"
+    DESCRIPTION "The Python package vartek drives VARTEK door access controllers through the automation server of libvartekcontrol1: it creates the server's object, registers controllers, sends requests and delivers the controllers' events to callbacks, iterators and asyncio. The server is registered for the user on first use."
+    DEPENDS runtime)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3:any (>= 3.9)")
 endif()
 if(TARGET vartek-gateway)
   vartek_deb_package(gateway PACKAGE vartek-gateway SECTION net

@@ -10,6 +10,8 @@ trap 'rm -rf "$work"' EXIT
 "$cmake" --install "$build" --prefix "$work" >/dev/null
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
+# lib/, or lib/<multiarch>/ under prefix /usr.
+libdir=$(dirname "$(find "$work" -name 'libvartekcom.so*' | head -n 1)")
 
 count=0
 for exe in "$work"/bin/*; do
@@ -26,7 +28,7 @@ for exe in "$work"/bin/*; do
     # whatis reads the NAME line: "name \- what it does".
     zcat "$page" | sed 's/\\-/-/g' | grep -q "^$name - " || fail "$name: the NAME line does not start with '$name \\-'"
   fi
-  out=$(LD_LIBRARY_PATH="$work/lib" QT_QPA_PLATFORM=offscreen "$exe" --version 2>/dev/null) || fail "$name --version failed"
+  out=$(LD_LIBRARY_PATH="$libdir" QT_QPA_PLATFORM=offscreen "$exe" --version 2>/dev/null) || fail "$name --version failed"
   echo "$out" | grep -qx "$name $version" || fail "$name --version printed '$out', not '$name $version'"
 done
 [ "$count" -gt 0 ] || fail "no program installed"

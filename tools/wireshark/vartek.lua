@@ -1,5 +1,7 @@
--- Wireshark dissector for VARTEK controller frames captured by the VARTEK
--- programs (pcapng, link type LINKTYPE_USER0 = 147). See README.md.
+-- Wireshark dissector for VARTEK controller frames: in the capture files of
+-- the VARTEK programs (pcapng, link type LINKTYPE_USER0 = 147) and in live
+-- UDP traffic (port 2048, and found by a strict check on any other port).
+-- See README.md.
 
 local vartek = Proto("vartek", "VARTEK controller protocol")
 
@@ -122,6 +124,11 @@ add("linknum", u8("vartek.link.num", "Link"))
 add("linkval", u8("vartek.link.value", "Value"))
 add("authnum", u8("vartek.auth.num", "Authorization slot"))
 add("authlevel", u8("vartek.auth.level", "Level"))
+
+-- Live traffic: requests and replies matched
+add("response_in", ProtoField.framenum("vartek.response_in", "Response in", base.NONE, frametype.RESPONSE))
+add("response_to", ProtoField.framenum("vartek.response_to", "Request in", base.NONE, frametype.REQUEST))
+add("time", ProtoField.relative_time("vartek.time", "Response time"))
 
 local list = {}
 for _, v in pairs(f) do list[#list + 1] = v end
@@ -340,7 +347,14 @@ local function reply_fields(code, tree, r, info)
     end
 end
 
+local frame_fields
+local dissect_datagram
+
 function vartek.dissector(tvb, pinfo, root)
+    -- A datagram starts with a frame's start marker, a capture record with
+    -- its version (1).
+    local first = tvb:len() > 0 and tvb(0, 1):uint() or 0
+    if first == 0xF1 or first == 0xF2 then return dissect_datagram(tvb, pinfo, root, false) end
     if tvb:len() < 11 then return 0 end
     pinfo.cols.protocol = "VARTEK"
     local tree = root:add(vartek, tvb())
@@ -385,7 +399,19 @@ function vartek.dissector(tvb, pinfo, root)
         pinfo.cols.info = string.format("%s [%s]", dir == 0 and "request" or "reply", vname)
         return tvb:len()
     end
-    local fr = tvb(pos, flen)
+    local name = frame_fields(tvb(pos, flen), tree, masked, flags, info)
+    local text = string.format("%s %s addr %d", dir == 0 and "->" or "<-", name, tvb(5, 1):uint())
+    if #info > 0 then text = text .. " " .. table.concat(info, " ") end
+    -- A bad FCS is already said by the frame's own check.
+    if verdict ~= 0 and verdict ~= 1 and verdict ~= 8 and verdict ~= 2 then text = text .. " [" .. vname .. "]" end
+    if chan ~= "" then text = text .. " (" .. chan .. ")" end
+    pinfo.cols.info = text
+    return tvb:len()
+end
+
+-- Decodes the unstuffed frame fr into tree; returns the command's or reply's name.
+function frame_fields(fr, tree, masked, flags, info)
+    local flen = fr:len()
     local ft = tree:add(vartek, fr)
     ft:set_text("Frame")
     ft:add(f.start, fr(0, 1))
@@ -425,14 +451,133 @@ function vartek.dissector(tvb, pinfo, root)
             end
         end
     end
-    local text = string.format("%s %s addr %d", dir == 0 and "->" or "<-", name, tvb(5, 1):uint())
+    return name
+end
+
+-- Live traffic. A datagram holds one frame in its packed form: the start
+-- marker, then every F1, F2 and F3 as F3 and its complement.
+
+-- The unstuffed bytes of a datagram, and whether its stuffing is sound (no
+-- start marker after the first byte, every escape followed by a complement).
+local function unstuff(tvb)
+    local n = tvb:len()
+    local out = ByteArray.new()
+    out:set_size(n)
+    local k, sound, escape = 0, true, false
+    for i = 0, n - 1 do
+        local b = tvb(i, 1):uint()
+        if i == 0 then
+            out:set_index(k, b); k = k + 1
+        elseif escape then
+            local v = bitops.band(bitops.bnot(b), 0xFF)
+            if v ~= 0xF1 and v ~= 0xF2 and v ~= 0xF3 then sound = false end
+            out:set_index(k, v); k = k + 1
+            escape = false
+        elseif b == 0xF3 then
+            escape = true
+        else
+            if b == 0xF1 or b == 0xF2 then sound = false end
+            out:set_index(k, b); k = k + 1
+        end
+    end
+    if escape then sound = false end
+    out:set_size(k)
+    return out, sound
+end
+
+-- Whether the unstuffed bytes are exactly one intact frame.
+local function whole_frame(ba)
+    local n = ba:len()
+    if n < 7 then return false end
+    local dlen = ba:get_index(2) + 256 * ba:get_index(3)
+    if n ~= 7 + dlen then return false end
+    local crc = 0xFFFF
+    for i = 0, n - 1 do
+        crc = bitops.bxor(fcstab[bitops.band(bitops.bxor(crc, ba:get_index(i)), 0xFF)], bitops.rshift(crc, 8))
+    end
+    return crc == 0xF0B8
+end
+
+-- Requests and replies are matched per host and controller endpoint and bus
+-- address (the frames carry no sequence number): a reply answers the last
+-- unanswered request to that address, or a search request (address 255).
+-- Computed on the first pass, kept by frame number for the later ones.
+local pending = {}   -- endpoint pair and address -> request {number, time in seconds}
+local links = {}     -- frame number -> {request = n, reply = n, time = seconds}
+
+function vartek.init()
+    pending = {}
+    links = {}
+end
+
+local function endpoints(host, hport, ctl, cport)
+    return tostring(host) .. ":" .. hport .. ">" .. tostring(ctl) .. ":" .. cport
+end
+
+local function match(pinfo, isreq, addr)
+    if pinfo.visited then return links[pinfo.number] end
+    local now = pinfo.abs_ts
+    if isreq then
+        local key = endpoints(pinfo.src, pinfo.src_port, pinfo.dst, pinfo.dst_port)
+        pending[key .. "/" .. addr] = { number = pinfo.number, time = now }
+        return nil
+    end
+    local key = endpoints(pinfo.dst, pinfo.dst_port, pinfo.src, pinfo.src_port)
+    for _, a in ipairs({ addr, 255 }) do
+        local req = pending[key .. "/" .. a]
+        if req and req.number < pinfo.number then
+            pending[key .. "/" .. a] = nil
+            local link = { request = req.number, reply = pinfo.number, time = now - req.time }
+            links[req.number] = link
+            links[pinfo.number] = link
+            return link
+        end
+    end
+    return nil
+end
+
+dissect_datagram = function(tvb, pinfo, root, strict)
+    local ba, sound = unstuff(tvb)
+    local intact = sound and whole_frame(ba)
+    if strict and not intact then return 0 end
+    if ba:len() < 5 then return 0 end
+    pinfo.cols.protocol = "VARTEK"
+    local ftvb = ba:tvb("Unstuffed frame")
+    local tree = root:add(vartek, tvb())
+    tree:add(f.wire, tvb())
+    local info = {}
+    local name = frame_fields(ftvb(), tree, false, 0, info)
+    local isreq = ba:get_index(0) == 0xF1
+    local addr = ba:get_index(1)
+    local text = string.format("%s %s addr %d", isreq and "->" or "<-", name, addr)
     if #info > 0 then text = text .. " " .. table.concat(info, " ") end
-    -- A bad FCS is already said by the frame's own check.
-    if verdict ~= 0 and verdict ~= 1 and verdict ~= 8 and verdict ~= 2 then text = text .. " [" .. vname .. "]" end
-    if chan ~= "" then text = text .. " (" .. chan .. ")" end
+    local link = intact and match(pinfo, isreq, addr) or nil
+    if link then
+        if isreq and link.request == pinfo.number then
+            tree:add(f.response_in, link.reply):set_generated()
+        elseif not isreq and link.reply == pinfo.number then
+            tree:add(f.response_to, link.request):set_generated()
+            -- pinfo.abs_ts is in seconds; the field takes an NSTime.
+            local secs = math.floor(link.time)
+            local nsecs = math.floor((link.time - secs) * 1e9 + 0.5)
+            tree:add(f.time, NSTime.new(secs, nsecs)):set_generated()
+            text = text .. string.format(" (%.3f ms)", link.time * 1000)
+        end
+    elseif isreq == false and intact then
+        text = text .. " [no request]"
+    end
     pinfo.cols.info = text
     return tvb:len()
 end
 
+local function heuristic(tvb, pinfo, root)
+    if tvb:len() < 7 then return false end
+    local first = tvb(0, 1):uint()
+    if first ~= 0xF1 and first ~= 0xF2 then return false end
+    return dissect_datagram(tvb, pinfo, root, true) > 0
+end
+
 local encaps = wtap_encaps or wtap
 DissectorTable.get("wtap_encap"):add(encaps.USER0, vartek)
+DissectorTable.get("udp.port"):add(2048, vartek)
+vartek:register_heuristic("udp", heuristic)

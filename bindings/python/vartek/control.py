@@ -12,7 +12,7 @@ from ctypes import byref, c_void_p
 from typing import (Any, Callable, Deque, Generator, Iterator, List, Optional, Sequence, Tuple, Type, TypeVar, Union,
                     overload)
 
-from . import _com
+from . import _com, _register
 from .enums import ERROR_TEXTS, AccessDecision, ErrorCode, ReaderMode, RelayCommand, as_enum
 from .events import (BY_NAME, AuthEvent, CellEvent, CfgEvent, ErrorEvent, Event, HolidayEvent, JournalEvent,
                      LinkEvent, LocatEvent, IPListEvent, NetCfgEvent, RdrCfgEvent, StateEvent, TimeEvent,
@@ -235,15 +235,27 @@ class Control:
             if hr != _com.S_OK or not out.value:
                 raise VartekError(f"cannot create the object from {module}", hr)
             return out.value
-        clsid = _com.GUID()
-        hr = _com.hresult(self._com.dll.CLSIDFromProgID(self._com.olestr(_com.PROGID), byref(clsid)))
-        if hr != _com.S_OK:
-            raise VartekError(f"{_com.PROGID} is not registered (run vartek-regsvr on libVartekControl.so)", hr)
-        hr = _com.hresult(self._com.dll.CoCreateInstance(byref(clsid), None, _com.CLSCTX_INPROC_SERVER,
-                                                         byref(_com.IID_IVartekEasyInterface), byref(out)))
+        hr = self._create_by_progid(out)
+        if _register.not_registered(hr):
+            # First use: register the server for this user, as vartek-regsvr would.
+            # The server beside the COM layer first (a bare name: no folder of its own).
+            near = self._com.path if os.sep in self._com.path else None
+            registered, why = _register.register_server(_library_candidates(_register.SERVER_LIBRARY, near))
+            if not registered:
+                raise VartekError(f"{_com.PROGID} is not registered and no server module registered itself "
+                                  f"(run vartek-regsvr on libVartekControl.so): " + "; ".join(why), hr)
+            hr = self._create_by_progid(out)
         if hr != _com.S_OK or not out.value:
             raise VartekError(f"cannot create {_com.PROGID}", hr)
         return out.value
+
+    def _create_by_progid(self, out: c_void_p) -> int:
+        clsid = _com.GUID()
+        hr = _com.hresult(self._com.dll.CLSIDFromProgID(self._com.olestr(_com.PROGID), byref(clsid)))
+        if hr != _com.S_OK:
+            return hr
+        return _com.hresult(self._com.dll.CoCreateInstance(byref(clsid), None, _com.CLSCTX_INPROC_SERVER,
+                                                           byref(_com.IID_IVartekEasyInterface), byref(out)))
 
     def close(self) -> None:
         """Stops polling and releases the object (pending write batches are discarded)."""
