@@ -12,7 +12,7 @@ from __future__ import annotations
 
 import ctypes
 import os
-from typing import Callable, Optional
+from typing import Optional
 
 SERVER_LIBRARY = "libVartekControl.so.1"
 
@@ -42,10 +42,10 @@ def register_server(candidates: list[str]) -> tuple[Optional[str], list[str]]:
         except OSError as e:
             errors.append(str(e))
             continue
-        entry: Callable[[], int] = dll.DllRegisterServer
+        entry = dll.DllRegisterServer
         entry.restype = ctypes.c_int32
         entry.argtypes = []
-        hr = entry() & 0xFFFFFFFF
+        hr = int(entry()) & 0xFFFFFFFF
         if hr & 0x80000000 == 0:
             return name, errors
         errors.append(f"{name}: DllRegisterServer failed with 0x{hr:08X}")
