@@ -33,6 +33,7 @@ struct TGatewayConfig {
     bool AccessDefaultGrant = false;
     std::string Metrics;  // empty: off
     bool HomeAssistantDiscovery = false;
+    std::string HomeAssistantPrefix = "homeassistant";
 };
 
 // False with error ("FILE:LINE: text", or "FILE: text" when no line is to

@@ -32,6 +32,12 @@ public:
     int32_t NoAnswerCount = 0;
     int32_t PollCount = 0;
     int32_t SkipCount = 0;
+    // Since the entry was made, never reset (a host's statistics): replies
+    // taken, requests given up on without a whole reply, frames refused
+    // (checksum, length, another controller's address).
+    uint64_t Replies = 0;
+    uint64_t Timeouts = 0;
+    uint64_t BadFrames = 0;
     bool Alternate = false;
     TVartekQueue StatusQueue;
     TVartekQueue CommandQueue;

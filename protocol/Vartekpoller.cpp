@@ -499,12 +499,14 @@ TVartekPoller::TJudged TVartekPoller::JudgeReply(TVartekListItem* entry)
             if (Logging())
                 Log(">> " + ReplyDump());
             Capture(entry, TVartekCaptureVerdict::Good, &Reply);
+            ++entry->Replies;
             MarkOnline(entry);
             Process(entry);
         } else {
             if (Logging())
                 Log(">> " + ReplyDump() + "bad address");
             Capture(entry, TVartekCaptureVerdict::BadAddress, &Reply);
+            ++entry->BadFrames;
             Error(entry);
         }
     } else if (Reply.GetIncomplete()) {
@@ -516,11 +518,13 @@ TVartekPoller::TJudged TVartekPoller::JudgeReply(TVartekListItem* entry)
         if (Logging())
             Log(">> " + ReplyDump() + "bad data len");
         Capture(entry, TVartekCaptureVerdict::BadLength, &Reply);
+        ++entry->BadFrames;
         Error(entry);
     } else {
         if (Logging())
             Log(">> " + ReplyDump() + "bad CRC");
         Capture(entry, TVartekCaptureVerdict::BadFcs, &Reply);
+        ++entry->BadFrames;
         Error(entry);
     }
     return TJudged::Done;
@@ -570,6 +574,7 @@ void TVartekPoller::TimeOut(TVartekListItem* entry)
                 Ev().OnUnanswered(this, entry->Id, ended.get());
         }
     }
+    ++entry->Timeouts;
     NoAnswer(entry);
 }
 
