@@ -186,3 +186,33 @@ TEST_F(GatewayFixture, SilentControllerTurnsOfflineAndBack)
     const std::string log = GatewayLog();
     EXPECT_NE(log.find("controller 6 (Yard) offline"), std::string::npos) << log;
 }
+
+TEST_F(GatewayFixture, BridgedCentralBrokerGetsTheEventsOnceEachInOrder)
+{
+    // The central broker first, so that the site's bridge finds it at once.
+    TBroker central;
+    const QString centralDir = Dir.filePath("central");
+    ASSERT_TRUE(QDir().mkpath(centralDir));
+    ASSERT_TRUE(central.Start(centralDir)) << "central mosquitto did not start";
+    TSubscriber centralSub;
+    ASSERT_TRUE(centralSub.Start(central.Port, "vartek/#"));
+    Broker.Extra = "connection central\naddress 127.0.0.1:" + std::to_string(central.Port) +
+                   "\ntopic vartek/# out 1\nremote_clientid site-bridge-" + std::to_string(getpid()) +
+                   "\ncleansession false\n";
+    SetUpSite({{1, QStringLiteral("Вход"), "c1"}});
+    StartGateway();
+    ASSERT_TRUE(StatusIs(1, true, 8000)) << GatewayLog();
+    std::vector<int> want;
+    for (int i = 0; i < 40; ++i)
+        want.push_back(AddEvent("c1", 11, i % 4, 0));
+    const bool arrived =
+        WaitUntil([&] { return centralSub.Sns(Topic(1, "events")).size() >= want.size(); }, 15000);
+    central.Stop();
+    ASSERT_TRUE(arrived) << "site broker:\n" << BrokerLog() << "\ngateway:\n" << GatewayLog();
+    EXPECT_EQ(centralSub.Sns(Topic(1, "events")), want);
+    // The retained states crossed the bridge as well.
+    const QJsonObject st =
+        QJsonDocument::fromJson(QByteArray::fromStdString(centralSub.Last(Topic(1, "status")))).object();
+    EXPECT_TRUE(st["online"].toBool());
+    EXPECT_EQ(centralSub.Last("vartek/gateway/status"), "online");
+}
