@@ -48,6 +48,9 @@ public:
     // An idle controller gets status polls and clock readings; a host turns
     // this off while it alone must talk to the controller (firmware upload).
     bool AutoPoll = true;
+    // Every eleventh poll of its own reads the clock instead; a host that
+    // never shows the clock turns this off and gets a state every turn.
+    bool PollClock = true;
 
     // Takes ownership; null is ignored. Poll, events and clock requests go to
     // the status queue, everything else to the command queue.

@@ -418,9 +418,19 @@ bool TVartekPoller::Tick(bool counted)
         const bool answeredOwnPoll = entry->CurrentIsOwnPoll && entry->Current()->GetCode() == VartekCmd::Poll;
         // A reply to an earlier request is dropped and the wait for this
         // one goes on, its ticks counted from the request as before.
+        const uint64_t replies = entry->Replies;
         TJudged judged = JudgeReply(entry);
         while (judged == TJudged::Stale && NextInBacklog())
             judged = JudgeReply(entry);
+        if (judged == TJudged::Done && FollowUps && !FollowedUp && entry->Replies != replies &&
+            entry->Online == 1 && entry->Current() && !entry->CurrentIsOwnPoll) {
+            FollowedUp = true;
+            TickCount = 0;
+            Reply.Clear();
+            Backlog.clear();
+            Send(entry);
+            return true;
+        }
         if (judged == TJudged::Done) {
             NextController(!counted && answeredOwnPoll);
             return true;
@@ -585,6 +595,7 @@ bool TVartekPoller::OwnPollNext(const TVartekListItem* entry)
 
 void TVartekPoller::NextController(bool pollWaits)
 {
+    FollowedUp = false;
     TickCount = 0;
     Reply.Clear();
     // What came after the reply came before the next request: not its reply.
