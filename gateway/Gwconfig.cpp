@@ -129,6 +129,7 @@ bool LoadGatewayConfig(const std::string& path, TGatewayConfig& c, std::string& 
     };
     g["period_ms"] = number(c.PeriodMs, 5, 10000);
     g["base_port"] = number(c.BasePort, 1, 65535);
+    g["port_range"] = number(c.PortRange, 1, 1024);
     g["local_address"] = text(c.LocalAddress);
     g["reply_wait_ms"] = number(c.ReplyWaitMs, 10, 30000);
     g["window"] = number(c.Window, 1, 65535);

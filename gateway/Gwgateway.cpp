@@ -165,6 +165,9 @@ bool TGateway::Load(std::string& error, bool& configError)
             error = FCfg.Controllers + ": controller " + std::to_string(c->Rec.Id) + ": " + e.what();
             return false;
         }
+        // The gateway never shows a clock: every turn of the controller is
+        // a look at its journal.
+        item->PollClock = false;
         if (!FList.Add(std::move(item))) {
             error = FCfg.Controllers + ": controller " + std::to_string(c->Rec.Id) + " cannot be polled";
             return false;
@@ -259,12 +262,16 @@ bool TGateway::Start(std::string& error)
     FInt.SetMaxConnect(3);
     FInt.SetMaxTick(link.ReplyWaitTicks());
     FInt.SetBasePort(FCfg.BasePort);
+    FInt.SetPortRange(FCfg.PortRange);
     FInt.SetLocalAddress(FCfg.LocalAddress);
     FInt.SetList(&FList);
     FInt.CreatePollers();
     FInt.SetActive(true);
     for (int i = 0; i < FInt.GetPollerCount(); ++i) {
         TVartekPoller* p = FInt.GetPoller(i);
+        // New events are fetched right after the state that announced them,
+        // not a whole round of the channel later.
+        p->SetFollowUps(true);
         if (!p->GetChannelOpen()) {
             error = p->GetSign() + ": cannot open the channel" +
                     (p->GetChannelError().empty() ? std::string() : ": " + p->GetChannelError());
@@ -357,9 +364,15 @@ void TGateway::UpdateWatch()
 
 void TGateway::DataStep(int fd)
 {
+    // Only the channel that has data steps: each step of the others would
+    // look at their sockets for nothing.
     bool took = false;
     try {
-        took = FInt.DataTick();
+        for (int i = 0; i < FInt.GetPollerCount(); ++i)
+            if (TVartekPoller* p = FInt.GetPoller(i); p->WatchDescriptor() == fd) {
+                took = p->Tick(false);
+                break;
+            }
     } catch (const std::exception& e) {
         Log(std::string("poll step failed: ") + e.what());
     }
