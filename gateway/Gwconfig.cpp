@@ -103,12 +103,15 @@ bool LoadGatewayConfig(const std::string& path, TGatewayConfig& c, std::string& 
     m["tls_ca"] = text(c.TlsCa);
     m["tls_cert"] = text(c.TlsCert);
     m["tls_key"] = text(c.TlsKey);
-    m["topic_prefix"] = [&c](const std::string& v, int, std::string& why) {
-        if (v.empty() || v.front() == '/' || v.back() == '/' || v.find_first_of("+#") != std::string::npos)
-            return why = "a topic without wildcards and without a leading or trailing / is expected", false;
-        c.TopicPrefix = v;
-        return true;
+    auto topic = [](std::string& field) -> TSetter {
+        return [&field](const std::string& v, int, std::string& why) {
+            if (v.empty() || v.front() == '/' || v.back() == '/' || v.find_first_of("+#") != std::string::npos)
+                return why = "a topic without wildcards and without a leading or trailing / is expected", false;
+            field = v;
+            return true;
+        };
     };
+    m["topic_prefix"] = topic(c.TopicPrefix);
     m["qos"] = number(c.Qos, 0, 2);
     auto& g = keys["gateway"];
     g["state_dir"] = text(c.StateDir);
@@ -126,6 +129,7 @@ bool LoadGatewayConfig(const std::string& path, TGatewayConfig& c, std::string& 
     };
     g["period_ms"] = number(c.PeriodMs, 5, 10000);
     g["base_port"] = number(c.BasePort, 1, 65535);
+    g["port_range"] = number(c.PortRange, 1, 1024);
     g["local_address"] = text(c.LocalAddress);
     g["reply_wait_ms"] = number(c.ReplyWaitMs, 10, 30000);
     g["window"] = number(c.Window, 1, 65535);
@@ -151,6 +155,7 @@ bool LoadGatewayConfig(const std::string& path, TGatewayConfig& c, std::string& 
         return true;
     };
     g["homeassistant_discovery"] = onOff(c.HomeAssistantDiscovery);
+    g["homeassistant_prefix"] = topic(c.HomeAssistantPrefix);
 
     std::map<std::string, int> seenAt;  // "section.key" -> line
     std::string section;

@@ -24,6 +24,7 @@ struct TGatewayConfig {
     int CardholdersLine = 0;
     int PeriodMs = 50;
     int BasePort = 2000;
+    int PortRange = 16;  // local UDP ports from BasePort the controllers are spread over
     std::string LocalAddress = "0.0.0.0";
     int ReplyWaitMs = 550;
     int Window = 256;
@@ -33,6 +34,7 @@ struct TGatewayConfig {
     bool AccessDefaultGrant = false;
     std::string Metrics;  // empty: off
     bool HomeAssistantDiscovery = false;
+    std::string HomeAssistantPrefix = "homeassistant";
 };
 
 // False with error ("FILE:LINE: text", or "FILE: text" when no line is to

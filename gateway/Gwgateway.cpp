@@ -1,6 +1,7 @@
 #include "Gwgateway.h"
 
 #include "Dmappdata.h"
+#include "Gwmetrics.h"
 #include "Uatomicfile.h"
 #include "Uctlvocab.h"
 #include "Varteklistitem.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSocketNotifier>
 
@@ -163,6 +165,9 @@ bool TGateway::Load(std::string& error, bool& configError)
             error = FCfg.Controllers + ": controller " + std::to_string(c->Rec.Id) + ": " + e.what();
             return false;
         }
+        // The gateway never shows a clock: every turn of the controller is
+        // a look at its journal.
+        item->PollClock = false;
         if (!FList.Add(std::move(item))) {
             error = FCfg.Controllers + ": controller " + std::to_string(c->Rec.Id) + " cannot be polled";
             return false;
@@ -257,12 +262,16 @@ bool TGateway::Start(std::string& error)
     FInt.SetMaxConnect(3);
     FInt.SetMaxTick(link.ReplyWaitTicks());
     FInt.SetBasePort(FCfg.BasePort);
+    FInt.SetPortRange(FCfg.PortRange);
     FInt.SetLocalAddress(FCfg.LocalAddress);
     FInt.SetList(&FList);
     FInt.CreatePollers();
     FInt.SetActive(true);
     for (int i = 0; i < FInt.GetPollerCount(); ++i) {
         TVartekPoller* p = FInt.GetPoller(i);
+        // New events are fetched right after the state that announced them,
+        // not a whole round of the channel later.
+        p->SetFollowUps(true);
         if (!p->GetChannelOpen()) {
             error = p->GetSign() + ": cannot open the channel" +
                     (p->GetChannelError().empty() ? std::string() : ": " + p->GetChannelError());
@@ -289,6 +298,13 @@ bool TGateway::Start(std::string& error)
         QMetaObject::invokeMethod(
             this, [this, topic, payload, retained] { OnMessage(topic, payload, retained); }, Qt::QueuedConnection);
     };
+    if (!FCfg.Metrics.empty()) {
+        FMetrics = new TMetricsServer(this);
+        FMetrics->Render = [this] { return MetricsText(); };
+        if (!FMetrics->Listen(FCfg.Metrics, error))
+            return false;
+        Log("metrics on http://" + FCfg.Metrics + "/metrics");
+    }
     FMqtt->Start();
     FTimer.start();
     FSaveTimer.start();
@@ -348,9 +364,15 @@ void TGateway::UpdateWatch()
 
 void TGateway::DataStep(int fd)
 {
+    // Only the channel that has data steps: each step of the others would
+    // look at their sockets for nothing.
     bool took = false;
     try {
-        took = FInt.DataTick();
+        for (int i = 0; i < FInt.GetPollerCount(); ++i)
+            if (TVartekPoller* p = FInt.GetPoller(i); p->WatchDescriptor() == fd) {
+                took = p->Tick(false);
+                break;
+            }
     } catch (const std::exception& e) {
         Log(std::string("poll step failed: ") + e.what());
     }
@@ -457,6 +479,7 @@ void TGateway::OnEvent(int id, const TVartekEvent& event)
     TPending p;
     p.Sn = event.Sn;
     p.Payload = EventPayload(*c, event);
+    p.Arrived = FClock.nsecsElapsed();
     c->Pending.push_back(std::move(p));
     ScheduleService();
 }
@@ -522,6 +545,7 @@ void TGateway::BrokerConnected()
     if (!subscribed)
         Log("broker: subscribing to the command topics failed");
     // The broker may have lost its retained messages with a restart.
+    PublishDiscovery();
     for (auto& c : FCtl)
         PublishStatus(*c);
     Service();
@@ -579,8 +603,12 @@ void TGateway::OnPublished(int mid)
     const int sn = it->second.second;
     FInflight.erase(it);
     for (auto& p : c->Pending)
-        if (p.Mid == mid && p.Sn == sn)
+        if (p.Mid == mid && p.Sn == sn && !p.Acked) {
             p.Acked = true;
+            ++c->Published;
+            if (OnAcked)
+                OnAcked(c->Rec.Id, sn, FClock.nsecsElapsed() - p.Arrived);
+        }
     // The stored position only moves over an unbroken run of acknowledged
     // events, so that a restart never skips one.
     bool moved = false;
@@ -836,4 +864,134 @@ void TGateway::CheckDeadlines()
         ++FCount.AccessDefaults;
         Decide(rid, FCfg.AccessDefaultGrant, true);
     }
+}
+
+void TGateway::PublishDiscovery()
+{
+    if (!FCfg.HomeAssistantDiscovery)
+        return;
+    // The node id keeps two gateways of one broker (other prefixes) apart.
+    QString node = QString::fromStdString(FCfg.TopicPrefix);
+    for (QChar& ch : node)
+        if (!ch.isLetterOrNumber() || ch.unicode() > 127)
+            ch = '_';
+    const QString avail = QString::fromStdString(FCfg.TopicPrefix + "/gateway/status");
+    for (auto& c : FCtl) {
+        const QString id = QString::number(c->Rec.Id);
+        const QString base = node + "_controller_" + id;
+        const QString topic = QString::fromStdString(c->Topic);
+        const QJsonObject device{{"identifiers", QJsonArray{base}},
+                                 {"name", c->Rec.Name.isEmpty() ? "Controller " + id : c->Rec.Name},
+                                 {"manufacturer", "Vartek"},
+                                 {"model", "access controller"},
+                                 {"via_device", node + "_gateway"}};
+        const QJsonObject online{{"name", "Online"},
+                                 {"unique_id", base + "_online"},
+                                 {"device_class", "connectivity"},
+                                 {"state_topic", topic + "/status"},
+                                 {"value_template", "{{ 'ON' if value_json.online else 'OFF' }}"},
+                                 {"payload_on", "ON"},
+                                 {"payload_off", "OFF"},
+                                 {"availability_topic", avail},
+                                 {"payload_available", "online"},
+                                 {"payload_not_available", "offline"},
+                                 {"device", device}};
+        const QJsonObject last{{"name", "Last event"},
+                               {"unique_id", base + "_last_event"},
+                               {"icon", "mdi:door"},
+                               {"state_topic", topic + "/events"},
+                               {"value_template", "{{ value_json.message }}"},
+                               {"json_attributes_topic", topic + "/events"},
+                               {"availability_topic", avail},
+                               {"payload_available", "online"},
+                               {"payload_not_available", "offline"},
+                               {"device", device}};
+        const std::string head = FCfg.HomeAssistantPrefix + "/";
+        const std::string object = "/" + node.toStdString() + "/controller_" + id.toStdString();
+        FMqtt->Publish(head + "binary_sensor" + object + "_online/config",
+                       QJsonDocument(online).toJson(QJsonDocument::Compact), FCfg.Qos, true);
+        FMqtt->Publish(head + "sensor" + object + "_last_event/config",
+                       QJsonDocument(last).toJson(QJsonDocument::Compact), FCfg.Qos, true);
+    }
+}
+
+int TGateway::MetricsPort() const
+{
+    return FMetrics ? FMetrics->Port() : 0;
+}
+
+QByteArray TGateway::MetricsText() const
+{
+    TMetricsText m;
+    int online = 0;
+    quint64 published = 0;
+    size_t backlog = 0;
+    for (const auto& c : FCtl) {
+        online += c->Online > 0;
+        published += c->Published;
+        backlog += c->Pending.size();
+    }
+    m.Family("vartek_gateway_controllers", "gauge", "Controllers of the directory.");
+    m.Sample("vartek_gateway_controllers", double(FCtl.size()));
+    m.Family("vartek_gateway_controllers_online", "gauge", "Controllers that answer.");
+    m.Sample("vartek_gateway_controllers_online", online);
+    m.Family("vartek_gateway_broker_connected", "gauge", "1 while the broker connection is up.");
+    m.Sample("vartek_gateway_broker_connected", FMqtt && FMqtt->Connected() ? 1 : 0);
+    m.Family("vartek_gateway_events_published_total", "counter",
+             "Events the broker acknowledged, all controllers.");
+    m.Sample("vartek_gateway_events_published_total", double(published));
+    m.Family("vartek_gateway_publish_backlog", "gauge",
+             "Events read from the journals and not yet acknowledged by the broker.");
+    m.Sample("vartek_gateway_publish_backlog", double(backlog));
+
+    struct TPer {
+        const char* Name;
+        const char* Type;
+        const char* Help;
+        std::function<double(const TController&, const TVartekListItem*)> Value;
+    };
+    const TPer per[] = {
+        {"vartek_gateway_controller_online", "gauge", "1 while the controller answers.",
+         [](const TController& c, const TVartekListItem*) { return c.Online > 0 ? 1.0 : 0.0; }},
+        {"vartek_gateway_controller_events_published_total", "counter",
+         "Events of the controller the broker acknowledged.",
+         [](const TController& c, const TVartekListItem*) { return double(c.Published); }},
+        {"vartek_gateway_controller_publish_backlog", "gauge",
+         "Events of the controller read and not yet acknowledged by the broker.",
+         [](const TController& c, const TVartekListItem*) { return double(c.Pending.size()); }},
+        {"vartek_gateway_controller_replies_total", "counter", "Replies taken from the controller.",
+         [](const TController&, const TVartekListItem* i) { return i ? double(i->Replies) : 0.0; }},
+        {"vartek_gateway_controller_timeouts_total", "counter", "Requests to the controller left without a reply.",
+         [](const TController&, const TVartekListItem* i) { return i ? double(i->Timeouts) : 0.0; }},
+        {"vartek_gateway_controller_bad_frames_total", "counter",
+         "Frames refused: checksum, length or another controller's address.",
+         [](const TController&, const TVartekListItem* i) { return i ? double(i->BadFrames) : 0.0; }},
+    };
+    for (const auto& f : per) {
+        m.Family(f.Name, f.Type, f.Help);
+        for (const auto& c : FCtl)
+            m.Sample(f.Name, f.Value(*c, FList.Find(c->Rec.Id)), "controller=\"" + std::to_string(c->Rec.Id) + "\"");
+    }
+
+    const std::pair<const char*, long> broker[] = {
+        {"vartek_gateway_commands_ignored_total", FCount.CommandsIgnored},
+        {"vartek_gateway_commands_refused_total", FCount.CommandsRefused},
+        {"vartek_gateway_unknown_controller_total", FCount.UnknownController},
+        {"vartek_gateway_access_requests_total", FCount.AccessRequests},
+        {"vartek_gateway_access_defaults_total", FCount.AccessDefaults},
+        {"vartek_gateway_decisions_ignored_total", FCount.DecisionsIgnored},
+    };
+    const char* const help[] = {
+        "Commands received while commands are off.",
+        "Commands refused: malformed, retained, or the controller offline.",
+        "Commands or decisions naming no controller of the directory.",
+        "Cards that waited for a decision.",
+        "Access requests decided by access_default after the timeout.",
+        "Decisions ignored: malformed, retained, unknown or already decided.",
+    };
+    for (size_t i = 0; i < std::size(broker); ++i) {
+        m.Family(broker[i].first, "counter", help[i]);
+        m.Sample(broker[i].first, double(broker[i].second));
+    }
+    return m.Take();
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class TMetricsServer;
 
 class TGateway : public QObject {
     Q_OBJECT
@@ -55,12 +56,21 @@ public:
     };
     const TCounters& Counters() const { return FCount; }
 
+    // The metrics endpoint's port once it listens (0: off).
+    int MetricsPort() const;
+    // The Prometheus text of the metrics endpoint.
+    QByteArray MetricsText() const;
+    // Each event the broker acknowledged, with the nanoseconds since its
+    // reply reached the gateway (a benchmark's probe).
+    std::function<void(int id, int sn, qint64 sinceArrivalNs)> OnAcked;
+
 private:
     struct TPending {
         int Sn = 0;
         QByteArray Payload;
         int Mid = 0;  // 0: not handed to the broker connection yet
         bool Acked = false;
+        qint64 Arrived = 0;  // FClock, ns
     };
     struct TController {
         TVartekRec Rec;
@@ -74,6 +84,7 @@ private:
         bool VersionAsked = false;
         bool BlockOut = false;
         std::deque<TPending> Pending;
+        quint64 Published = 0;  // acknowledged by the broker since the start
     };
     // A request queued for a command or a decision, until the controller
     // answers it or the wait is over. The pointer is only compared, never
@@ -102,6 +113,7 @@ private:
     void BrokerConnected();
     void BrokerLost(const std::string& reason);
     void PublishStatus(TController& c);
+    void PublishDiscovery();
     QByteArray EventPayload(const TController& c, const TVartekEvent& event) const;
     // Hands what waits to the broker connection, in journal order.
     void Service();
@@ -132,6 +144,7 @@ private:
     TVartekInt FInt;
     TEventsTable FRows;  // makes the rows (names, holder) of the events
     std::unique_ptr<TMqttLink> FMqtt;
+    TMetricsServer* FMetrics = nullptr;
     std::unordered_map<int, std::pair<TController*, int>> FInflight;  // mid -> controller, sn
     QTimer FTimer;
     QTimer FSaveTimer;

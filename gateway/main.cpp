@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -76,13 +75,6 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vartek-gateway"));
-    for (const char* key : {"metrics", "homeassistant_discovery"}) {
-        const bool on = (std::strcmp(key, "metrics") == 0 && !cfg.Metrics.empty()) ||
-                        (std::strcmp(key, "homeassistant_discovery") == 0 && cfg.HomeAssistantDiscovery);
-        if (on)
-            std::fprintf(stderr, "vartek-gateway: %s is not available in this version; it stays off\n", key);
-    }
-
     TGateway gateway(cfg);
     bool configError = false;
     if (!gateway.Load(error, configError)) {

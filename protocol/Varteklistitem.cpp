@@ -50,7 +50,7 @@ void TVartekListItem::NextRequest()
         } else {
             request = std::make_unique<TVartekRequest>(Addr, Auth);
         }
-        if (++PollCount > 10) {
+        if (++PollCount > 10 && PollClock) {
             PollCount = 0;
             request->GetTime();
         } else {

@@ -32,6 +32,12 @@ public:
     int32_t NoAnswerCount = 0;
     int32_t PollCount = 0;
     int32_t SkipCount = 0;
+    // Since the entry was made, never reset (a host's statistics): replies
+    // taken, requests given up on without a whole reply, frames refused
+    // (checksum, length, another controller's address).
+    uint64_t Replies = 0;
+    uint64_t Timeouts = 0;
+    uint64_t BadFrames = 0;
     bool Alternate = false;
     TVartekQueue StatusQueue;
     TVartekQueue CommandQueue;
@@ -42,6 +48,9 @@ public:
     // An idle controller gets status polls and clock readings; a host turns
     // this off while it alone must talk to the controller (firmware upload).
     bool AutoPoll = true;
+    // Every eleventh poll of its own reads the clock instead; a host that
+    // never shows the clock turns this off and gets a state every turn.
+    bool PollClock = true;
 
     // Takes ownership; null is ignored. Poll, events and clock requests go to
     // the status queue, everything else to the command queue.

@@ -418,9 +418,19 @@ bool TVartekPoller::Tick(bool counted)
         const bool answeredOwnPoll = entry->CurrentIsOwnPoll && entry->Current()->GetCode() == VartekCmd::Poll;
         // A reply to an earlier request is dropped and the wait for this
         // one goes on, its ticks counted from the request as before.
+        const uint64_t replies = entry->Replies;
         TJudged judged = JudgeReply(entry);
         while (judged == TJudged::Stale && NextInBacklog())
             judged = JudgeReply(entry);
+        if (judged == TJudged::Done && FollowUps && !FollowedUp && entry->Replies != replies &&
+            entry->Online == 1 && entry->Current() && !entry->CurrentIsOwnPoll) {
+            FollowedUp = true;
+            TickCount = 0;
+            Reply.Clear();
+            Backlog.clear();
+            Send(entry);
+            return true;
+        }
         if (judged == TJudged::Done) {
             NextController(!counted && answeredOwnPoll);
             return true;
@@ -499,12 +509,14 @@ TVartekPoller::TJudged TVartekPoller::JudgeReply(TVartekListItem* entry)
             if (Logging())
                 Log(">> " + ReplyDump());
             Capture(entry, TVartekCaptureVerdict::Good, &Reply);
+            ++entry->Replies;
             MarkOnline(entry);
             Process(entry);
         } else {
             if (Logging())
                 Log(">> " + ReplyDump() + "bad address");
             Capture(entry, TVartekCaptureVerdict::BadAddress, &Reply);
+            ++entry->BadFrames;
             Error(entry);
         }
     } else if (Reply.GetIncomplete()) {
@@ -516,11 +528,13 @@ TVartekPoller::TJudged TVartekPoller::JudgeReply(TVartekListItem* entry)
         if (Logging())
             Log(">> " + ReplyDump() + "bad data len");
         Capture(entry, TVartekCaptureVerdict::BadLength, &Reply);
+        ++entry->BadFrames;
         Error(entry);
     } else {
         if (Logging())
             Log(">> " + ReplyDump() + "bad CRC");
         Capture(entry, TVartekCaptureVerdict::BadFcs, &Reply);
+        ++entry->BadFrames;
         Error(entry);
     }
     return TJudged::Done;
@@ -570,6 +584,7 @@ void TVartekPoller::TimeOut(TVartekListItem* entry)
                 Ev().OnUnanswered(this, entry->Id, ended.get());
         }
     }
+    ++entry->Timeouts;
     NoAnswer(entry);
 }
 
@@ -580,6 +595,7 @@ bool TVartekPoller::OwnPollNext(const TVartekListItem* entry)
 
 void TVartekPoller::NextController(bool pollWaits)
 {
+    FollowedUp = false;
     TickCount = 0;
     Reply.Clear();
     // What came after the reply came before the next request: not its reply.

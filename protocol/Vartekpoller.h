@@ -73,6 +73,12 @@ public:
     int GetTickCount() const { return TickCount; }
     // Replies dropped because they answer an earlier request.
     int GetStaleCount() const { return StaleCount; }
+    // A request queued while a reply was handled (the events a state
+    // announced) goes to the same controller at once, once a turn, instead
+    // of waiting for the controller's next turn. Off by default: a host that
+    // only polls gains nothing from it.
+    void SetFollowUps(bool value) { FollowUps = value; }
+    bool GetFollowUps() const { return FollowUps; }
 
     // Local UDP ports a channel may take, first and count (the component's
     // BasePort and PortRange); count 0: only the port of the sign.
@@ -171,6 +177,8 @@ private:
     int Received = 0;
     int TickCount = 0;
     bool Watched = false;
+    bool FollowUps = false;
+    bool FollowedUp = false;  // the current controller has had its follow-up this turn
     std::shared_ptr<TVartekLog> LogFile = std::make_shared<TVartekLog>();
 };
 

@@ -21,6 +21,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -93,6 +94,7 @@ public:
                     .arg(Port)
                     .arg(dir)
                     .toUtf8());
+        f.write(Extra.c_str());
         f.close();
         if (!Child.Start({VARTEK_MOSQUITTO_EXE, "-c", conf.toStdString()}))
             return false;
@@ -101,8 +103,32 @@ public:
     void Stop() { Child.Stop(5000); }
 
     int Port = 0;
+    // More lines of the configuration (a bridge).
+    std::string Extra;
     vtest::TChild Child;
 };
+
+// One HTTP exchange on loopback: the whole answer (head and body), or empty
+// when nothing came within ms.
+inline std::string HttpExchange(int port, const std::string& request, int ms = 3000)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string out;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+            out.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return out;
+}
 
 struct TMessage {
     std::string Topic;

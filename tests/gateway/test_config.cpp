@@ -48,6 +48,11 @@ TEST_F(GatewayConfig, BadConfigurationIsRefusedWithItsLine)
         {"world-readable password file",
          "[mqtt]\nusername = gw\npassword_file = %DIR%/password\n[gateway]\ncontrollers = %DIR%/controllers.dat\n", ":3:",
          "readable by everyone", true},
+        {"discovery prefix with a wildcard",
+         "[gateway]\ncontrollers = %DIR%/controllers.dat\nhomeassistant_prefix = ha/#\n", ":3:",
+         "homeassistant_prefix = ha/#: a topic without wildcards"},
+        {"metrics without a port", "[gateway]\ncontrollers = %DIR%/controllers.dat\nmetrics = 127.0.0.1\n", ":3:",
+         "ADDRESS:PORT"},
         {"missing file", "", "", "No such file", false, true},
     };
     for (const auto& c : cases) {

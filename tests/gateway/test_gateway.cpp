@@ -186,3 +186,77 @@ TEST_F(GatewayFixture, SilentControllerTurnsOfflineAndBack)
     const std::string log = GatewayLog();
     EXPECT_NE(log.find("controller 6 (Yard) offline"), std::string::npos) << log;
 }
+
+TEST_F(GatewayFixture, BridgedCentralBrokerGetsTheEventsOnceEachInOrder)
+{
+    // The central broker first, so that the site's bridge finds it at once.
+    TBroker central;
+    const QString centralDir = Dir.filePath("central");
+    ASSERT_TRUE(QDir().mkpath(centralDir));
+    ASSERT_TRUE(central.Start(centralDir)) << "central mosquitto did not start";
+    TSubscriber centralSub;
+    ASSERT_TRUE(centralSub.Start(central.Port, "vartek/#"));
+    Broker.Extra = "connection central\naddress 127.0.0.1:" + std::to_string(central.Port) +
+                   "\ntopic vartek/# out 1\nremote_clientid site-bridge-" + std::to_string(getpid()) +
+                   "\ncleansession false\n";
+    SetUpSite({{1, QStringLiteral("Вход"), "c1"}});
+    StartGateway();
+    ASSERT_TRUE(StatusIs(1, true, 8000)) << GatewayLog();
+    std::vector<int> want;
+    for (int i = 0; i < 40; ++i)
+        want.push_back(AddEvent("c1", 11, i % 4, 0));
+    const bool arrived =
+        WaitUntil([&] { return centralSub.Sns(Topic(1, "events")).size() >= want.size(); }, 15000);
+    central.Stop();
+    ASSERT_TRUE(arrived) << "site broker:\n" << BrokerLog() << "\ngateway:\n" << GatewayLog();
+    EXPECT_EQ(centralSub.Sns(Topic(1, "events")), want);
+    // The retained states crossed the bridge as well.
+    const QJsonObject st =
+        QJsonDocument::fromJson(QByteArray::fromStdString(centralSub.Last(Topic(1, "status")))).object();
+    EXPECT_TRUE(st["online"].toBool());
+    EXPECT_EQ(centralSub.Last("vartek/gateway/status"), "online");
+}
+
+// Two controllers sharing one serial line (a pseudo-terminal the simulator
+// opens), reached through the COM number of the directory.
+TEST_F(GatewayFixture, SerialLineControllersPublishInOrder)
+{
+    ASSERT_TRUE(Dir.isValid());
+    ASSERT_TRUE(Broker.Start(Dir.path())) << "mosquitto did not start";
+    ASSERT_TRUE(Sub.Start(Broker.Port, "vartek/#"));
+    ASSERT_TRUE(Sim.Start({"-c", "pty=line1,addr=3,name=s3", "-c", "pty=line1,addr=4,name=s4"}))
+        << Sim.Process.ErrText();
+    const std::string device = Sim.Process.Field("controller s3", "pty");
+    ASSERT_EQ(device.rfind("/dev/", 0), 0u) << device;
+    ASSERT_EQ(::setenv("VARTEK_COM9", device.c_str(), 1), 0);
+    {
+        TAppData data(nullptr, Dir.path());
+        data.SaveOnDestroy = false;
+        for (int id : {3, 4}) {
+            TVartekRow row;
+            row.VARTEK_ID = int16_t(id);
+            row.NAME = QStringLiteral("Line %1").arg(id);
+            row.CON_TYPE = 1;
+            row.ADDR = QString::number(id);
+            row.PORT = 9;
+            data.cdsVartek.Append(std::move(row));
+        }
+        ASSERT_TRUE(data.SaveControllers(Dir.filePath("controllers.dat"), true));
+        ASSERT_TRUE(data.SaveCardholders(Dir.filePath("cardholders.csv"), true));
+    }
+    StartGateway();
+    ::unsetenv("VARTEK_COM9");
+    ASSERT_TRUE(StatusIs(3, true, 8000)) << GatewayLog();
+    ASSERT_TRUE(StatusIs(4, true, 8000)) << GatewayLog();
+    std::vector<int> want3, want4;
+    for (int i = 0; i < 30; ++i) {
+        want3.push_back(AddEvent("s3", 11, i % 4, 0));
+        if (i % 3 == 0)
+            want4.push_back(AddEvent("s4", 13, 1, 0));
+    }
+    ASSERT_TRUE(EventsArrived(3, want3.size(), 15000)) << GatewayLog();
+    ASSERT_TRUE(EventsArrived(4, want4.size(), 15000)) << GatewayLog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // nothing more may come
+    EXPECT_EQ(Sub.Sns(Topic(3, "events")), want3);
+    EXPECT_EQ(Sub.Sns(Topic(4, "events")), want4);
+}

@@ -1304,3 +1304,98 @@ TEST(VartekInt, TakenLocalPortMovesTheChannelOnThroughItsRange)
         EXPECT_FALSE(third->GetChannelOpen());
     }
 }
+
+
+// Controller 1's state handler queues two requests for it; every request is
+// answered (a state to a poll, the clock to a clock reading).
+struct FollowUpCase {
+    const char* Name;
+    bool FollowUps;
+    // Addresses of the three requests sent after controller 1's state.
+    std::vector<int> Next;
+};
+
+class PollerFollowUps : public PollerTest, public ::testing::WithParamInterface<FollowUpCase> {};
+
+TEST_P(PollerFollowUps, QueuedByTheReplyGoesAtOnceOnlyWhenAsked)
+{
+    const FollowUpCase& c = GetParam();
+    Add(1, 1, 1, 1);
+    Add(2, 2, 1, 1);
+    int queued = 0;
+    vi.Events.OnState = [&](TVartekPoller*, int id, TVartekState) {
+        auto r = std::make_unique<TVartekRequest>();
+        r->SetAddress(id);
+        // Two clock readings: the second waits for the controller's next
+        // turn.
+        if (id == 1 && queued == 0 && r->GetTime() && vi.AddRequest(1, std::move(r))) {
+            auto r2 = std::make_unique<TVartekRequest>();
+            r2->SetAddress(1);
+            queued = r2->GetTime() && vi.AddRequest(1, std::move(r2)) ? 2 : 1;
+        }
+    };
+    Start();
+    vi.GetPoller(0)->SetFollowUps(c.FollowUps);
+    // Every request answered as it is sent, one timer tick each, until
+    // controller 1 has answered a poll with its state.
+    size_t answered = 0;
+    int stateAt = -1;
+    std::vector<int> after;
+    for (int tick = 0; tick < 60 && after.size() < c.Next.size(); ++tick) {
+        Tick();
+        while (answered < Chan().sent.size()) {
+            const TSent& s = Chan().sent[answered++];
+            if (stateAt >= 0)
+                after.push_back(s.Addr());
+            if (s.Code() == VartekCmd::Poll) {
+                if (s.Addr() == 1 && stateAt < 0)
+                    stateAt = int(answered);
+                Reply(s.Addr(), 1, StateData());
+            } else {
+                Reply(s.Addr(), 5, TimeData());
+            }
+        }
+    }
+    ASSERT_EQ(queued, 2);
+    EXPECT_EQ(after, c.Next);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PollerFollowUps,
+                         ::testing::Values(FollowUpCase{"Off", false, {2, 1, 2}}, FollowUpCase{"On", true, {1, 2, 1}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(PollerTest, ClockReadingsInTheOwnPollsOnlyWhenAsked)
+{
+    // Codes of a lone controller's own requests past the first clock reading.
+    for (bool clock : {true, false}) {
+        SCOPED_TRACE(clock);
+        TVartekList list;
+        TVartekInt host;
+        std::vector<TFakeChannel*> chans;
+        host.SetTransportFactory([&](const TVartekChannelParams& p, std::string&) {
+            auto ch = std::make_unique<TFakeChannel>(p.channelType);
+            chans.push_back(ch.get());
+            return ch;
+        });
+        auto item = std::make_unique<TVartekListItem>(1, 1, 1, 1, "");
+        item->PollClock = clock;
+        ASSERT_TRUE(list.Add(std::move(item)));
+        host.SetList(&list);
+        ASSERT_TRUE(host.CreatePollers());
+        host.SetActive(true);
+        int times = 0;
+        size_t answered = 0;
+        for (int i = 0; i < 60; ++i) {
+            host.TimerTick();
+            while (answered < chans.back()->sent.size()) {
+                const TSent& s = chans.back()->sent[answered++];
+                times += answered > 1 && s.Code() == VartekCmd::GetTime;
+                chans.back()->Answer(s.Code() == VartekCmd::GetTime ? ReplyFrame(1, 5, TimeData())
+                                                                     : ReplyFrame(1, 1, StateData()));
+            }
+        }
+        EXPECT_GT(answered, 24u);
+        EXPECT_EQ(times > 0, clock) << times;
+        host.SetActive(false);
+    }
+}
