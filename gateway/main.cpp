@@ -2,6 +2,7 @@
 // MQTT broker, unattended (a systemd service).
 #include "Gwconfig.h"
 #include "Gwgateway.h"
+#include "Ulanguage.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vartek-gateway"));
+    SetupInterfaceLanguage(false);
     for (const char* key : {"metrics", "homeassistant_discovery"}) {
         const bool on = (std::strcmp(key, "metrics") == 0 && !cfg.Metrics.empty()) ||
                         (std::strcmp(key, "homeassistant_discovery") == 0 && cfg.HomeAssistantDiscovery);

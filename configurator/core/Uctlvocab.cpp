@@ -1,13 +1,16 @@
 #include "Uctlvocab.h"
 
 #include "Sysutils.h"
+#include "Ulanguage.h"
 #include "Ucp1251.h"
 #include "Vartekconv.h"
 #include "Varteklistitem.h"
 
 QLocale InterfaceLocale()
 {
-    return QLocale(QLocale::Russian, QLocale::Russia);
+    // English dates keep the day first and the 24-hour clock.
+    return InterfaceIsRussian() ? QLocale(QLocale::Russian, QLocale::Russia)
+                                : QLocale(QLocale::English, QLocale::UnitedKingdom);
 }
 
 QString VartekErrorText(int code)

@@ -9,6 +9,7 @@
 #include "Fmain.h"
 #include "Uappsetup.h"
 #include "Ueditorform.h"
+#include "Ulanguage.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -894,7 +895,9 @@ TEST_F(MainWindow, SideFileErrorsAtStartUpReachTheOperator)
 
 TEST_F(MainWindow, StandardButtonsSpeakRussianAndActionsHavePictures)
 {
+    // The locale here is English (main.cpp); the settings window's choice wins.
     const QLocale locale;
+    StoreLanguageChoice(TLanguageChoice::Russian);
     SetupApplication(*qApp);
     QLocale::setDefault(locale);
 
