@@ -608,34 +608,6 @@ Save the changes?</translation>
 <context>
     <name>Ftzedit</name>
     <message>
-        <source>Пн</source>
-        <translation>Mon</translation>
-    </message>
-    <message>
-        <source>Вт</source>
-        <translation>Tue</translation>
-    </message>
-    <message>
-        <source>Ср</source>
-        <translation>Wed</translation>
-    </message>
-    <message>
-        <source>Чт</source>
-        <translation>Thu</translation>
-    </message>
-    <message>
-        <source>Пт</source>
-        <translation>Fri</translation>
-    </message>
-    <message>
-        <source>Сб</source>
-        <translation>Sat</translation>
-    </message>
-    <message>
-        <source>Вс</source>
-        <translation>Sun</translation>
-    </message>
-    <message>
         <source>Редактирование</source>
         <translation>Edit</translation>
     </message>
