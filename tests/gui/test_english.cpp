@@ -3,6 +3,7 @@
 #include "GuiTestBase.h"
 
 #include "Fcardedit.h"
+#include "Fappconfig.h"
 #include "Fcards.h"
 #include "Fmain.h"
 #include "Frestart.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
 
@@ -143,4 +145,32 @@ TEST_F(EnglishWindows, JournalAndRestartDialog)
     EXPECT_EQ(restart.windowTitle(), "Restart");
     EXPECT_EQ(Find<QAbstractButton>(&restart, "butOk")->text(), "Run");
     EXPECT_TRUE(NoRussian(&restart));
+}
+
+TEST_F(EnglishWindows, SettingsWindowStoresTheLanguageForTheNextStart)
+{
+    {
+        TAppConfigForm form(*Data);
+        auto* box = Find<QComboBox>(&form, "cbLanguage");
+        EXPECT_EQ(Find<QLabel>(&form, "lblLanguage")->text(), "Interface language:");
+        EXPECT_EQ(Find<QLabel>(&form, "lblLanguageNote")->text(),
+                  "The language changes at the next start of the program.");
+        ASSERT_EQ(box->count(), 3);
+        EXPECT_EQ(box->itemText(0), "System default");
+        EXPECT_EQ(box->currentIndex(), 0);
+        EXPECT_TRUE(NoRussian(&form));
+        box->setCurrentIndex(2);
+        Find<QPushButton>(&form, "butOk")->click();
+    }
+    EXPECT_EQ(StoredLanguageChoice(), TLanguageChoice::English);
+    {
+        TAppConfigForm form(*Data);
+        auto* box = Find<QComboBox>(&form, "cbLanguage");
+        EXPECT_EQ(box->currentIndex(), 2);
+        box->setCurrentIndex(1);
+        Find<QPushButton>(&form, "butCancel")->click();
+    }
+    EXPECT_EQ(StoredLanguageChoice(), TLanguageChoice::English);
+    // The open windows keep their language until the next start.
+    EXPECT_FALSE(InterfaceIsRussian());
 }
