@@ -28,10 +28,6 @@
         <translation>Valid from:</translation>
     </message>
     <message>
-        <source>dd.MM.yyyy</source>
-        <translation>dd.MM.yyyy</translation>
-    </message>
-    <message>
         <source>Дата деактивации:</source>
         <translation>Valid until:</translation>
     </message>
@@ -65,10 +61,6 @@
     <message>
         <source>    Фильтр журнала событий</source>
         <translation>    Event log filter</translation>
-    </message>
-    <message>
-        <source>font-weight: bold;</source>
-        <translation>font-weight: bold;</translation>
     </message>
     <message>
         <source> Дата и время: </source>
@@ -105,14 +97,6 @@
     <message>
         <source>Начало</source>
         <translation>From</translation>
-    </message>
-    <message>
-        <source>dd.MM.yyyy</source>
-        <translation>dd.MM.yyyy</translation>
-    </message>
-    <message>
-        <source>HH:mm:ss</source>
-        <translation>HH:mm:ss</translation>
     </message>
     <message>
         <source>Окончание</source>
@@ -933,10 +917,6 @@ Save the changes?</translation>
         <translation>    Add a series of cards</translation>
     </message>
     <message>
-        <source>background-color: white; font-weight: bold; padding: 8px;</source>
-        <translation>background-color: white; font-weight: bold; padding: 8px;</translation>
-    </message>
-    <message>
         <source>Начальный номер карты:</source>
         <translation>First card number:</translation>
     </message>
@@ -955,10 +935,6 @@ Save the changes?</translation>
     <message>
         <source>Дата активации:</source>
         <translation>Valid from:</translation>
-    </message>
-    <message>
-        <source>dd.MM.yyyy</source>
-        <translation>dd.MM.yyyy</translation>
     </message>
     <message>
         <source>Дата деактивации:</source>
@@ -1584,10 +1560,6 @@ File name: </translation>
         <translation>    Card database cell </translation>
     </message>
     <message>
-        <source>background-color: white; font-weight: bold; padding: 8px;</source>
-        <translation>background-color: white; font-weight: bold; padding: 8px;</translation>
-    </message>
-    <message>
         <source>Ячейка номер :</source>
         <translation>Cell number:</translation>
     </message>
@@ -1630,10 +1602,6 @@ File name: </translation>
     <message>
         <source>Дата активации:</source>
         <translation>Valid from:</translation>
-    </message>
-    <message>
-        <source>dd.MM.yyyy</source>
-        <translation>dd.MM.yyyy</translation>
     </message>
     <message>
         <source>Дата деактивации:</source>
@@ -1693,10 +1661,6 @@ File name: </translation>
     <message>
         <source>    Расширенный поиск в базе данных карточек</source>
         <translation>    Advanced card database search</translation>
-    </message>
-    <message>
-        <source>background-color: white; font-weight: bold; padding: 8px;</source>
-        <translation>background-color: white; font-weight: bold; padding: 8px;</translation>
     </message>
     <message>
         <source>Статус ячейки:</source>
@@ -1856,10 +1820,6 @@ File name: </translation>
     <message>
         <source>  Карточки</source>
         <translation>  Cards</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(128, 128, 128); color: white; font-weight: bold; padding: 3px;</source>
-        <translation>background-color: rgb(128, 128, 128); color: white; font-weight: bold; padding: 3px;</translation>
     </message>
     <message>
         <source>Ячейка:</source>
@@ -2070,10 +2030,6 @@ File name: </translation>
     <message>
         <source>Дата:</source>
         <translation>Date:</translation>
-    </message>
-    <message>
-        <source>dd.MM.yyyy</source>
-        <translation>dd.MM.yyyy</translation>
     </message>
     <message>
         <source>Действие:</source>
@@ -2388,10 +2344,6 @@ Save the changes or cancel them.</translation>
         <translation>    Edit the selected card database cells </translation>
     </message>
     <message>
-        <source>background-color: white; font-weight: bold; padding: 8px;</source>
-        <translation>background-color: white; font-weight: bold; padding: 8px;</translation>
-    </message>
-    <message>
         <source>Статус ячейки:</source>
         <translation>Cell status:</translation>
     </message>
@@ -2434,10 +2386,6 @@ Save the changes or cancel them.</translation>
     <message>
         <source>Дата активации:</source>
         <translation>Valid from:</translation>
-    </message>
-    <message>
-        <source>dd.MM.yyyy</source>
-        <translation>dd.MM.yyyy</translation>
     </message>
     <message>
         <source>Дата деактивации:</source>
@@ -2819,10 +2767,6 @@ Save the changes or cancel them.</translation>
     <message>
         <source>Интервал 1:</source>
         <translation>Interval 1:</translation>
-    </message>
-    <message>
-        <source>09:99;_</source>
-        <translation>09:99;_</translation>
     </message>
     <message>
         <source>Интервал 2:</source>
@@ -3620,10 +3564,6 @@ Number of errors: </translation>
     <message>
         <source>    Журнал событий контроллера - </source>
         <translation>    Controller event log - </translation>
-    </message>
-    <message>
-        <source>font-weight: bold;</source>
-        <translation>font-weight: bold;</translation>
     </message>
     <message>
         <source>Задать фильтр</source>
