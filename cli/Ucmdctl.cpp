@@ -12,6 +12,7 @@
 #include "Uvartekupgradeop.h"
 #include "Varteklistitem.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
 #include <array>
@@ -84,7 +85,8 @@ int CmdModes(TCli& cli)
                 QStringLiteral("reader modes are numbers 0 (no change) to 8; '%1' is not one").arg(cli.Args[i + 1]));
     }
     if (set && wanted == std::array<int, 4>{})
-        return cli.Fail(CliExit::BadInput, QStringLiteral("Не указано изменение режима ни для одного считывателя!"));
+        return cli.Fail(CliExit::BadInput, QCoreApplication::translate(
+                                               "Ucmdctl", "Не указано изменение режима ни для одного считывателя!"));
     TVartekRec rec;
     if (!cli.ResolveController(rec))
         return CliExit::BadInput;

@@ -89,7 +89,7 @@ int CmdUpload(TCli& cli)
     }
     bool changesOnly = cli.Has("changes-only");
     if (changesOnly && !TAppData::ConfigHasChanges(op.Image())) {
-        cli.Out(TVartekUploadOp::TextNothing);
+        cli.Out(TVartekUploadOp::TextNothing());
         return CliExit::Ok;
     }
     op.SetFull(!changesOnly);

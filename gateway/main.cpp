@@ -2,6 +2,7 @@
 // MQTT broker, unattended (a systemd service).
 #include "Gwconfig.h"
 #include "Gwgateway.h"
+#include "Ulanguage.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vartek-gateway"));
+    SetupInterfaceLanguage(false);
+
     TGateway gateway(cfg);
     bool configError = false;
     if (!gateway.Load(error, configError)) {

@@ -161,9 +161,8 @@ TAppData::TAppData(QObject* parent, const QString& sideDir)
     QStringList moved;
     FSideDir = sideDir.isEmpty() ? DefaultSideDir(&moved) : sideDir;
     MonthNames = {
-        QStringLiteral("января"),   QStringLiteral("февраля"), QStringLiteral("марта"),  QStringLiteral("апреля"),
-        QStringLiteral("мая"),      QStringLiteral("июня"),    QStringLiteral("июля"),   QStringLiteral("августа"),
-        QStringLiteral("сентября"), QStringLiteral("октября"), QStringLiteral("ноября"), QStringLiteral("декабря"),
+        tr("января"), tr("февраля"), tr("марта"),    tr("апреля"),  tr("мая"),    tr("июня"),
+        tr("июля"),   tr("августа"), tr("сентября"), tr("октября"), tr("ноября"), tr("декабря"),
     };
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { Terminated = true; });
@@ -519,8 +518,8 @@ void TAppData::cdsHolidaysCalcFields(THolidayRow& row) const
     if (row.H_FLAGS & 1) {
         bool oneTime = (row.H_FLAGS & 2) != 0;
         row.DateName = DateName(row.H_DATE, oneTime);
-        row.Persist = oneTime ? QStringLiteral("Однократный") : QStringLiteral("Ежегодный");
-        row.Type = (row.H_FLAGS & 4) ? QStringLiteral("Тип 2") : QStringLiteral("Тип 1");
+        row.Persist = oneTime ? tr("Однократный") : tr("Ежегодный");
+        row.Type = (row.H_FLAGS & 4) ? tr("Тип 2") : tr("Тип 1");
     } else {
         row.DateName.clear();
         row.Persist.clear();
@@ -621,7 +620,7 @@ bool TAppData::ProcessMessages()
 void TAppData::ShowInfo(const QString& text) const
 {
     if (DefaultInfoMessage)
-        DefaultInfoMessage(AppTitle, text);
+        DefaultInfoMessage(AppTitle(), text);
     else
         qInfo("%s", qUtf8Printable(text));
 }
@@ -629,9 +628,9 @@ void TAppData::ShowInfo(const QString& text) const
 void TAppData::ShowError(const QString& text) const
 {
     if (OnErrorMessage)
-        OnErrorMessage(AppTitle, text);
+        OnErrorMessage(AppTitle(), text);
     else if (DefaultErrorMessage)
-        DefaultErrorMessage(AppTitle, text);
+        DefaultErrorMessage(AppTitle(), text);
     else
         qWarning("%s", qUtf8Printable(text));
 }

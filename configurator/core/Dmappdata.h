@@ -175,7 +175,7 @@ struct TTzChoice {
 class TAppData : public QObject {
     Q_OBJECT
 public:
-    static inline const QString AppTitle = QStringLiteral("Конфигуратор VARTEK Easy");
+    static QString AppTitle() { return tr("Конфигуратор VARTEK Easy"); }
 
     // sideDir: where "cardholders.csv" and "controllers.dat" live when their
     // paths are empty; empty = DefaultSideDir(). Loads the settings and both

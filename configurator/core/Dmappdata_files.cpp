@@ -95,13 +95,12 @@ QString TAppData::ChooseSideDir(const QString& programDir, bool installed, const
             continue;
         QString note;
         if (!QFile::copy(from, to)) {
-            note = QStringLiteral("Не могу перенести файл %1 в папку данных %2; он остаётся на месте и не используется.")
+            note = tr("Не могу перенести файл %1 в папку данных %2; он остаётся на месте и не используется.")
                        .arg(from, dataDir);
         } else if (!QFile::remove(from)) {
-            note = QStringLiteral("Файл %1 скопирован в %2; старый файл удалить не удалось, он остаётся на месте.")
-                       .arg(from, to);
+            note = tr("Файл %1 скопирован в %2; старый файл удалить не удалось, он остаётся на месте.").arg(from, to);
         } else {
-            note = QStringLiteral("Файл %1 перенесён в %2.").arg(from, to);
+            note = tr("Файл %1 перенесён в %2.").arg(from, to);
         }
         if (notes)
             notes->append(note);
@@ -207,7 +206,7 @@ bool TAppData::LoadCardholders(const QString& path, bool quiet)
     cdsUsers.EnableControls();
     RefreshCardholderLookup();
     if (!ok && !quiet)
-        ShowError(QStringLiteral("Не могу загрузить список владельцев карт!\nИмя файла: ") + file);
+        ShowError(tr("Не могу загрузить список владельцев карт!\nИмя файла: ") + file);
     return ok;
 }
 
@@ -225,7 +224,7 @@ bool TAppData::SaveCardholders(const QString& path, bool quiet)
     }
     bool ok = WriteFileAtomic(file, data);
     if (!ok && !quiet)
-        ShowError(QStringLiteral("Не могу сохранить список владельцев карт!\nИмя файла: ") + file);
+        ShowError(tr("Не могу сохранить список владельцев карт!\nИмя файла: ") + file);
     return ok;
 }
 
@@ -333,7 +332,7 @@ bool TAppData::LoadControllers(const QString& path, bool quiet)
     cdsVartek.First();
     cdsVartek.EnableControls();
     if (!ok && !quiet)
-        ShowError(QStringLiteral("Не могу загрузить список контроллеров!\nИмя файла: ") + file);
+        ShowError(tr("Не могу загрузить список контроллеров!\nИмя файла: ") + file);
     return ok;
 }
 
@@ -354,7 +353,7 @@ bool TAppData::SaveControllers(const QString& path, bool quiet)
     // The rows carry authorization codes: readable by the owner only.
     bool ok = WriteFileAtomic(file, data, true);
     if (!ok && !quiet)
-        ShowError(QStringLiteral("Не могу сохранить список контроллеров!\nИмя файла: ") + file);
+        ShowError(tr("Не могу сохранить список контроллеров!\nИмя файла: ") + file);
     return ok;
 }
 

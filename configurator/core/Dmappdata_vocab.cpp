@@ -10,47 +10,48 @@
 
 namespace {
 
-const std::map<int, QString>& EventNames()
+// Source texts; translated where they are shown (the language may change).
+const std::map<int, const char*>& EventNames()
 {
-    static const std::map<int, QString> names = {
-        {0, QStringLiteral("Доступ предоставлен")},
-        {1, QStringLiteral("Отказ дост.: общий код")},
-        {2, QStringLiteral("Отказ дост.: уровень доступа")},
-        {3, QStringLiteral("Отказ дост.: номер карты")},
-        {4, QStringLiteral("Отказ дост.: ПИН")},
-        {5, QStringLiteral("Отказ дост.: АПБ")},
-        {6, QStringLiteral("Отказ дост.: срок действия")},
-        {7, QStringLiteral("Отказ дост.: лимит использования")},
-        {8, QStringLiteral("Отказ дост.: карта потеряна/украдена")},
-        {9, QStringLiteral("Доступ под принуждением")},
-        {10, QStringLiteral("Подбор кода")},
-        {11, QStringLiteral("Тревога")},
-        {12, QStringLiteral("Отмена тревоги")},
-        {13, QStringLiteral("Включение реле")},
-        {14, QStringLiteral("Выключение реле")},
-        {15, QStringLiteral("Вскрытие шкафа")},
-        {16, QStringLiteral("Закрытие шкафа")},
-        {17, QStringLiteral("Сбой питания")},
-        {18, QStringLiteral("Восстановление питания")},
-        {19, QStringLiteral("Изменение режима считывателя")},
-        {20, QStringLiteral("Взлом двери")},
-        {21, QStringLiteral("Отмена взлома двери")},
-        {22, QStringLiteral("Удержание двери открытой")},
-        {23, QStringLiteral("Отмена удержания двери")},
-        {24, QStringLiteral("Возврат из шлюза")},
-        {25, QStringLiteral("Не закончен проход через шлюз")},
-        {26, QStringLiteral("Выход по кнопке")},
-        {27, QStringLiteral("Доступ по команде")},
-        {28, QStringLiteral("Отказ дост.: под принуждением")},
-        {32, QStringLiteral("Сброс АПБ")},
-        {33, QStringLiteral("Активация временной зоны")},
-        {34, QStringLiteral("Деактивация временной зоны")},
-        {35, QStringLiteral("Проход не начат")},
-        {36, QStringLiteral("Проход завершен")},
-        {37, QStringLiteral("Ошибка флеш-памяти")},
-        {38, QStringLiteral("Перезагрузка")},
-        {40, QStringLiteral("Введена карта")},
-        {41, QStringLiteral("Введена карта с чужим общим кодом")},
+    static const std::map<int, const char*> names = {
+        {0, QT_TRANSLATE_NOOP("TAppData", "Доступ предоставлен")},
+        {1, QT_TRANSLATE_NOOP("TAppData", "Отказ дост.: общий код")},
+        {2, QT_TRANSLATE_NOOP("TAppData", "Отказ дост.: уровень доступа")},
+        {3, QT_TRANSLATE_NOOP("TAppData", "Отказ дост.: номер карты")},
+        {4, QT_TRANSLATE_NOOP("TAppData", "Отказ дост.: ПИН")},
+        {5, QT_TRANSLATE_NOOP("TAppData", "Отказ дост.: АПБ")},
+        {6, QT_TRANSLATE_NOOP("TAppData", "Отказ дост.: срок действия")},
+        {7, QT_TRANSLATE_NOOP("TAppData", "Отказ дост.: лимит использования")},
+        {8, QT_TRANSLATE_NOOP("TAppData", "Отказ дост.: карта потеряна/украдена")},
+        {9, QT_TRANSLATE_NOOP("TAppData", "Доступ под принуждением")},
+        {10, QT_TRANSLATE_NOOP("TAppData", "Подбор кода")},
+        {11, QT_TRANSLATE_NOOP("TAppData", "Тревога")},
+        {12, QT_TRANSLATE_NOOP("TAppData", "Отмена тревоги")},
+        {13, QT_TRANSLATE_NOOP("TAppData", "Включение реле")},
+        {14, QT_TRANSLATE_NOOP("TAppData", "Выключение реле")},
+        {15, QT_TRANSLATE_NOOP("TAppData", "Вскрытие шкафа")},
+        {16, QT_TRANSLATE_NOOP("TAppData", "Закрытие шкафа")},
+        {17, QT_TRANSLATE_NOOP("TAppData", "Сбой питания")},
+        {18, QT_TRANSLATE_NOOP("TAppData", "Восстановление питания")},
+        {19, QT_TRANSLATE_NOOP("TAppData", "Изменение режима считывателя")},
+        {20, QT_TRANSLATE_NOOP("TAppData", "Взлом двери")},
+        {21, QT_TRANSLATE_NOOP("TAppData", "Отмена взлома двери")},
+        {22, QT_TRANSLATE_NOOP("TAppData", "Удержание двери открытой")},
+        {23, QT_TRANSLATE_NOOP("TAppData", "Отмена удержания двери")},
+        {24, QT_TRANSLATE_NOOP("TAppData", "Возврат из шлюза")},
+        {25, QT_TRANSLATE_NOOP("TAppData", "Не закончен проход через шлюз")},
+        {26, QT_TRANSLATE_NOOP("TAppData", "Выход по кнопке")},
+        {27, QT_TRANSLATE_NOOP("TAppData", "Доступ по команде")},
+        {28, QT_TRANSLATE_NOOP("TAppData", "Отказ дост.: под принуждением")},
+        {32, QT_TRANSLATE_NOOP("TAppData", "Сброс АПБ")},
+        {33, QT_TRANSLATE_NOOP("TAppData", "Активация временной зоны")},
+        {34, QT_TRANSLATE_NOOP("TAppData", "Деактивация временной зоны")},
+        {35, QT_TRANSLATE_NOOP("TAppData", "Проход не начат")},
+        {36, QT_TRANSLATE_NOOP("TAppData", "Проход завершен")},
+        {37, QT_TRANSLATE_NOOP("TAppData", "Ошибка флеш-памяти")},
+        {38, QT_TRANSLATE_NOOP("TAppData", "Перезагрузка")},
+        {40, QT_TRANSLATE_NOOP("TAppData", "Введена карта")},
+        {41, QT_TRANSLATE_NOOP("TAppData", "Введена карта с чужим общим кодом")},
     };
     return names;
 }
@@ -115,9 +116,9 @@ std::vector<TTzChoice> TAppData::FillTzCombo(bool withAny)
     std::vector<TTzChoice> items;
     items.reserve(VRK_TIMEZONES + 3);
     if (withAny)
-        items.push_back({QStringLiteral("Любая"), TZ_ANY});
-    items.push_back({QStringLiteral("Никогда"), TZ_NEVER});
-    items.push_back({QStringLiteral("Всегда"), TZ_ALWAYS});
+        items.push_back({tr("Любая"), TZ_ANY});
+    items.push_back({tr("Никогда"), TZ_NEVER});
+    items.push_back({tr("Всегда"), TZ_ALWAYS});
     for (int i = 0; i < VRK_TIMEZONES; ++i)
         items.push_back({QString::number(i + 1), i});
     return items;
@@ -134,34 +135,34 @@ int TAppData::SelectTzCombo(const std::vector<TTzChoice>& items, int value)
 QString TAppData::EventName(int code)
 {
     auto it = EventNames().find(code);
-    return it != EventNames().end() ? it->second : QString();
+    return it != EventNames().end() ? tr(it->second) : QString();
 }
 
 QString TAppData::EventSourceName(int code, int source)
 {
     QString number = QString::number(qint64(source) + 1);
     if ((code >= 0 && code <= 10) || (code >= 19 && code <= 28) || code == 35 || code == 36 || code == 40 || code == 41)
-        return QStringLiteral("Считыватель ") + number;
+        return tr("Считыватель ") + number;
     if (code == 11 || code == 12)
-        return QStringLiteral("Доп.вход ") + number;
+        return tr("Доп.вход ") + number;
     if (code == 13 || code == 14)
-        return QStringLiteral("Доп.выход") + number;
+        return tr("Доп.выход") + number;
     if (code == 33 || code == 34)
-        return QStringLiteral("Временная зона ") + number;
+        return tr("Временная зона ") + number;
     if ((code >= 15 && code <= 18) || code == 37 || code == 38)
-        return QStringLiteral("Контроллер");
+        return tr("Контроллер");
     return QString();
 }
 
 QString TAppData::ActionName(int action)
 {
     switch (action) {
-    case 1: return QStringLiteral("Выключить реле");
-    case 2: return QStringLiteral("Включить реле");
-    case 3: return QStringLiteral("Импульс");
-    case 4: return QStringLiteral("Изменить режим");
-    case 5: return QStringLiteral("Переместить всех абонентов");
-    case 7: return QStringLiteral("Предоставить доступ");
+    case 1: return tr("Выключить реле");
+    case 2: return tr("Включить реле");
+    case 3: return tr("Импульс");
+    case 4: return tr("Изменить режим");
+    case 5: return tr("Переместить всех абонентов");
+    case 7: return tr("Предоставить доступ");
     default: return QString();
     }
 }
@@ -170,9 +171,9 @@ QString TAppData::DeviceName(int action, int device)
 {
     QString number = QString::number(qint64(device) + 1);
     if (action >= 1 && action <= 3)
-        return QStringLiteral("Доп.выход ") + number;
+        return tr("Доп.выход ") + number;
     if (action == 4 || action == 7)
-        return QStringLiteral("Считыватель ") + number;
+        return tr("Считыватель ") + number;
     return QString();
 }
 
@@ -191,7 +192,7 @@ QString TAppData::ErrorText(int code)
 QString TAppData::ConTypeName(int conType)
 {
     switch (conType) {
-    case 1: return QStringLiteral("Последовательное");
+    case 1: return tr("Последовательное");
     case 2: return QStringLiteral("Ethernet (UDP)");
     default: return QString();
     }
@@ -202,10 +203,10 @@ QString TAppData::CellStatusName(int flags)
     if (!(flags & 1))
         return QString();
     if (flags & 8)
-        return QStringLiteral("Потеряна/украдена");
+        return tr("Потеряна/украдена");
     if (flags & 2)
-        return QStringLiteral("Активна");
-    return QStringLiteral("Неактивна");
+        return tr("Активна");
+    return tr("Неактивна");
 }
 
 QString TAppData::DateName(TDateTime date, bool oneTime) const
@@ -220,7 +221,7 @@ QString TAppData::DateName(TDateTime date, bool oneTime) const
     }
     QString text = QString::number(day) + QLatin1Char(' ') + MonthNames.value(month - 1);
     if (oneTime)
-        text += QLatin1Char(' ') + QString::number(year) + QStringLiteral(" года");
+        text += tr(" %1 года").arg(year);
     return text;
 }
 

@@ -17,7 +17,7 @@ bool TAppData::LoadFromFile(const QString& path)
     if (path.isEmpty())
         return false;
     if (!QFileInfo::exists(path)) {
-        ShowError(QStringLiteral("Файл ") + path + QStringLiteral(" не существует."));
+        ShowError(tr("Файл ") + path + tr(" не существует."));
         return false;
     }
     try {
@@ -34,9 +34,9 @@ bool TAppData::LoadFromFile(const QString& path)
         ConfigToTables(*config);
     } catch (const std::exception& e) {
         if (std::string(e.what()) == VRK_FORMAT_ERROR)
-            ShowError(QStringLiteral("Неверный формат файла!"));
+            ShowError(tr("Неверный формат файла!"));
         else
-            ShowError(QStringLiteral("Не могу прочитать данные из файла \"") + path + QStringLiteral("\"!"));
+            ShowError(tr("Не могу прочитать данные из файла \"") + path + QStringLiteral("\"!"));
         return false;
     }
     FileName = path;
@@ -72,7 +72,7 @@ bool TAppData::SaveToFile(const QString& path)
         if (existed)
             QFile::setPermissions(real, permissions);
     } catch (const std::exception&) {
-        ShowError(QStringLiteral("Не могу сохранить данные в файл \"") + target + QStringLiteral("\"!"));
+        ShowError(tr("Не могу сохранить данные в файл \"") + target + QStringLiteral("\"!"));
         return false;
     }
     FileName = target;

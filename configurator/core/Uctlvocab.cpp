@@ -1,38 +1,42 @@
 #include "Uctlvocab.h"
 
 #include "Sysutils.h"
+#include "Ulanguage.h"
 #include "Ucp1251.h"
 #include "Vartekconv.h"
 #include "Varteklistitem.h"
+#include <QCoreApplication>
 
 QLocale InterfaceLocale()
 {
-    return QLocale(QLocale::Russian, QLocale::Russia);
+    // English dates keep the day first and the 24-hour clock.
+    return InterfaceIsRussian() ? QLocale(QLocale::Russian, QLocale::Russia)
+                                : QLocale(QLocale::English, QLocale::UnitedKingdom);
 }
 
 QString VartekErrorText(int code)
 {
     switch (code) {
-    case -1: return QStringLiteral("Неверный протокола обмена! Возможно это MORVEL.");
-    case 0: return QStringLiteral("Неверный код команды!");
-    case 1: return QStringLiteral("Неверные данные!");
-    case 2: return QStringLiteral("Неверный код авторизации!");
-    case 3: return QStringLiteral("Недостаточно прав для выполнения команды!");
-    default: return QStringLiteral("Неизвестный код ошибки!");
+    case -1: return QCoreApplication::translate("Uctlvocab", "Неверный протокола обмена! Возможно это MORVEL.");
+    case 0: return QCoreApplication::translate("Uctlvocab", "Неверный код команды!");
+    case 1: return QCoreApplication::translate("Uctlvocab", "Неверные данные!");
+    case 2: return QCoreApplication::translate("Uctlvocab", "Неверный код авторизации!");
+    case 3: return QCoreApplication::translate("Uctlvocab", "Недостаточно прав для выполнения команды!");
+    default: return QCoreApplication::translate("Uctlvocab", "Неизвестный код ошибки!");
     }
 }
 
 QString ReaderModeText(int mode)
 {
     switch (mode) {
-    case 1: return QStringLiteral("Карта");
-    case 2: return QStringLiteral("Общий код");
-    case 3: return QStringLiteral("Карта или ПИН");
-    case 4: return QStringLiteral("Карта и ПИН");
-    case 5: return QStringLiteral("ПИН");
-    case 6: return QStringLiteral("Разблокирован");
-    case 7: return QStringLiteral("Заблокирован");
-    case 8: return QStringLiteral("Чтение карты");
+    case 1: return QCoreApplication::translate("Uctlvocab", "Карта");
+    case 2: return QCoreApplication::translate("Uctlvocab", "Общий код");
+    case 3: return QCoreApplication::translate("Uctlvocab", "Карта или ПИН");
+    case 4: return QCoreApplication::translate("Uctlvocab", "Карта и ПИН");
+    case 5: return QCoreApplication::translate("Uctlvocab", "ПИН");
+    case 6: return QCoreApplication::translate("Uctlvocab", "Разблокирован");
+    case 7: return QCoreApplication::translate("Uctlvocab", "Заблокирован");
+    case 8: return QCoreApplication::translate("Uctlvocab", "Чтение карты");
     default: return QString();
     }
 }

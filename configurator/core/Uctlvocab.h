@@ -12,8 +12,8 @@
 
 class TVartekListItem;
 
-// The interface is Russian: dates and times are written the Russian way
-// whatever the system's locale.
+// Dates and times are written the way of the interface language, whatever
+// the system's formats.
 QLocale InterfaceLocale();
 // The operator's text of a controller's error reply (codes -1..3).
 QString VartekErrorText(int code);

@@ -4,6 +4,7 @@
 #include "Uappsetup.h"
 #include "Umessagebox.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QCommandLineParser>
 
@@ -16,11 +17,12 @@ int main(int argc, char** argv)
     // --help and --version answer on standard output and end; any other
     // option is refused before a window exists.
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Конфигуратор контроллеров VARTEK"));
+    parser.setApplicationDescription(QCoreApplication::translate("main", "Конфигуратор контроллеров VARTEK"));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("файл"), QStringLiteral("Конфигурация (.vrk), которую открыть."),
-                                 QStringLiteral("[файл]"));
+    parser.addPositionalArgument(QCoreApplication::translate("main", "файл"),
+                                 QCoreApplication::translate("main", "Конфигурация (.vrk), которую открыть."),
+                                 QCoreApplication::translate("main", "[файл]"));
     parser.process(app);
     // Side files that cannot be read are reported before the window exists.
     TAppData::DefaultErrorMessage = [](const QString& caption, const QString& text) {

@@ -4,6 +4,7 @@
 #include "Ucp1251.h"
 #include "Uctlvocab.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 
@@ -93,13 +94,13 @@ QString EventDevName(int code, int device)
     const QString kind = EventDevKind(code);
     const QString n = QString::number(device + 1);
     if (kind == QLatin1String("reader"))
-        return QStringLiteral("Считыватель ") + n;
+        return QCoreApplication::translate("Ueventstable", "Считыватель ") + n;
     if (kind == QLatin1String("input"))
-        return QStringLiteral("Доп. вход ") + n;
+        return QCoreApplication::translate("Ueventstable", "Доп. вход ") + n;
     if (kind == QLatin1String("output"))
-        return QStringLiteral("Доп. выход ") + n;
+        return QCoreApplication::translate("Ueventstable", "Доп. выход ") + n;
     if (kind == QLatin1String("timezone"))
-        return QStringLiteral("Вр. зона ") + n;
+        return QCoreApplication::translate("Ueventstable", "Вр. зона ") + n;
     return QString();
 }
 

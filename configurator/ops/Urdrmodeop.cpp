@@ -16,7 +16,7 @@ TRdrModeOp::TRdrModeOp(const TVartekRec& rec, const TLinkSettings& link, QObject
     TVartekEvents& ev = Conn().Events;
     ev.OnComm = [this](TVartekPoller*, int, int online) {
         if (online == 0) {
-            SetStatus(TextNoLink);
+            SetStatus(TextNoLink());
             SetEnabled(false);
             emit CurrentModes(EmptyModes());
             return;
@@ -53,7 +53,7 @@ void TRdrModeOp::Begin()
     FErrorShown = false;
     SetEnabled(false);
     emit CurrentModes(EmptyModes());
-    SetStatus(TextConnecting);
+    SetStatus(TextConnecting());
 }
 
 void TRdrModeOp::RequestSent(int code)
@@ -65,7 +65,7 @@ void TRdrModeOp::RequestSent(int code)
 bool TRdrModeOp::SetModes(const TModes& modes)
 {
     if (modes == TModes{}) {
-        Notify(QStringLiteral("Не указано изменение режима ни для одного считывателя!"), TOpIcon::Error);
+        Notify(tr("Не указано изменение режима ни для одного считывателя!"), TOpIcon::Error);
         return false;
     }
     auto request = NewRequest();

@@ -3,6 +3,7 @@
 #include "Varteklistitem.h"
 #include "Uctlvocab.h"
 #include "Vartekrequest.h"
+#include <QCoreApplication>
 
 TCardOptions EnrolTemplate()
 {
@@ -19,9 +20,13 @@ TCardOptions EnrolTemplate()
 QString EnrolResultText(const TAppData& data, int result, int cardNum)
 {
     switch (result) {
-    case 0: return QStringLiteral("Уже есть карточка с номером ") + data.CardNumToStr(cardNum) + QStringLiteral(" !");
-    case 1: return QStringLiteral(" Добавлена карточка с номером ") + data.CardNumToStr(cardNum);
-    default: return QStringLiteral(" Не могу добавить карточку!");
+    case 0:
+        return QCoreApplication::translate("Ureadcardsop", "Уже есть карточка с номером ") +
+               data.CardNumToStr(cardNum) + QStringLiteral(" !");
+    case 1:
+        return QCoreApplication::translate("Ureadcardsop", " Добавлена карточка с номером ") +
+               data.CardNumToStr(cardNum);
+    default: return QCoreApplication::translate("Ureadcardsop", " Не могу добавить карточку!");
     }
 }
 
@@ -64,10 +69,10 @@ TReadCardsOp::TReadCardsOp(TAppData& data, const TVartekRec& rec, const TLinkSet
             return;
         if (online == 0) {
             Enter(Connecting);
-            SetStatus(TextNoLink);
+            SetStatus(TextNoLink());
         } else if (CurrentState() == Connecting) {
             Enter(StatusRequested);
-            SetStatus(QStringLiteral("Запрашиваем статус контроллера..."));
+            SetStatus(QCoreApplication::translate("Ureadcardsop", "Запрашиваем статус контроллера..."));
         }
     };
     ev.OnState = [this](TVartekPoller*, int, TVartekState state) { OnState(state); };
@@ -79,7 +84,7 @@ TReadCardsOp::TReadCardsOp(TAppData& data, const TVartekRec& rec, const TLinkSet
             // Typically a journal request for an event that is gone: the
             // next state reply tells where the journal stands.
             Enter(StatusRequested);
-            SetStatus(QStringLiteral("Запрашиваем статус контроллера..."));
+            SetStatus(QCoreApplication::translate("Ureadcardsop", "Запрашиваем статус контроллера..."));
             return;
         }
         Finish(TOpResult::Refused(error, VartekErrorText(error)));
@@ -89,7 +94,7 @@ TReadCardsOp::TReadCardsOp(TAppData& data, const TVartekRec& rec, const TLinkSet
 void TReadCardsOp::Begin()
 {
     Enter(Connecting);
-    SetStatus(TextConnecting);
+    SetStatus(TextConnecting());
 }
 
 void TReadCardsOp::OnState(const TVartekState& state)
@@ -161,7 +166,7 @@ void TReadCardsOp::OnEvent(const TVartekEvent& event)
             emit CardEnrolled(FOptions.CardNum);
         RestartPrompt();
     } else if (event.EvCode == 41) {
-        const QString text = QStringLiteral("Считана карта с чужим общим кодом!");
+        const QString text = tr("Считана карта с чужим общим кодом!");
         SetStatus(text);
         emit CardPresented(0, CardForeign, text);
         RestartPrompt();
@@ -201,7 +206,7 @@ void TReadCardsOp::OnTicked(bool timerTick)
         return;
     }
     if (FPromptLeft > 0 && --FPromptLeft == 0 && CurrentState() == Reading)
-        SetStatus(QStringLiteral("Поднесите карточку к считывателю..."));
+        SetStatus(tr("Поднесите карточку к считывателю..."));
 }
 
 void TReadCardsOp::RestartPrompt()

@@ -10,7 +10,7 @@ TRelayOp::TRelayOp(const TVartekRec& rec, const TLinkSettings& link, QObject* pa
     TVartekEvents& ev = Conn().Events;
     ev.OnComm = [this](TVartekPoller*, int, int online) {
         if (online == 0) {
-            SetStatus(TextNoLink);
+            SetStatus(TextNoLink());
             return;
         }
         HideStatus();
@@ -33,5 +33,5 @@ TRelayOp::TRelayOp(const TVartekRec& rec, const TLinkSettings& link, QObject* pa
 void TRelayOp::Begin()
 {
     FQueued = false;
-    SetStatus(TextConnecting);
+    SetStatus(TextConnecting());
 }

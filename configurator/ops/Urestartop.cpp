@@ -2,6 +2,7 @@
 
 #include "Uctlvocab.h"
 #include "Vartekrequest.h"
+#include <QCoreApplication>
 
 TRestartOp::TRestartOp(const TVartekRec& rec, const TLinkSettings& link, QObject* parent)
     : TVartekOperation(rec, link, parent)
@@ -12,7 +13,7 @@ TRestartOp::TRestartOp(const TVartekRec& rec, const TLinkSettings& link, QObject
             if (State() != Connecting)
                 return;
             SetState(Requested);
-            SetStatus(QStringLiteral("Выполняем рестарт..."));
+            SetStatus(QCoreApplication::translate("Urestartop", "Выполняем рестарт..."));
             auto request = NewRequest();
             if (!request) {
                 Finish(TOpResult::Cancel());
@@ -21,16 +22,17 @@ TRestartOp::TRestartOp(const TVartekRec& rec, const TLinkSettings& link, QObject
             request->Restart(FType);
             Queue(std::move(request));
         } else if (State() == Connecting) {
-            Finish(TOpResult::Failure(TOpResult::NoLink, QStringLiteral("Нет связи с контроллером!")));
+            Finish(TOpResult::Failure(TOpResult::NoLink,
+                                      QCoreApplication::translate("Urestartop", "Нет связи с контроллером!")));
         } else if (State() == Requested) {
             // A controller that restarts stops answering.
-            Finish(TOpResult::Success(TextSuccess));
+            Finish(TOpResult::Success(TextSuccess()));
         }
     };
     // The controller took the restart in silence; it is not sent again.
     ev.OnUnanswered = [this](TVartekPoller*, int, TVartekRequest* request) {
         if (State() == Requested && request && request->GetCode() == VartekCmd::Restart)
-            Finish(TOpResult::Success(TextSuccess));
+            Finish(TOpResult::Success(TextSuccess()));
     };
     ev.OnError = [this](TVartekPoller*, int, int error, TVartekRequest*) {
         if (State() != Idle)
@@ -48,6 +50,6 @@ void TRestartOp::Execute(int type)
 
 void TRestartOp::Begin()
 {
-    SetStatus(TextConnecting);
+    SetStatus(TextConnecting());
     SetState(Connecting);
 }

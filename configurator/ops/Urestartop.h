@@ -9,7 +9,7 @@ class TRestartOp : public TVartekOperation {
     Q_OBJECT
 public:
     enum TState { Idle = 0, Connecting = 1, Requested = 2 };
-    static inline const QString TextSuccess = QStringLiteral("Рестарт выполнен успешно!");
+    static QString TextSuccess() { return tr("Рестарт выполнен успешно!"); }
 
     explicit TRestartOp(const TVartekRec& rec, const TLinkSettings& link = {}, QObject* parent = nullptr);
 

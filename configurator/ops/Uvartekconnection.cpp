@@ -88,14 +88,14 @@ bool TVartekConnection::Open()
             continue;
         const int first = FInt.GetBasePort(), last = first + FInt.GetPortRange() - 1;
         if (p->GetChannelBusy())
-            FError = first == last ? QStringLiteral("Локальный порт UDP %1 занят другой программой.").arg(first)
-                                   : QStringLiteral("Локальный порт UDP %1 занят другой программой, "
-                                                    "свободного порта в диапазоне %2-%3 нет.")
+            FError = first == last ? tr("Локальный порт UDP %1 занят другой программой.").arg(first)
+                                   : tr("Локальный порт UDP %1 занят другой программой, "
+                                        "свободного порта в диапазоне %2-%3 нет.")
                                          .arg(p->GetChannelPort())
                                          .arg(first)
                                          .arg(last);
         else
-            FError = QStringLiteral("Не удалось открыть локальный порт UDP %1: %2")
+            FError = tr("Не удалось открыть локальный порт UDP %1: %2")
                          .arg(p->GetChannelPort())
                          .arg(QString::fromStdString(p->GetChannelError()));
         FChannelFailed = true;

@@ -30,7 +30,7 @@ std::unique_ptr<TVrkConfig> TVartekDownloadOp::TakeImage()
 
 void TVartekDownloadOp::Begin()
 {
-    SetStatus(TextConnecting);
+    SetStatus(TextConnecting());
     SetState(Connecting);
 }
 
@@ -41,7 +41,7 @@ void TVartekDownloadOp::InstallHandlers()
         if (State() == Idle)
             return;
         if (online == 0) {
-            SetStatus(TextNoLink);
+            SetStatus(TextNoLink());
             return;
         }
         if (State() != Connecting)
@@ -49,7 +49,7 @@ void TVartekDownloadOp::InstallHandlers()
         auto r = Conn().NewRequest();
         r->GetCfg();
         Queue(std::move(r));
-        SetStatus(TextParameters);
+        SetStatus(TextParameters());
         SetState(Parameters);
     };
     ev.OnCfg = [this](TVartekPoller*, int, TVartekCfgData data) {
@@ -156,8 +156,8 @@ void TVartekDownloadOp::PollAnswered()
 QString TVartekDownloadOp::SilenceText() const
 {
     if (!Answered())
-        return TextNoLink;
-    return TextNoLink + QStringLiteral(" Конфигурация получена не полностью.");
+        return TextNoLink();
+    return TextNoLink() + tr(" Конфигурация получена не полностью.");
 }
 
 void TVartekDownloadOp::StartReading(bool extended)
@@ -184,7 +184,7 @@ void TVartekDownloadOp::StartReading(bool extended)
     // A controller without cells is refused a cell request (no cell 1).
     if (FImage->CellCount > 0)
         queue([](TVartekRequest& r) { r.GetCells(1, 0); });
-    SetStatus(TextReading);
+    SetStatus(TextReading());
     SetProgress(0);
     EnableProgress(true);
     FCellsReceived = 0;

@@ -14,8 +14,8 @@ class TVartekDownloadOp : public TVartekOperation {
 public:
     enum TState { Idle = 0, Connecting, Parameters, Version, Reading };
 
-    static inline const QString TextParameters = QStringLiteral("Запрашиваем параметры контроллера...");
-    static inline const QString TextReading = QStringLiteral("Получаем конфигурацию...");
+    static QString TextParameters() { return tr("Запрашиваем параметры контроллера..."); }
+    static QString TextReading() { return tr("Получаем конфигурацию..."); }
 
     explicit TVartekDownloadOp(const TVartekRec& rec, const TLinkSettings& link = {}, QObject* parent = nullptr);
     ~TVartekDownloadOp() override;

@@ -20,7 +20,7 @@ TVartekEventsOp::~TVartekEventsOp() = default;
 void TVartekEventsOp::Begin()
 {
     SetState(Connecting);
-    SetStatus(TextConnecting);
+    SetStatus(TextConnecting());
 }
 
 int TVartekEventsOp::ExpectedEvents(int first, int last)
@@ -48,10 +48,10 @@ void TVartekEventsOp::OnComm(int online)
 {
     if (online) {
         SetState(AskingStatus);
-        SetStatus(QStringLiteral("Запрашиваем статус..."));
+        SetStatus(tr("Запрашиваем статус..."));
         return;
     }
-    SetStatus(TextNoLink);
+    SetStatus(TextNoLink());
     SetState(Connecting);
 }
 
@@ -88,7 +88,7 @@ void TVartekEventsOp::OnState(const TVartekState& state)
         if (request && request->GetEvents(start, BlockSize) && Queue(std::move(request)))
             FStarts.push_back(start);
     }
-    SetStatus(QStringLiteral("Получение событий:"));
+    SetStatus(tr("Получение событий:"));
     SetProgress(0);
     EnableProgress(true);
     SetState(Fetching);

@@ -55,7 +55,7 @@ TVartekInfoOp::TVartekInfoOp(const TVartekRec& rec, const TLinkSettings& link, Q
 
 void TVartekInfoOp::Begin()
 {
-    SetStatus(TextConnecting);
+    SetStatus(TextConnecting());
     // State and clock come from the entry's own polling.
     if (auto r = NewRequest(); r && r->GetVersion())
         Queue(std::move(r));

@@ -55,7 +55,7 @@ void TVartekOperation::LinkChanged(bool online)
     if (!online) {
         FLost = true;
         if (FStopOnLinkLoss && LinkLossEnds())
-            Finish(TOpResult::Failure(FAnswered ? TOpResult::LinkLost : TOpResult::NoLink, TextNoLink));
+            Finish(TOpResult::Failure(FAnswered ? TOpResult::LinkLost : TOpResult::NoLink, TextNoLink()));
         return;
     }
     FAnswered = true;
@@ -65,8 +65,8 @@ void TVartekOperation::LinkChanged(bool online)
     if (FEnding || !Recovers())
         return;
     UpdateBulk();
-    if (!FPhaseStatus.isEmpty() && FStatus == TextNoLink)
-        SetStatus(TextLinkBack + FPhaseStatus);
+    if (!FPhaseStatus.isEmpty() && FStatus == TextNoLink())
+        SetStatus(TextLinkBack() + FPhaseStatus);
 }
 
 void TVartekOperation::CheckSilence()
@@ -88,7 +88,7 @@ QString TVartekOperation::WaitingCardText() const
     const TVartekConnection::TWaitingCard* card = FConn.WaitingCard();
     if (!card)
         return QString();
-    return QStringLiteral("Карта %1 ждёт решения о доступе на считывателе %2: контроллер не сообщает своего состояния.")
+    return tr("Карта %1 ждёт решения о доступе на считывателе %2: контроллер не сообщает своего состояния.")
         .arg(card->CardNum)
         .arg(card->RdrNum + 1);
 }
@@ -132,8 +132,8 @@ void TVartekOperation::SetStatus(const QString& text, bool visible)
 {
     FStatus = text;
     FStatusVisible = visible;
-    if (text != TextNoLink)
-        FPhaseStatus = text.startsWith(TextLinkBack) ? text.mid(TextLinkBack.size()) : text;
+    if (text != TextNoLink())
+        FPhaseStatus = text.startsWith(TextLinkBack()) ? text.mid(TextLinkBack().size()) : text;
     emit StatusChanged(FStatus, FStatusVisible);
 }
 

@@ -22,9 +22,9 @@ class TVartekRequest;
 class TVartekOperation : public QObject {
     Q_OBJECT
 public:
-    static inline const QString TextConnecting = QStringLiteral("Подключаемся...");
-    static inline const QString TextNoLink = QStringLiteral("Нет связи с контроллером.");
-    static inline const QString TextLinkBack = QStringLiteral("Связь восстановлена. ");
+    static QString TextConnecting() { return tr("Подключаемся..."); }
+    static QString TextNoLink() { return tr("Нет связи с контроллером."); }
+    static QString TextLinkBack() { return tr("Связь восстановлена. "); }
 
     // A request the operation sent (polls and clock readings of the link
     // itself are left out): command code and the bytes after the
@@ -109,7 +109,7 @@ protected:
     // when cancelled or after the link's silence limit.
     virtual bool Recovers() const { return false; }
     // The end's text when the silence limit is reached.
-    virtual QString SilenceText() const { return TextNoLink; }
+    virtual QString SilenceText() const { return TextNoLink(); }
     // A poll was answered, by the state or by an access request: either
     // shows the controller alive and free for the next step.
     virtual void PollAnswered() {}

@@ -9,7 +9,7 @@ TVartekTimeOp::TVartekTimeOp(const TVartekRec& rec, const TLinkSettings& link, Q
     TVartekEvents& ev = Conn().Events;
     ev.OnComm = [this](TVartekPoller*, int, int online) {
         if (online == 0) {
-            SetStatus(TextNoLink);
+            SetStatus(TextNoLink());
             SetSyncEnabled(false);
             emit ControllerTime(QString());
             return;
@@ -49,7 +49,7 @@ void TVartekTimeOp::Begin()
     FErrorShown = false;
     SetSyncEnabled(false);
     emit ControllerTime(QString());
-    SetStatus(TextConnecting);
+    SetStatus(TextConnecting());
 }
 
 void TVartekTimeOp::RequestSent(int code)

@@ -4,6 +4,7 @@
 #include "Varteklistitem.h"
 #include "Vartekrequest.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,11 +13,11 @@
 QString TVartekUpgradeOp::StateText(int state)
 {
     switch (state) {
-    case Connecting: return QStringLiteral("Подключаемся...");
-    case Connected: return QStringLiteral("Установлена связь с контроллером");
-    case Loading: return QStringLiteral("Загрузка прошивки...");
-    case Verifying: return QStringLiteral("Верификация...");
-    case Restarting: return QStringLiteral("Рестарт...");
+    case Connecting: return tr("Подключаемся...");
+    case Connected: return tr("Установлена связь с контроллером");
+    case Loading: return tr("Загрузка прошивки...");
+    case Verifying: return tr("Верификация...");
+    case Restarting: return tr("Рестарт...");
     default: return QString();
     }
 }
@@ -39,7 +40,7 @@ TVartekUpgradeOp::TVartekUpgradeOp(const TVartekRec& rec, const TLinkSettings& l
             FRestartTaken = true;
             return;
         }
-        SetStatus(QStringLiteral("Нет связи с контроллером"), CurrentState() != Idle);
+        SetStatus(QCoreApplication::translate("Uvartekupgradeop", "Нет связи с контроллером"), CurrentState() != Idle);
     };
     ev.OnUnanswered = [this](TVartekPoller*, int, TVartekRequest* request) {
         if (CurrentState() != Restarting || !request || request->GetCode() != VartekCmd::Restart)
@@ -84,9 +85,9 @@ TVartekUpgradeOp::TVartekUpgradeOp(const TVartekRec& rec, const TLinkSettings& l
         if (Conn().TickCount() - FRestartTick < TicksFor(ComeBackMs))
             return;
         if (FRestartTaken)
-            Finish(TOpResult::Failure(TOpResult::LinkLost, TextNotBack));
+            Finish(TOpResult::Failure(TOpResult::LinkLost, TextNotBack()));
         else
-            Finish(TOpResult::Failure(TOpResult::ControllerError, TextNotRestarted));
+            Finish(TOpResult::Failure(TOpResult::ControllerError, TextNotRestarted()));
     });
 }
 
@@ -99,10 +100,10 @@ void TVartekUpgradeOp::AskVersion()
 
 void TVartekUpgradeOp::Confirmed(long version)
 {
-    QString text = TextSuccess;
+    QString text = TextSuccess();
     if (version >= 0)
-        text += QStringLiteral("\nВерсия прошивки: 0x") +
-                QString::number(version, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+        text +=
+            tr("\nВерсия прошивки: 0x") + QString::number(version, 16).rightJustified(4, QLatin1Char('0')).toUpper();
     Finish(TOpResult::Success(text));
 }
 
@@ -116,7 +117,7 @@ bool TVartekUpgradeOp::LoadImage(const QString& path)
     // A refused file leaves no image of an earlier one behind to be written.
     FImage.clear();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        Notify(QStringLiteral("Указанный файл не существует!"));
+        Notify(tr("Указанный файл не существует!"));
         return false;
     }
     QFile file(path);
@@ -125,7 +126,7 @@ bool TVartekUpgradeOp::LoadImage(const QString& path)
     qint64 length = ok ? file.size() : 0;
     ok = ok && length > 0;
     if (ok && length > ImageAreaSize) {
-        Notify(TextTooLarge);
+        Notify(TextTooLarge());
         return false;
     }
     if (ok) {
@@ -134,7 +135,7 @@ bool TVartekUpgradeOp::LoadImage(const QString& path)
         ok = file.read(image.data(), length) == length;
     }
     if (!ok) {
-        Notify(QStringLiteral("Не могу прочитать файл прошивки!"));
+        Notify(tr("Не могу прочитать файл прошивки!"));
         return false;
     }
     FImage = image;
@@ -174,7 +175,7 @@ void TVartekUpgradeOp::OnMem(long address, const uint8_t* data, int size)
                 std::memcmp(FImage.constData() + offset, data, BlockSize) == 0;
     if (!same) {
         const int block = offset >= 0 ? int(offset / BlockSize) : -1;
-        Finish(TOpResult::Mismatch(1, {{QStringLiteral("firmware"), block}}, QStringLiteral("Ошибка верификации!")));
+        Finish(TOpResult::Mismatch(1, {{QStringLiteral("firmware"), block}}, tr("Ошибка верификации!")));
         return;
     }
     if (FDone < FBlocks)

@@ -23,13 +23,13 @@ public:
     // upgrade is reported unconfirmed (counted in timer ticks).
     static constexpr int ComeBackMs = 30000;
 
-    static inline const QString TextSuccess = QStringLiteral("Загрузка прошивки и рестарт выполнены успешно!");
-    static inline const QString TextNotBack =
-        QStringLiteral("Контроллер не ответил после рестарта: обновление не подтверждено.");
-    static inline const QString TextNotRestarted =
-        QStringLiteral("Контроллер не выполнил рестарт: обновление не подтверждено.");
-    static inline const QString TextTooLarge =
-        QStringLiteral("Файл прошивки больше области прошивки контроллера (%1 байт)!").arg(ImageAreaSize);
+    static QString TextSuccess() { return tr("Загрузка прошивки и рестарт выполнены успешно!"); }
+    static QString TextNotBack() { return tr("Контроллер не ответил после рестарта: обновление не подтверждено."); }
+    static QString TextNotRestarted() { return tr("Контроллер не выполнил рестарт: обновление не подтверждено."); }
+    static QString TextTooLarge()
+    {
+        return tr("Файл прошивки больше области прошивки контроллера (%1 байт)!").arg(ImageAreaSize);
+    }
 
     explicit TVartekUpgradeOp(const TVartekRec& rec, const TLinkSettings& link = {}, QObject* parent = nullptr);
 

@@ -33,7 +33,7 @@ TVartekUploadOp::~TVartekUploadOp()
 
 void TVartekUploadOp::Begin()
 {
-    SetStatus(TextConnecting);
+    SetStatus(TextConnecting());
     SetState(Connecting);
 }
 
@@ -48,7 +48,7 @@ void TVartekUploadOp::InstallHandlers()
                 TryResult();
             }
             if (State() != Idle)
-                SetStatus(TextNoLink);
+                SetStatus(TextNoLink());
             return;
         }
         if (State() != Connecting)
@@ -161,9 +161,9 @@ void TVartekUploadOp::PollAnswered()
 QString TVartekUploadOp::SilenceText() const
 {
     if (!Answered())
-        return TextNoLink;
-    const QString what = State() == Verifying ? QStringLiteral("проверено") : QStringLiteral("подтверждено");
-    return TextNoLink + QStringLiteral(" Загрузка не завершена: %1 %2 из %3.").arg(what).arg(FCounted).arg(FExpected);
+        return TextNoLink();
+    const QString what = State() == Verifying ? tr("проверено") : tr("подтверждено");
+    return TextNoLink() + tr(" Загрузка не завершена: %1 %2 из %3.").arg(what).arg(FCounted).arg(FExpected);
 }
 
 void TVartekUploadOp::StartTransfer()
@@ -182,15 +182,14 @@ void TVartekUploadOp::StartTransfer()
     } catch (const std::exception& e) {
         // A text that is no address (network settings, IP list): nothing
         // has been queued yet.
-        Finish(TOpResult::Failure(
-            TOpResult::LocalError,
-            QStringLiteral("Ошибка в передаваемой конфигурации: %1").arg(QString::fromUtf8(e.what()))));
+        Finish(TOpResult::Failure(TOpResult::LocalError,
+                                  tr("Ошибка в передаваемой конфигурации: %1").arg(QString::fromUtf8(e.what()))));
         return;
     }
     if (batch.empty()) {
         // Only what was left out carries marks: its marks must stay.
         FNothing = true;
-        Finish(TOpResult::Cancel(TextNothing));
+        Finish(TOpResult::Cancel(TextNothing()));
         return;
     }
     for (auto& r : batch)
@@ -198,7 +197,7 @@ void TVartekUploadOp::StartTransfer()
     FCounted = 0;
     SetProgress(0);
     EnableProgress(true);
-    SetStatus(TextTransferring);
+    SetStatus(TextTransferring());
 }
 
 void TVartekUploadOp::Push(TBatch& batch, int code, int first)
@@ -477,7 +476,7 @@ void TVartekUploadOp::CheckComplete()
 void TVartekUploadOp::StartVerify()
 {
     SetState(Verifying);
-    SetStatus(TextVerifying);
+    SetStatus(TextVerifying());
     FCounted = 0;
     FMoreCells = false;
     SetProgress(0);
@@ -540,7 +539,7 @@ void TVartekUploadOp::TryResult()
     FAwaitResult = false;
     FResultTimer.stop();
     if (FErrors > 0)
-        Finish(TOpResult::Mismatch(FErrors, FDifferences, TextErrors + QString::number(FErrors)));
+        Finish(TOpResult::Mismatch(FErrors, FDifferences, TextErrors() + QString::number(FErrors)));
     else
-        Finish(TOpResult::Success(TextSuccess));
+        Finish(TOpResult::Success(TextSuccess()));
 }

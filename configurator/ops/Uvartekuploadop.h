@@ -20,12 +20,14 @@ class TVartekUploadOp : public TVartekOperation {
 public:
     enum TState { Idle = 0, Connecting, Version, Transferring, Verifying };
 
-    static inline const QString TextTransferring = QStringLiteral("Передаем конфигурацию...");
-    static inline const QString TextVerifying = QStringLiteral("Выполняем верификацию...");
-    static inline const QString TextSuccess = QStringLiteral("Загрузка конфигурации в контроллер закончена успешно.");
-    static inline const QString TextErrors =
-        QStringLiteral("Верификация переданных данных закончилась с ошибками!\nКоличество ошибок: ");
-    static inline const QString TextNothing = QStringLiteral("Нет изменений для передачи в контроллер.");
+    static QString TextTransferring() { return tr("Передаем конфигурацию..."); }
+    static QString TextVerifying() { return tr("Выполняем верификацию..."); }
+    static QString TextSuccess() { return tr("Загрузка конфигурации в контроллер закончена успешно."); }
+    static QString TextErrors()
+    {
+        return tr("Верификация переданных данных закончилась с ошибками!\nКоличество ошибок: ");
+    }
+    static QString TextNothing() { return tr("Нет изменений для передачи в контроллер."); }
     // Cells read back per request in a partial verification.
     static constexpr int VerifyRun = 56;
     // Restart kind that puts written settings into effect and resets nothing.

@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPageSize>
@@ -174,17 +175,17 @@ TEventsReport::TEventsReport(TReportTable table) : FTable(std::move(table)) {}
 
 QString TEventsReport::ReportName()
 {
-    return QStringLiteral("Отчет \"Журнал событий\"");
+    return QCoreApplication::translate("TEventsReport", "Отчет \"Журнал событий\"");
 }
 
 QString TEventsReport::SystemTitle()
 {
-    return QStringLiteral("Система контроля доступа VARTEK Easy");
+    return QCoreApplication::translate("TEventsReport", "Система контроля доступа VARTEK Easy");
 }
 
 QString TEventsReport::Title()
 {
-    return QStringLiteral("ЖУРНАЛ СОБЫТИЙ");
+    return QCoreApplication::translate("TEventsReport", "ЖУРНАЛ СОБЫТИЙ");
 }
 
 QString TEventsReport::FontFamily()
@@ -194,7 +195,7 @@ QString TEventsReport::FontFamily()
 
 QString TEventsReport::DefaultFileName(const QString& suffix)
 {
-    return QStringLiteral("Отчет - Журнал событий.") + suffix;
+    return QCoreApplication::translate("TEventsReport", "Отчет - Журнал событий.") + suffix;
 }
 
 std::vector<double> TEventsReport::ColumnXs(double width) const
@@ -325,7 +326,7 @@ void TEventsReport::PaintPage(QPainter& p, QSizeF page, int index) const
     const QRectF footer(left, fy + 5, width, FooterHeight - 15);
     p.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, ReportName());
     p.drawText(footer, Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("Страница %1 из %2").arg(index + 1).arg(l.Pages.size()));
+               QCoreApplication::translate("TEventsReport", "Страница %1 из %2").arg(index + 1).arg(l.Pages.size()));
 }
 
 bool TEventsReport::Render(QPagedPaintDevice& device) const
@@ -389,7 +390,7 @@ bool TEventsReport::ToPdf(const QString& path, QString& error) const
     pdf.setCreator(SystemTitle());
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
     if (!Render(pdf)) {
-        error = QStringLiteral("Не удалось построить отчет.");
+        error = QCoreApplication::translate("TEventsReport", "Не удалось построить отчет.");
         return false;
     }
     file.close();
@@ -494,10 +495,11 @@ bool TEventsReport::ToXlsx(const QString& path, QString& error) const
     const QByteArray file = path.toUtf8();
     lxw_workbook* wb = workbook_new_opt(file.constData(), &options);
     if (!wb) {
-        error = QStringLiteral("Не удалось создать файл %1").arg(path);
+        error = QCoreApplication::translate("TEventsReport", "Не удалось создать файл %1").arg(path);
         return false;
     }
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Журнал событий");
+    const QByteArray sheet = QCoreApplication::translate("TEventsReport", "Журнал событий").toUtf8();
+    lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.constData());
     lxw_format* bold = workbook_add_format(wb);
     format_set_bold(bold);
     format_set_border(bold, LXW_BORDER_THIN);

@@ -5,14 +5,19 @@
 #include "Ueventsreport.h"
 #include "Ueventstable.h"
 
+#include <QCoreApplication>
+
 inline TReportTable EventsReportTable(const TEventsTable& events, const QString& controller)
 {
     TReportTable t;
     t.Controller = controller;
     t.Columns = {
-        {QStringLiteral("Дата и время"), 330, Qt::AlignLeft}, {QStringLiteral("Сообщение"), 620, Qt::AlignLeft},
-        {QStringLiteral("Устройство"), 330, Qt::AlignLeft},   {QStringLiteral("Карточка"), 250, Qt::AlignHCenter},
-        {QStringLiteral("Абонент"), 820, Qt::AlignLeft},      {QStringLiteral("Данные"), 420, Qt::AlignLeft},
+        {QCoreApplication::translate("TEventsReport", "Дата и время"), 330, Qt::AlignLeft},
+        {QCoreApplication::translate("TEventsReport", "Сообщение"), 620, Qt::AlignLeft},
+        {QCoreApplication::translate("TEventsReport", "Устройство"), 330, Qt::AlignLeft},
+        {QCoreApplication::translate("TEventsReport", "Карточка"), 250, Qt::AlignHCenter},
+        {QCoreApplication::translate("TEventsReport", "Абонент"), 820, Qt::AlignLeft},
+        {QCoreApplication::translate("TEventsReport", "Данные"), 420, Qt::AlignLeft},
     };
     t.Rows.reserve(size_t(events.VisibleCount()));
     for (int i = 0; i < events.VisibleCount(); ++i) {

@@ -1,5 +1,6 @@
 #include "Ureportpreview.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QDir>
 #include <QGraphicsItem>
@@ -51,7 +52,7 @@ TReportPreview::TReportPreview(const TEventsReport& report, QWidget* parent)
             layout()->setMenuBar(bar);
     }
     bar->addSeparator();
-    auto* exportMenu = new QMenu(QStringLiteral("Экспорт"), this);
+    auto* exportMenu = new QMenu(QCoreApplication::translate("Ureportpreview", "Экспорт"), this);
     exportMenu->setObjectName(QStringLiteral("mnuExport"));
     const auto add = [this, exportMenu](const char* name, const QString& text, bool (TReportPreview::*fn)()) {
         QAction* a = exportMenu->addAction(text);
@@ -59,16 +60,20 @@ TReportPreview::TReportPreview(const TEventsReport& report, QWidget* parent)
         connect(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
         return a;
     };
-    QAction* pdf = add("actExportPdf", QStringLiteral("Файл PDF..."), &TReportPreview::ExportPdf);
-    add("actExportHtml", QStringLiteral("Документ HTML..."), &TReportPreview::ExportHtml);
-    add("actExportRtf", QStringLiteral("Документ RTF..."), &TReportPreview::ExportRtf);
-    add("actExportXlsx", QStringLiteral("Таблица Excel..."), &TReportPreview::ExportXlsx);
-    add("actExportCsv", QStringLiteral("Файл CSV..."), &TReportPreview::ExportCsv);
+    QAction* pdf =
+        add("actExportPdf", QCoreApplication::translate("Ureportpreview", "Файл PDF..."), &TReportPreview::ExportPdf);
+    add("actExportHtml", QCoreApplication::translate("Ureportpreview", "Документ HTML..."),
+        &TReportPreview::ExportHtml);
+    add("actExportRtf", QCoreApplication::translate("Ureportpreview", "Документ RTF..."), &TReportPreview::ExportRtf);
+    add("actExportXlsx", QCoreApplication::translate("Ureportpreview", "Таблица Excel..."),
+        &TReportPreview::ExportXlsx);
+    add("actExportCsv", QCoreApplication::translate("Ureportpreview", "Файл CSV..."), &TReportPreview::ExportCsv);
     exportMenu->addSeparator();
-    add("actSendMail", QStringLiteral("Отправить по почте..."), &TReportPreview::SendMail);
+    add("actSendMail", QCoreApplication::translate("Ureportpreview", "Отправить по почте..."),
+        &TReportPreview::SendMail);
     auto* exportButton = new QToolButton(bar);
     exportButton->setObjectName(QStringLiteral("butExport"));
-    exportButton->setText(QStringLiteral("Экспорт"));
+    exportButton->setText(QCoreApplication::translate("Ureportpreview", "Экспорт"));
     exportButton->setMenu(exportMenu);
     exportButton->setPopupMode(QToolButton::MenuButtonPopup);
     exportButton->setDefaultAction(pdf);
@@ -79,10 +84,10 @@ TReportPreview::TReportPreview(const TEventsReport& report, QWidget* parent)
     bar->addSeparator();
     FFind = new QLineEdit(bar);
     FFind->setObjectName(QStringLiteral("edFind"));
-    FFind->setPlaceholderText(QStringLiteral("Найти"));
+    FFind->setPlaceholderText(QCoreApplication::translate("Ureportpreview", "Найти"));
     FFind->setMaximumWidth(180);
     bar->addWidget(FFind);
-    QAction* find = bar->addAction(QStringLiteral("Найти"));
+    QAction* find = bar->addAction(QCoreApplication::translate("Ureportpreview", "Найти"));
     find->setObjectName(QStringLiteral("actFind"));
     connect(find, &QAction::triggered, this, [this] { FindNext(); });
     connect(FFind, &QLineEdit::returnPressed, this, [this] { FindNext(); });
@@ -112,8 +117,7 @@ void TReportPreview::Error(const QString& text)
 
 bool TReportPreview::ExportPdf()
 {
-    const QString path =
-        AskName(QStringLiteral("Экспорт в PDF"), QStringLiteral("pdf"), QStringLiteral("Файлы PDF (*.pdf)"));
+    const QString path = AskName(tr("Экспорт в PDF"), QStringLiteral("pdf"), tr("Файлы PDF (*.pdf)"));
     if (path.isEmpty())
         return false;
     QString error;
@@ -126,8 +130,7 @@ bool TReportPreview::ExportPdf()
 
 bool TReportPreview::ExportHtml()
 {
-    const QString path = AskName(QStringLiteral("Экспорт в HTML"), QStringLiteral("htm"),
-                                 QStringLiteral("Документы HTML (*.htm *.html)"));
+    const QString path = AskName(tr("Экспорт в HTML"), QStringLiteral("htm"), tr("Документы HTML (*.htm *.html)"));
     if (path.isEmpty())
         return false;
     QString error;
@@ -140,8 +143,7 @@ bool TReportPreview::ExportHtml()
 
 bool TReportPreview::ExportRtf()
 {
-    const QString path =
-        AskName(QStringLiteral("Экспорт в RTF"), QStringLiteral("rtf"), QStringLiteral("Документы RTF (*.rtf)"));
+    const QString path = AskName(tr("Экспорт в RTF"), QStringLiteral("rtf"), tr("Документы RTF (*.rtf)"));
     if (path.isEmpty())
         return false;
     QString error;
@@ -154,8 +156,7 @@ bool TReportPreview::ExportRtf()
 
 bool TReportPreview::ExportXlsx()
 {
-    const QString path =
-        AskName(QStringLiteral("Экспорт в Excel"), QStringLiteral("xlsx"), QStringLiteral("Таблицы Excel (*.xlsx)"));
+    const QString path = AskName(tr("Экспорт в Excel"), QStringLiteral("xlsx"), tr("Таблицы Excel (*.xlsx)"));
     if (path.isEmpty())
         return false;
     QString error;
@@ -168,8 +169,7 @@ bool TReportPreview::ExportXlsx()
 
 bool TReportPreview::ExportCsv()
 {
-    const QString path =
-        AskName(QStringLiteral("Экспорт в CSV"), QStringLiteral("csv"), QStringLiteral("Файлы CSV (*.csv)"));
+    const QString path = AskName(tr("Экспорт в CSV"), QStringLiteral("csv"), tr("Файлы CSV (*.csv)"));
     if (path.isEmpty())
         return false;
     QString error;
@@ -197,7 +197,7 @@ bool TReportPreview::SendMail()
         return false;
     }
     if (!StartProgram || !StartProgram(QStringLiteral("xdg-email"), TEventsReport::MailArguments(pdf))) {
-        Error(QStringLiteral("Не удалось запустить почтовую программу (xdg-email)."));
+        Error(tr("Не удалось запустить почтовую программу (xdg-email)."));
         return false;
     }
     return true;
@@ -214,7 +214,7 @@ bool TReportPreview::FindNext()
         found = FReport.FindPage(FFind->text(), 0, page);
     if (found < 0) {
         if (!FFind->text().isEmpty() && ShowInfo)
-            ShowInfo(QStringLiteral("Текст \"%1\" не найден.").arg(FFind->text()));
+            ShowInfo(tr("Текст \"%1\" не найден.").arg(FFind->text()));
         return false;
     }
     FWidget->setCurrentPage(found + 1);

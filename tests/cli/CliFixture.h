@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <unistd.h>
 
 struct TCliResult {
@@ -66,6 +67,12 @@ protected:
         e.remove("VARTEK_AUTH");
         if (!env.isEmpty())
             e.insert("VARTEK_AUTH", QString::fromUtf8(env));
+        for (const auto& [name, value] : Locale) {
+            if (value.isEmpty())
+                e.remove(name);
+            else
+                e.insert(name, value);
+        }
         p.setProcessEnvironment(e);
         p.setWorkingDirectory(Dir.path());
         p.start(Exe, args);
@@ -79,6 +86,8 @@ protected:
     }
 
     QTemporaryDir Dir;
+    // Locale variables for the runs: an empty value unsets one.
+    std::map<QString, QString> Locale;
     QString Exe = QStringLiteral(VARTEK_CLI_EXE);  // the program Run starts
     vtest::TSimulator Sim{VARTEK_SIM_EXE};
     QString Ip;

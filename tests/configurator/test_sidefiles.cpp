@@ -489,7 +489,7 @@ protected:
         qputenv("HOME", Dir.filePath("home").toUtf8());
         TAppData::ProgramDirOverride = Program();
         TAppData::DefaultInfoMessage = [this](const QString& caption, const QString& text) {
-            EXPECT_EQ(caption, TAppData::AppTitle);
+            EXPECT_EQ(caption, TAppData::AppTitle());
             Notes.push_back(text);
         };
     }

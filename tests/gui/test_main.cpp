@@ -9,6 +9,7 @@
 #include "Fmain.h"
 #include "Uappsetup.h"
 #include "Ueditorform.h"
+#include "Ulanguage.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
@@ -170,17 +172,22 @@ TEST(Program, HelpAndVersionAnswerAndOtherOptionsAreRefused)
         int code;
         const char* out;  // on standard output
         const char* err;  // on standard error
+        const char* locale = "ru_RU.UTF-8";
     };
     const TCase cases[] = {
         {"--help", 0, "[файл]", ""},
+        {"--help", 0, "[file]", "", "C.UTF-8"},
         {"--version", 0, "VartekCfg", ""},
         {"--bogus", 1, "", "bogus"},
     };
+    QTemporaryDir config;  // no stored language choice
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.option);
+        SCOPED_TRACE(std::string(c.option) + " " + c.locale);
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("QT_QPA_PLATFORM", "offscreen");
+        e.insert("LC_ALL", c.locale);
+        e.insert("XDG_CONFIG_HOME", config.path());
         p.setProcessEnvironment(e);
         p.start(VARTEK_CFG_EXE, {c.option});
         ASSERT_TRUE(p.waitForFinished(20000));
@@ -894,7 +901,9 @@ TEST_F(MainWindow, SideFileErrorsAtStartUpReachTheOperator)
 
 TEST_F(MainWindow, StandardButtonsSpeakRussianAndActionsHavePictures)
 {
+    // The locale here is English (main.cpp); the settings window's choice wins.
     const QLocale locale;
+    StoreLanguageChoice(TLanguageChoice::Russian);
     SetupApplication(*qApp);
     QLocale::setDefault(locale);
 

@@ -157,7 +157,7 @@ TEST_F(UploadMarks, OnlyAnUploadWithoutDifferencesClearsTheMarks)
                 h.ctl->Faults().DropEvery = 1;
                 auto* info = Find<QLabel>(d, "lblInfo");
                 sawNoLink = h.RunUntil(
-                    conn, [&] { return info->text() == TVartekOperation::TextNoLink; }, 200);
+                    conn, [&] { return info->text() == TVartekOperation::TextNoLink(); }, 200);
                 // The operator waits a while longer, then gives up.
                 for (int i = 0; i < 50; ++i)
                     h.Step(conn);
@@ -172,7 +172,7 @@ TEST_F(UploadMarks, OnlyAnUploadWithoutDifferencesClearsTheMarks)
         Find<QAction>(&main, "actCommSendCfg")->trigger();
         EXPECT_EQ(TModal::Opened(), QStringList({"CommForm", "VartekUploadTypeForm", "VartekUploadForm"}));
 
-        const QString success = TVartekUploadOp::TextSuccess;
+        const QString success = TVartekUploadOp::TextSuccess();
         const bool reportedSuccess = std::any_of(TMessageBox::History().begin(), TMessageBox::History().end(),
                                                  [&](const TMessageBox::TShown& s) { return s.Text == success; });
         EXPECT_EQ(reportedSuccess, c.cleared);
@@ -184,7 +184,7 @@ TEST_F(UploadMarks, OnlyAnUploadWithoutDifferencesClearsTheMarks)
         }
         if (c.badHoliday >= 0) {
             ASSERT_FALSE(TMessageBox::History().empty());
-            EXPECT_EQ(TMessageBox::Last().Text, TVartekUploadOp::TextErrors + "1");
+            EXPECT_EQ(TMessageBox::Last().Text, TVartekUploadOp::TextErrors() + "1");
         }
         if (c.loseLink) {
             EXPECT_TRUE(sawNoLink);

@@ -164,14 +164,14 @@ TEST(Download, LinkLossShowsNoConnectionAndKeepsWaiting)
     ASSERT_TRUE(run.op.Start());
     ASSERT_TRUE(h.RunUntil(
         run.op.Conn(), [&] { return run.op.CellsReceived() > 0; }, 300));
-    EXPECT_EQ(run.op.StatusText(), TVartekDownloadOp::TextReading);
+    EXPECT_EQ(run.op.StatusText(), TVartekDownloadOp::TextReading());
     h.ctl->Faults().DropEvery = 1;
     ASSERT_TRUE(h.RunUntil(
-        run.op.Conn(), [&] { return run.op.StatusText() == TVartekOperation::TextNoLink; }, 100));
+        run.op.Conn(), [&] { return run.op.StatusText() == TVartekOperation::TextNoLink(); }, 100));
     EXPECT_TRUE(run.op.StatusVisible());
     EXPECT_EQ(run.done, -1);
     EXPECT_EQ(run.op.State(), TVartekDownloadOp::Reading);
-    EXPECT_EQ((std::vector<QString>{statuses.front()}), (std::vector<QString>{TVartekOperation::TextConnecting}));
+    EXPECT_EQ((std::vector<QString>{statuses.front()}), (std::vector<QString>{TVartekOperation::TextConnecting()}));
 }
 
 TEST(Download, ElementsOutsideTheirSectionsAreIgnored)

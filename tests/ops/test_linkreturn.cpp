@@ -24,7 +24,8 @@ void LoseLinkWhen(TOpsHarness& h, Op& op, TOpRecorder& rec, const std::function<
     ASSERT_TRUE(h.RunUntil(op.Conn(), lose, 2000));
     ASSERT_FALSE(rec.End.has_value());
     h.ctl->Faults().DropEvery = 1;
-    ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return rec.StatusText == TVartekOperation::TextNoLink; }, 200));
+    ASSERT_TRUE(h.RunUntil(
+        op.Conn(), [&] { return rec.StatusText == TVartekOperation::TextNoLink(); }, 200));
     ASSERT_FALSE(rec.End.has_value());
     if (!comeBack)
         return;
@@ -33,7 +34,7 @@ void LoseLinkWhen(TOpsHarness& h, Op& op, TOpRecorder& rec, const std::function<
     ASSERT_TRUE(h.RunUntil(
         op.Conn(),
         [&] {
-            saidBack = saidBack || rec.StatusText.startsWith(TVartekOperation::TextLinkBack);
+            saidBack = saidBack || rec.StatusText.startsWith(TVartekOperation::TextLinkBack());
             return rec.End.has_value();
         },
         3000));
@@ -124,7 +125,7 @@ TEST(LinkReturn, SilenceBeyondTheLimitEndsWithWhatWasDone)
     const int ticks = op.Conn().TickCount();
     ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return rec.End.has_value(); }, 400));
     EXPECT_EQ(rec.End->Kind, TOpResult::LinkLost);
-    EXPECT_TRUE(rec.End->Text.startsWith(TVartekOperation::TextNoLink)) << rec.End->Text.toStdString();
+    EXPECT_TRUE(rec.End->Text.startsWith(TVartekOperation::TextNoLink())) << rec.End->Text.toStdString();
     EXPECT_TRUE(rec.End->Text.contains(QStringLiteral("не завершена"))) << rec.End->Text.toStdString();
     // Ended by the limit, not at the loss: about 3 s of 55 ms ticks.
     EXPECT_GE(op.Conn().TickCount() - ticks, 20);
@@ -173,6 +174,6 @@ TEST(LinkReturn, ANeverAnsweringControllerEndsAtTheLimitAsNoLink)
     ASSERT_TRUE(op.Start());
     ASSERT_TRUE(h.RunUntil(op.Conn(), [&] { return rec.End.has_value(); }, 100));
     EXPECT_EQ(rec.End->Kind, TOpResult::NoLink);
-    EXPECT_EQ(rec.End->Text, TVartekOperation::TextNoLink);
+    EXPECT_EQ(rec.End->Text, TVartekOperation::TextNoLink());
     EXPECT_EQ(op.Conn().TickCount(), link.TicksFor(link.SilenceLimitMs));
 }

@@ -29,7 +29,7 @@ TEST(OpContract, LinkLossEndsAStoppingOperationAsNoLinkOrLinkLost)
         ASSERT_TRUE(h.RunUntil(
             op.Conn(), [&] { return rec.End.has_value(); }, 300));
         EXPECT_EQ(rec.End->Kind, answersFirst ? TOpResult::LinkLost : TOpResult::NoLink);
-        EXPECT_EQ(rec.End->Text, TVartekOperation::TextNoLink);
+        EXPECT_EQ(rec.End->Text, TVartekOperation::TextNoLink());
         EXPECT_EQ(rec.Messages.size(), 1u);
         EXPECT_FALSE(op.Conn().IsOpen());
     }

@@ -279,7 +279,7 @@ TEST(Upload, HolidaysOnlyNeedNoVerificationAndNoRestart)
     EXPECT_FALSE(run.op.VerifyWanted());
     EXPECT_FALSE(run.op.RestartWanted());
     ASSERT_EQ(run.messages.size(), 1u);
-    EXPECT_EQ(run.messages[0].second, TVartekUploadOp::TextSuccess);
+    EXPECT_EQ(run.messages[0].second, TVartekUploadOp::TextSuccess());
 }
 
 TEST(Upload, AHolidayStoredWronglyIsCountedAndTheResultIsCancel)
@@ -314,7 +314,7 @@ TEST(Upload, NothingToWriteEndsAtOnceWithAMessage)
     EXPECT_EQ(run.done, 0);
     ASSERT_EQ(run.messages.size(), 1u);
     EXPECT_EQ(run.messages[0].first, int(TOpIcon::Information));
-    EXPECT_EQ(run.messages[0].second, TVartekUploadOp::TextNothing);
+    EXPECT_EQ(run.messages[0].second, TVartekUploadOp::TextNothing());
     ASSERT_EQ(run.op.Sent().size(), 1u);
     EXPECT_EQ(run.op.Sent()[0].Code, VartekCmd::GetVersion);
 }
@@ -368,7 +368,7 @@ TEST(Upload, EchoOutsideItsSectionIsADifference)
     ASSERT_TRUE(h.RunUntil(
         run.op.Conn(), [&] { return run.done >= 0; }, 100));
     EXPECT_EQ(run.done, 0);
-    EXPECT_EQ(run.messages.back().second, TVartekUploadOp::TextErrors + "2");
+    EXPECT_EQ(run.messages.back().second, TVartekUploadOp::TextErrors() + "2");
 }
 
 // The link comes back: the upload goes on, and its success means every
@@ -384,7 +384,7 @@ TEST(Upload, LinkLossMidWayIsShownAndEndsOnlyWhenAllIsConfirmed)
         run.op.Conn(), [&] { return run.op.RepliesCounted() > 40; }, 200));
     h.ctl->Faults().DropEvery = 1;
     ASSERT_TRUE(h.RunUntil(
-        run.op.Conn(), [&] { return run.op.StatusText() == TVartekOperation::TextNoLink; }, 100));
+        run.op.Conn(), [&] { return run.op.StatusText() == TVartekOperation::TextNoLink(); }, 100));
     h.ctl->Faults().DropEvery = 0;
     EXPECT_TRUE(run.op.StatusVisible());
     EXPECT_LT(run.op.RepliesCounted(), run.op.RepliesExpected());

@@ -55,13 +55,13 @@ void TAddCardsForm::Accept()
         focus->setFocus();
     };
     if (ui->edCardNum->text().trimmed().isEmpty())
-        return fail(QStringLiteral("Не указан номер карточки!"), ui->edCardNum);
+        return fail(tr("Не указан номер карточки!"), ui->edCardNum);
     const int32_t card = TAppData::StrToCardNum(ui->edCardNum->text());
     if (card == -1)
-        return fail(QStringLiteral("Неверно указан номер карточки!"), ui->edCardNum);
+        return fail(tr("Неверно указан номер карточки!"), ui->edCardNum);
     if (ui->cbActivate->isChecked() && ui->cbDeactivate->isChecked() &&
         ui->edDeactivate->date() < ui->edActivate->date())
-        return fail(QStringLiteral("Дата деактивации меньше даты активации!"), ui->edDeactivate);
+        return fail(tr("Дата деактивации меньше даты активации!"), ui->edDeactivate);
 
     TCardOptions o;
     o.CardNum = card;

@@ -44,7 +44,7 @@ void TCardEditForm::showEvent(QShowEvent* event)
 {
     const TCardEditValues& v = FInput;
     ui->cbCellUsed->setChecked(v.Flags & 1);
-    ui->lblCellNum->setText(QStringLiteral("Ячейка номер %1:").arg(v.CellNum));
+    ui->lblCellNum->setText(tr("Ячейка номер %1:").arg(v.CellNum));
     ui->edCardNum->setText(FData.CardNumToStr(v.CardNum));
     ui->cbCardStatus->setCurrentIndex(!(v.Flags & 2) ? 0 : (v.Flags & 8) ? 2 : 1);
     ui->edUserName->setText(v.HolderName);
@@ -107,16 +107,16 @@ void TCardEditForm::Accept()
     int pin = 0;
     if (used) {
         if (ui->edCardNum->text().trimmed().isEmpty()) {
-            Fail(QStringLiteral("Не указан номер карточки!"), ui->edCardNum);
+            Fail(tr("Не указан номер карточки!"), ui->edCardNum);
             return;
         }
         if (TAppData::StrToCardNum(ui->edCardNum->text()) == -1) {
-            Fail(QStringLiteral("Неверно указан номер карточки!"), ui->edCardNum);
+            Fail(tr("Неверно указан номер карточки!"), ui->edCardNum);
             return;
         }
         if (ui->cbActivate->isChecked() && ui->cbDeactivate->isChecked() &&
             ui->edDeactivate->date() < ui->edActivate->date()) {
-            Fail(QStringLiteral("Дата деактивации меньше даты активации!"), ui->edDeactivate);
+            Fail(tr("Дата деактивации меньше даты активации!"), ui->edDeactivate);
             return;
         }
         // An empty PIN field means no PIN, which the cell keeps as 0.
@@ -125,7 +125,7 @@ void TCardEditForm::Accept()
             pinOk = pinOk && pin >= 0 && pin <= 65535;
         }
         if (!pinOk) {
-            Fail(QStringLiteral("Неверно указан ПИН (значение вне диапазона 0...65535)!"), ui->edPIN);
+            Fail(tr("Неверно указан ПИН (значение вне диапазона 0...65535)!"), ui->edPIN);
             return;
         }
     }

@@ -93,7 +93,7 @@ void TCardsForm::SelectAll(bool value)
 void TCardsForm::ChangeSelected()
 {
     if (!Data().AnyCardChecked()) {
-        TMessageBox::Critical(window(), MessageCaption(), QStringLiteral("Не выбрано ни одной карты!"));
+        TMessageBox::Critical(window(), MessageCaption(), tr("Не выбрано ни одной карты!"));
         return;
     }
     TMultiCardsForm::Execute(Data(), window());  // on ok: ChangeSelectedCards
@@ -135,7 +135,7 @@ void TCardsForm::RowChanged(int index)
         ui->lblCellsTotal->clear();
     } else {
         ui->edCellNum->setText(QString::number(t.At(index).CELL_NUM));
-        ui->lblCellsTotal->setText(QStringLiteral("из ") + QString::number(t.RecordCount()));
+        ui->lblCellsTotal->setText(tr("из ") + QString::number(t.RecordCount()));
     }
     SetFieldValid(ui->edCellNum, true);
 }
@@ -234,7 +234,7 @@ void TCardsForm::EditCell()
     // The cell is found again: the table may have changed while the dialog
     // was open (a new configuration read meanwhile).
     if (!t.GotoBookmark(cell)) {
-        TMessageBox::Critical(this, windowTitle(), QStringLiteral("Не могу записать изменения!"));
+        TMessageBox::Critical(this, windowTitle(), tr("Не могу записать изменения!"));
         return;
     }
     const int at = t.CurrentIndex();
@@ -254,7 +254,7 @@ void TCardsForm::EditCell()
         if (t.PostAt(at, std::move(row)))
             data.Modified = true;
         else
-            TMessageBox::Critical(this, windowTitle(), QStringLiteral("Не могу записать изменения!"));
+            TMessageBox::Critical(this, windowTitle(), tr("Не могу записать изменения!"));
         emit cardsChanged();
     } else {
         // Only the holder name may have changed, and names live in the

@@ -185,14 +185,13 @@ void TCardsFindForm::Find()
         if (FStop)
             break;
         if (t.Eof()) {
-            if (TMessageBox::Question(this, windowTitle(),
-                                      QStringLiteral("Достигнут конец списка. Продолжить поиск сначала?")) !=
+            if (TMessageBox::Question(this, windowTitle(), tr("Достигнут конец списка. Продолжить поиск сначала?")) !=
                 QMessageBox::Yes)
                 break;
             t.First();
         }
         if (t.Current().CELL_NUM == FStartCell) {
-            TMessageBox::Information(this, windowTitle(), QStringLiteral("Поиск закончен."));
+            TMessageBox::Information(this, windowTitle(), tr("Поиск закончен."));
             break;
         }
         if (Matches(t.Current()))
@@ -242,9 +241,8 @@ void TCardsFindForm::Check(bool value)
         return;
     QString text;
     if (value)
-        text = count ? QStringLiteral("Выбрано %1 ячеек.").arg(count) : QStringLiteral("Не выбрано ни одной ячейки!");
+        text = count ? tr("Выбрано %1 ячеек.").arg(count) : tr("Не выбрано ни одной ячейки!");
     else
-        text = count ? QStringLiteral("Снята отметка с %1 ячеек.").arg(count)
-                     : QStringLiteral("Не снята отметка ни с одной ячейки!");
+        text = count ? tr("Снята отметка с %1 ячеек.").arg(count) : tr("Не снята отметка ни с одной ячейки!");
     TMessageBox::Information(this, windowTitle(), text);
 }

@@ -91,13 +91,13 @@ void TMultiCardsForm::Accept()
         bool none = std::all_of(std::begin(ops), std::end(ops),
                                 [](const QComboBox* c) { return c->currentIndex() == kUnchanged; });
         if (none && !ui->cbDelCardHolders->isChecked()) {
-            TMessageBox::Critical(this, windowTitle(), QStringLiteral("Не указаны операции изменения данных!"));
+            TMessageBox::Critical(this, windowTitle(), tr("Не указаны операции изменения данных!"));
             return;
         }
         // Only two dates that are both being set can contradict each other.
         if (ui->cbOpActivate->currentIndex() == kSet3 && ui->cbOpDeactivate->currentIndex() == kSet3 &&
             ui->edDeactivate->date() < ui->edActivate->date()) {
-            TMessageBox::Critical(this, windowTitle(), QStringLiteral("Дата деактивации меньше даты активации!"));
+            TMessageBox::Critical(this, windowTitle(), tr("Дата деактивации меньше даты активации!"));
             ui->edDeactivate->setFocus();
             return;
         }

@@ -1,5 +1,6 @@
 #include "Ugridmodels.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QSet>
 
@@ -53,34 +54,35 @@ constexpr int kNumbers = 64;
 }  // namespace
 
 TCardsModel::TCardsModel(TAppData& data, QObject* parent)
-    : TTableModel<TCardRow>(data.cdsCards,
-                            {
-                                CheckColumn<TCardRow>(QString()),
-                                {QStringLiteral("CELL_NUM"), QStringLiteral("Ячейка"), 50, kLeft,
-                                 [](const TCardRow& r) { return QVariant(r.CELL_NUM); }},
-                                // Texts of the visible rows only, in the display format of the moment.
-                                {QStringLiteral("CardNum"), QStringLiteral("Номер карты"), 100, kLeft,
-                                 [d = &data](const TCardRow& r) {
-                                     return QVariant((r.FLAGS & 1) ? d->CardNumToStr(r.CARD_NUM) : QString());
-                                 }},
-                                {QStringLiteral("CellStatus"), QStringLiteral("Статус"), 150, kLeft,
-                                 [](const TCardRow& r) { return QVariant(TAppData::CellStatusName(r.FLAGS)); }},
-                                {QStringLiteral("CardHolderName"), QStringLiteral("Владелец"), 300, kLeft,
-                                 [](const TCardRow& r) { return QVariant(r.CardHolderName); }},
-                            },
-                            {
-                                [](const TCardRow& r) {
-                                    if (!(r.FLAGS & 1))
-                                        return QVariant(kUnusedRow);
-                                    if (r.FLAGS & 8)
-                                        return QVariant(kLostCard);
-                                    if (!(r.FLAGS & 2))
-                                        return QVariant(kInactiveCard);
-                                    return QVariant();
-                                },
-                                [](const TCardRow& r) { return r.IS_CHANGED; },
-                            },
-                            parent)
+    : TTableModel<TCardRow>(
+          data.cdsCards,
+          {
+              CheckColumn<TCardRow>(QString()),
+              {QStringLiteral("CELL_NUM"), QCoreApplication::translate("Ugridmodels", "Ячейка"), 50, kLeft,
+               [](const TCardRow& r) { return QVariant(r.CELL_NUM); }},
+              // Texts of the visible rows only, in the display format of the moment.
+              {QStringLiteral("CardNum"), QCoreApplication::translate("Ugridmodels", "Номер карты"), 100, kLeft,
+               [d = &data](const TCardRow& r) {
+                   return QVariant((r.FLAGS & 1) ? d->CardNumToStr(r.CARD_NUM) : QString());
+               }},
+              {QStringLiteral("CellStatus"), QCoreApplication::translate("Ugridmodels", "Статус"), 150, kLeft,
+               [](const TCardRow& r) { return QVariant(TAppData::CellStatusName(r.FLAGS)); }},
+              {QStringLiteral("CardHolderName"), QCoreApplication::translate("Ugridmodels", "Владелец"), 300, kLeft,
+               [](const TCardRow& r) { return QVariant(r.CardHolderName); }},
+          },
+          {
+              [](const TCardRow& r) {
+                  if (!(r.FLAGS & 1))
+                      return QVariant(kUnusedRow);
+                  if (r.FLAGS & 8)
+                      return QVariant(kLostCard);
+                  if (!(r.FLAGS & 2))
+                      return QVariant(kInactiveCard);
+                  return QVariant();
+              },
+              [](const TCardRow& r) { return r.IS_CHANGED; },
+          },
+          parent)
 {
     SetColumnTexts(QStringLiteral("CellStatus"),
                    Names(16, 1, [](int flags, int) { return TAppData::CellStatusName(flags); }));
@@ -90,13 +92,13 @@ THolidaysModel::THolidaysModel(TAppData& data, QObject* parent)
     : TTableModel<THolidayRow>(data.cdsHolidays,
                                {
                                    CheckColumn<THolidayRow>(QStringLiteral(" ")),
-                                   {QStringLiteral("HolidayNum"), QStringLiteral("Номер"), 0, kRight,
-                                    [](const THolidayRow& r) { return QVariant(r.HolidayNum); }},
-                                   {QStringLiteral("DateName"), QStringLiteral("Дата"), 150, kLeft,
-                                    [](const THolidayRow& r) { return QVariant(r.DateName); }},
-                                   {QStringLiteral("Persist"), QStringLiteral("Действие"), 0, kLeft,
-                                    [](const THolidayRow& r) { return QVariant(r.Persist); }},
-                                   {QStringLiteral("Type"), QStringLiteral("Тип"), 0, kLeft,
+                                   {QStringLiteral("HolidayNum"), QCoreApplication::translate("Ugridmodels", "Номер"),
+                                    0, kRight, [](const THolidayRow& r) { return QVariant(r.HolidayNum); }},
+                                   {QStringLiteral("DateName"), QCoreApplication::translate("Ugridmodels", "Дата"), 150,
+                                    kLeft, [](const THolidayRow& r) { return QVariant(r.DateName); }},
+                                   {QStringLiteral("Persist"), QCoreApplication::translate("Ugridmodels", "Действие"),
+                                    0, kLeft, [](const THolidayRow& r) { return QVariant(r.Persist); }},
+                                   {QStringLiteral("Type"), QCoreApplication::translate("Ugridmodels", "Тип"), 0, kLeft,
                                     [](const THolidayRow& r) { return QVariant(r.Type); }},
                                },
                                UsageStyle<THolidayRow>([](const THolidayRow& r) { return !(r.H_FLAGS & 1); }), parent)
@@ -105,47 +107,49 @@ THolidaysModel::THolidaysModel(TAppData& data, QObject* parent)
     SetColumnTexts(QStringLiteral("DateName"), Names(12, 1, [&data](int m, int) {
                        return data.DateName(EncodeDate(2027, m + 1, QDate(2027, m + 1, 1).daysInMonth()), true);
                    }));
-    SetColumnTexts(QStringLiteral("Persist"), {QStringLiteral("Ежегодный"), QStringLiteral("Однократный")});
+    SetColumnTexts(QStringLiteral("Persist"), {QCoreApplication::translate("Ugridmodels", "Ежегодный"),
+                                               QCoreApplication::translate("Ugridmodels", "Однократный")});
 }
 
 TTimeZonesModel::TTimeZonesModel(TAppData& data, QObject* parent)
-    : TTableModel<TTimeZoneRow>(data.cdsTimeZones,
-                                {
-                                    CheckColumn<TTimeZoneRow>(QStringLiteral(" ")),
-                                    {QStringLiteral("TzNum"), QStringLiteral("Номер"), 0, kRight,
-                                     [](const TTimeZoneRow& r) { return QVariant(r.TzNum); }},
-                                    {QStringLiteral("Int1Name"), QStringLiteral("Интервал 1"), 120, kLeft,
-                                     [](const TTimeZoneRow& r) { return QVariant(r.Int1Name); }},
-                                    {QStringLiteral("Int2Name"), QStringLiteral("Интервал 2"), 120, kLeft,
-                                     [](const TTimeZoneRow& r) { return QVariant(r.Int2Name); }},
-                                    {QStringLiteral("Int3Name"), QStringLiteral("Интервал 3"), 120, kLeft,
-                                     [](const TTimeZoneRow& r) { return QVariant(r.Int3Name); }},
-                                    {QStringLiteral("Int4Name"), QStringLiteral("Интервал 4"), 120, kLeft,
-                                     [](const TTimeZoneRow& r) { return QVariant(r.Int4Name); }},
-                                },
-                                UsageStyle<TTimeZoneRow>([](const TTimeZoneRow& r) {
-                                    return r.Int1Name.isEmpty() && r.Int2Name.isEmpty() && r.Int3Name.isEmpty() &&
-                                           r.Int4Name.isEmpty();
-                                }),
-                                parent)
+    : TTableModel<TTimeZoneRow>(
+          data.cdsTimeZones,
+          {
+              CheckColumn<TTimeZoneRow>(QStringLiteral(" ")),
+              {QStringLiteral("TzNum"), QCoreApplication::translate("Ugridmodels", "Номер"), 0, kRight,
+               [](const TTimeZoneRow& r) { return QVariant(r.TzNum); }},
+              {QStringLiteral("Int1Name"), QCoreApplication::translate("Ugridmodels", "Интервал 1"), 120, kLeft,
+               [](const TTimeZoneRow& r) { return QVariant(r.Int1Name); }},
+              {QStringLiteral("Int2Name"), QCoreApplication::translate("Ugridmodels", "Интервал 2"), 120, kLeft,
+               [](const TTimeZoneRow& r) { return QVariant(r.Int2Name); }},
+              {QStringLiteral("Int3Name"), QCoreApplication::translate("Ugridmodels", "Интервал 3"), 120, kLeft,
+               [](const TTimeZoneRow& r) { return QVariant(r.Int3Name); }},
+              {QStringLiteral("Int4Name"), QCoreApplication::translate("Ugridmodels", "Интервал 4"), 120, kLeft,
+               [](const TTimeZoneRow& r) { return QVariant(r.Int4Name); }},
+          },
+          UsageStyle<TTimeZoneRow>([](const TTimeZoneRow& r) {
+              return r.Int1Name.isEmpty() && r.Int2Name.isEmpty() && r.Int3Name.isEmpty() && r.Int4Name.isEmpty();
+          }),
+          parent)
 {}
 
 TLinksModel::TLinksModel(TAppData& data, QObject* parent)
-    : TTableModel<TLinkRow>(data.cdsLinks,
-                            {
-                                CheckColumn<TLinkRow>(QStringLiteral(" ")),
-                                {QStringLiteral("LinkNumber"), QStringLiteral("Номер"), 50, kRight,
-                                 [](const TLinkRow& r) { return QVariant(r.LinkNumber); }},
-                                {QStringLiteral("EvCodeName"), QStringLiteral("Событие"), 180, kLeft,
-                                 [](const TLinkRow& r) { return QVariant(r.EvCodeName); }},
-                                {QStringLiteral("EvSrcName"), QStringLiteral("Источник"), 150, kLeft,
-                                 [](const TLinkRow& r) { return QVariant(r.EvSrcName); }},
-                                {QStringLiteral("ActionName"), QStringLiteral("Действие"), 150, kLeft,
-                                 [](const TLinkRow& r) { return QVariant(r.ActionName); }},
-                                {QStringLiteral("DevName"), QStringLiteral("Целевое устройство"), 150, kLeft,
-                                 [](const TLinkRow& r) { return QVariant(r.DevName); }},
-                            },
-                            UsageStyle<TLinkRow>([](const TLinkRow& r) { return r.EV_CODE == 255; }), parent)
+    : TTableModel<TLinkRow>(
+          data.cdsLinks,
+          {
+              CheckColumn<TLinkRow>(QStringLiteral(" ")),
+              {QStringLiteral("LinkNumber"), QCoreApplication::translate("Ugridmodels", "Номер"), 50, kRight,
+               [](const TLinkRow& r) { return QVariant(r.LinkNumber); }},
+              {QStringLiteral("EvCodeName"), QCoreApplication::translate("Ugridmodels", "Событие"), 180, kLeft,
+               [](const TLinkRow& r) { return QVariant(r.EvCodeName); }},
+              {QStringLiteral("EvSrcName"), QCoreApplication::translate("Ugridmodels", "Источник"), 150, kLeft,
+               [](const TLinkRow& r) { return QVariant(r.EvSrcName); }},
+              {QStringLiteral("ActionName"), QCoreApplication::translate("Ugridmodels", "Действие"), 150, kLeft,
+               [](const TLinkRow& r) { return QVariant(r.ActionName); }},
+              {QStringLiteral("DevName"), QCoreApplication::translate("Ugridmodels", "Целевое устройство"), 150, kLeft,
+               [](const TLinkRow& r) { return QVariant(r.DevName); }},
+          },
+          UsageStyle<TLinkRow>([](const TLinkRow& r) { return r.EV_CODE == 255; }), parent)
 {
     SetColumnTexts(QStringLiteral("EvCodeName"), Names(kCodes, 1, [](int code, int) { return TAppData::EventName(code); }));
     SetColumnTexts(QStringLiteral("EvSrcName"), Names(kCodes, kNumbers, &TAppData::EventSourceName));
@@ -156,12 +160,12 @@ TLinksModel::TLinksModel(TAppData& data, QObject* parent)
 TUsersModel::TUsersModel(TAppData& data, QObject* parent)
     : TTableModel<TUserRow>(data.cdsUsers,
                             {
-                                {QStringLiteral("CARD_NUM"), QStringLiteral("Номер карты"), 100, kRight,
-                                 [](const TUserRow& r) { return QVariant(r.CARD_NUM); }},
-                                {QStringLiteral("FIO"), QStringLiteral("Владелец"), 300, kLeft,
-                                 [](const TUserRow& r) { return QVariant(r.FIO); }},
-                                {QStringLiteral("CARD_TYPE"), QStringLiteral("Тип"), 0, kRight,
-                                 [](const TUserRow& r) { return QVariant(int(r.CARD_TYPE)); }},
+                                {QStringLiteral("CARD_NUM"), QCoreApplication::translate("Ugridmodels", "Номер карты"),
+                                 100, kRight, [](const TUserRow& r) { return QVariant(r.CARD_NUM); }},
+                                {QStringLiteral("FIO"), QCoreApplication::translate("Ugridmodels", "Владелец"), 300,
+                                 kLeft, [](const TUserRow& r) { return QVariant(r.FIO); }},
+                                {QStringLiteral("CARD_TYPE"), QCoreApplication::translate("Ugridmodels", "Тип"), 0,
+                                 kRight, [](const TUserRow& r) { return QVariant(int(r.CARD_TYPE)); }},
                             },
                             {}, parent)
 {}
@@ -170,13 +174,13 @@ TVartekModel::TVartekModel(TAppData& data, QObject* parent)
     : TTableModel<TVartekRow>(
           data.cdsVartek,
           {
-              {QStringLiteral("NAME"), QStringLiteral("Наименование"), 200, kLeft,
+              {QStringLiteral("NAME"), QCoreApplication::translate("Ugridmodels", "Наименование"), 200, kLeft,
                [](const TVartekRow& r) { return QVariant(r.NAME); }},
-              {QStringLiteral("ConTypeName"), QStringLiteral("Подключение"), 150, kLeft,
+              {QStringLiteral("ConTypeName"), QCoreApplication::translate("Ugridmodels", "Подключение"), 150, kLeft,
                [](const TVartekRow& r) { return QVariant(r.ConTypeName); }},
-              {QStringLiteral("ADDR"), QStringLiteral("Адрес"), 0, kLeft,
+              {QStringLiteral("ADDR"), QCoreApplication::translate("Ugridmodels", "Адрес"), 0, kLeft,
                [](const TVartekRow& r) { return QVariant(r.ADDR); }},
-              {QStringLiteral("PORT"), QStringLiteral("Порт"), 0, kLeft,
+              {QStringLiteral("PORT"), QCoreApplication::translate("Ugridmodels", "Порт"), 0, kLeft,
                [](const TVartekRow& r) { return QVariant(r.PORT); },
                // A serial entry's port names the device it opens.
                [](const TVartekRow& r) {

@@ -1,5 +1,6 @@
 #include "Umessagebox.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 
@@ -37,7 +38,7 @@ TMessageBox::Button DefaultAnswer(TMessageBox::Buttons buttons, TMessageBox::But
 
 QString TMessageBox::AppTitle()
 {
-    return QStringLiteral("Конфигуратор VARTEK Easy");
+    return QCoreApplication::translate("TMessageBox", "Конфигуратор VARTEK Easy");
 }
 
 TMessageBox::Button TMessageBox::Show(QWidget* parent, QMessageBox::Icon icon, const QString& caption,

@@ -8,6 +8,7 @@
 #include "Ugridmodels.h"
 #include "Umessagebox.h"
 
+#include <QCoreApplication>
 #include <QShowEvent>
 
 #include <limits>
@@ -19,7 +20,7 @@ constexpr int kDefaultPort = 2048;
 
 QString EntryName(int id)
 {
-    return QStringLiteral("Контроллер ") + QString::number(id);
+    return QCoreApplication::translate("Fcomm", "Контроллер ") + QString::number(id);
 }
 
 }  // namespace
@@ -85,7 +86,7 @@ bool TCommForm::AppendEntry(const QString& name, int conType, const QString& add
     row.AUTH_CODE = authCode;
     // An identifier past the field's range would wrap onto a negative one.
     if (id > std::numeric_limits<int16_t>::max() || !FData.cdsVartek.Append(row)) {
-        Error(QStringLiteral("Не могу добавить параметры контроллера!"));
+        Error(tr("Не могу добавить параметры контроллера!"));
         return false;
     }
     return true;
@@ -94,7 +95,7 @@ bool TCommForm::AppendEntry(const QString& name, int conType, const QString& add
 void TCommForm::butAddClick()
 {
     TVartekEditForm editor(this);
-    editor.setWindowTitle(QStringLiteral("Добавление"));
+    editor.setWindowTitle(tr("Добавление"));
     const int id = NextVartekId();
     editor.VartekName = EntryName(id);
     editor.ConType = kEthernet;
@@ -113,7 +114,7 @@ void TCommForm::butEditClick()
         return;
     const TVartekRow current = t.Current();
     TVartekEditForm editor(this);
-    editor.setWindowTitle(QStringLiteral("Редактирование"));
+    editor.setWindowTitle(tr("Редактирование"));
     editor.VartekName = current.NAME;
     editor.ConType = current.CON_TYPE;
     editor.Addr = current.ADDR;
@@ -129,7 +130,7 @@ void TCommForm::butEditClick()
         // The row may have moved while the editor was open: find it by id.
         int at = t.FindKey(current.VARTEK_ID);
         if (at < 0 || !t.PostAt(at, row))
-            Error(QStringLiteral("Не могу сохранить параметры контроллера!"));
+            Error(tr("Не могу сохранить параметры контроллера!"));
     }
     UpdateButtons();
 }
@@ -139,11 +140,10 @@ void TCommForm::butDeleteClick()
     TVartekTable& t = FData.cdsVartek;
     if (t.CurrentIndex() < 0)
         return;
-    const QString question =
-        QStringLiteral("Удалить параметры контроллера '") + t.Current().NAME + QStringLiteral("'?");
+    const QString question = tr("Удалить параметры контроллера '") + t.Current().NAME + QStringLiteral("'?");
     if (TMessageBox::Question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
         if (!t.Delete())
-            Error(QStringLiteral("Не могу удалить параметры контроллера!"));
+            Error(tr("Не могу удалить параметры контроллера!"));
     }
     UpdateButtons();
 }

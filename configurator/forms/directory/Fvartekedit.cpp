@@ -71,12 +71,12 @@ bool TVartekEditForm::Validate()
 {
     const QString name = ui->edName->text();
     if (name.isEmpty()) {
-        Fail(ui->edName, QStringLiteral("Не указано наименование контроллера!"));
+        Fail(ui->edName, tr("Не указано наименование контроллера!"));
         return false;
     }
     const int index = ui->cbConType->currentIndex();
     if (index < 0) {
-        Fail(ui->cbConType, QStringLiteral("Не указан тип подключения!"));
+        Fail(ui->cbConType, tr("Не указан тип подключения!"));
         return false;
     }
     const QString addr = ui->edAddr->text();
@@ -85,13 +85,13 @@ bool TVartekEditForm::Validate()
     if (index + 1 == kConSerial) {
         int bus = 0;
         if (!ParseInt(addr, bus) || bus < 0 || bus > 32) {
-            Fail(ui->edAddr, QStringLiteral("Неверно указан адрес контроллера!\n"
-                                            "Адрес должен быть в диапазоне от 0 до 32."));
+            Fail(ui->edAddr, tr("Неверно указан адрес контроллера!\n"
+                                "Адрес должен быть в диапазоне от 0 до 32."));
             return false;
         }
         if (!portOk || port < 1 || port > 16) {
-            Fail(ui->edPort, QStringLiteral("Неверно указан номер коммуникационного порта!\n"
-                                            "Номер порта должен быть в диапазоне от 1 до 16."));
+            Fail(ui->edPort, tr("Неверно указан номер коммуникационного порта!\n"
+                                "Номер порта должен быть в диапазоне от 1 до 16."));
             return false;
         }
     } else {
@@ -103,17 +103,17 @@ bool TVartekEditForm::Validate()
             ipOk = false;
         }
         if (!ipOk) {
-            Fail(ui->edAddr, QStringLiteral("Неверно указан IP-адрес контроллера!"));
+            Fail(ui->edAddr, tr("Неверно указан IP-адрес контроллера!"));
             return false;
         }
         if (!portOk || port < 1000 || port > 65535) {
-            Fail(ui->edPort, QStringLiteral("Неверно указан номер сетевого порта!\n"
-                                            "Номер порта должен быть в диапазоне от 1000 до 65535."));
+            Fail(ui->edPort, tr("Неверно указан номер сетевого порта!\n"
+                                "Номер порта должен быть в диапазоне от 1000 до 65535."));
             return false;
         }
     }
     if (ui->edAuthCode->text() != ui->edAuthCode2->text()) {
-        Fail(ui->edAuthCode, QStringLiteral("Код авторизации и подтверждение не совпадают!"));
+        Fail(ui->edAuthCode, tr("Код авторизации и подтверждение не совпадают!"));
         return false;
     }
     VartekName = name;

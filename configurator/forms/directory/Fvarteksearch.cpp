@@ -7,6 +7,7 @@
 #include "Umessagebox.h"
 #include "Uvarteksearchthread.h"
 
+#include <QCoreApplication>
 #include <QHideEvent>
 #include <QShowEvent>
 
@@ -40,22 +41,23 @@ TVartekSearchForm::TVartekSearchForm(TAppData& data, QWidget* parent)
     FModel = std::make_unique<TTableModel<TVartekFoundRow>>(
         FFound,
         std::vector<TGridColumn<TVartekFoundRow>>{
-            {QStringLiteral("MacAddr"), QStringLiteral("MAC-адрес"), 175, kLeft,
+            {QStringLiteral("MacAddr"), QCoreApplication::translate("Fvarteksearch", "MAC-адрес"), 175, kLeft,
              [](const TVartekFoundRow& r) { return QVariant(r.MacAddr); }},
-            {QStringLiteral("IpAddr"), QStringLiteral("IP-адрес"), 110, kLeft,
+            {QStringLiteral("IpAddr"), QCoreApplication::translate("Fvarteksearch", "IP-адрес"), 110, kLeft,
              [](const TVartekFoundRow& r) { return QVariant(r.IpAddr); }},
-            {QStringLiteral("IpPort"), QStringLiteral("Порт"), 0, kLeft,
+            {QStringLiteral("IpPort"), QCoreApplication::translate("Fvarteksearch", "Порт"), 0, kLeft,
              [](const TVartekFoundRow& r) { return QVariant(r.IpPort); }},
-            {QStringLiteral("VartekTypeName"), QStringLiteral("Тип контроллера"), 0, kLeft,
-             [](const TVartekFoundRow& r) { return QVariant(r.VartekTypeName); }},
+            {QStringLiteral("VartekTypeName"), QCoreApplication::translate("Fvarteksearch", "Тип контроллера"), 0,
+             kLeft, [](const TVartekFoundRow& r) { return QVariant(r.VartekTypeName); }},
         },
         TTableModel<TVartekFoundRow>::TStyle{});
     BindDirectoryGrid(ui->dbgVartek, FModel.get(), FFound);
     // The operator sees that the search runs, where it asks and what it found.
     const auto status = [this] {
         ui->lblSearch->setText(
-            QStringLiteral("%1 Адрес %2, порт %3. Найдено контроллеров: %4")
-                .arg(FThread && !FStopping ? QStringLiteral("Идет поиск контроллеров...") : QStringLiteral("Поиск остановлен."))
+            QCoreApplication::translate("Fvarteksearch", "%1 Адрес %2, порт %3. Найдено контроллеров: %4")
+                .arg(FThread && !FStopping ? QCoreApplication::translate("Fvarteksearch", "Идет поиск контроллеров...")
+                                           : QCoreApplication::translate("Fvarteksearch", "Поиск остановлен."))
                 .arg(FData.SearchAddress())
                 .arg(FData.SearchPort())
                 .arg(FFound.RecordCount()));
@@ -148,7 +150,7 @@ QList<int> TVartekSearchForm::SelectedRows() const
 void TVartekSearchForm::butAddSelectedClick()
 {
     if (FFound.IsEmpty()) {
-        TMessageBox::Critical(this, windowTitle(), QStringLiteral("Не выбрано ни одного контроллера!"));
+        TMessageBox::Critical(this, windowTitle(), tr("Не выбрано ни одного контроллера!"));
         return;
     }
     accept();

@@ -3,6 +3,7 @@
 #include "Dmappdata.h"
 #include "ui_Fauths.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,10 +12,16 @@ namespace {
 constexpr int kInactive = 255;
 constexpr int kCodeSize = 8;
 
-const QStringList kLevels = {
-    QStringLiteral("Не активна"),    QStringLiteral("Пользователь"), QStringLiteral("Опытный пользователь"),
-    QStringLiteral("Администратор"), QStringLiteral("Контроллер"),
-};
+QStringList Levels()
+{
+    return {
+        QCoreApplication::translate("Fauths", "Не активна"),
+        QCoreApplication::translate("Fauths", "Пользователь"),
+        QCoreApplication::translate("Fauths", "Опытный пользователь"),
+        QCoreApplication::translate("Fauths", "Администратор"),
+        QCoreApplication::translate("Fauths", "Контроллер"),
+    };
+}
 
 int LevelToIndex(int level)
 {
@@ -28,8 +35,8 @@ int LevelToIndex(int level)
 
 TAuthForm::TAuthForm(TAppData& data, QWidget* parent)
     : TFixedEditorForm(data, parent, QStringLiteral("AuthForm"),
-                       QStringLiteral("Конфигуратор VARTEK Easy - Параметры авторизации"),
-                       QStringLiteral("  Параметры авторизации")),
+                       QCoreApplication::translate("Fauths", "Конфигуратор VARTEK Easy - Параметры авторизации"),
+                       QCoreApplication::translate("Fauths", "  Параметры авторизации")),
       ui(std::make_unique<Ui::TAuthForm>())
 {
     ui->setupUi(Body());
@@ -37,7 +44,7 @@ TAuthForm::TAuthForm(TAppData& data, QWidget* parent)
     edAuthCode = {ui->edAuthCode1, ui->edAuthCode2, ui->edAuthCode3, ui->edAuthCode4};
     edAck = {ui->edAck1, ui->edAck2, ui->edAck3, ui->edAck4};
     for (size_t i = 0; i < 4; ++i) {
-        cbStat[i]->addItems(kLevels);
+        cbStat[i]->addItems(Levels());
         Watch(cbStat[i]);
         for (QLineEdit* e : {edAuthCode[i], edAck[i]}) {
             e->setMaxLength(kCodeSize);
@@ -88,9 +95,9 @@ bool TAuthForm::StoreControls()
         if (cbStat[i]->currentIndex() == 0)
             continue;
         if (edAuthCode[i]->text().isEmpty())
-            return Fail(edAuthCode[i], QStringLiteral("Не указан код авторизации!"));
+            return Fail(edAuthCode[i], tr("Не указан код авторизации!"));
         if (edAuthCode[i]->text() != edAck[i]->text())
-            return Fail(edAuthCode[i], QStringLiteral("Не совпадают код авторизации и подтверждение!"));
+            return Fail(edAuthCode[i], tr("Не совпадают код авторизации и подтверждение!"));
     }
     bool any = false;
     for (size_t i = 0; i < 4; ++i) {

@@ -4,6 +4,7 @@
 #include "Dmappdata.h"
 #include "ui_Fnetcfg.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,8 +36,8 @@ bool AddressOk(const QString& text, bool noneAllowed)
 
 TNetCfgForm::TNetCfgForm(TAppData& data, QWidget* parent)
     : TFixedEditorForm(data, parent, QStringLiteral("NetCfgForm"),
-                       QStringLiteral("Конфигуратор VARTEK Easy - Сетевые настройки"),
-                       QStringLiteral("  Сетевые настройки")),
+                       QCoreApplication::translate("Fnetcfg", "Конфигуратор VARTEK Easy - Сетевые настройки"),
+                       QCoreApplication::translate("Fnetcfg", "  Сетевые настройки")),
       ui(std::make_unique<Ui::TNetCfgForm>())
 {
     ui->setupUi(Body());
@@ -87,14 +88,14 @@ void TNetCfgForm::ClearAll()
 bool TNetCfgForm::StoreControls()
 {
     if (!AddressOk(edIP->text(), false))
-        return Fail(edIP, QStringLiteral("Неверно указан IP-адрес контроллера!"));
+        return Fail(edIP, tr("Неверно указан IP-адрес контроллера!"));
     if (!AddressOk(edSubNet->text(), false))
-        return Fail(edSubNet, QStringLiteral("Неверно указана маска подсети!"));
+        return Fail(edSubNet, tr("Неверно указана маска подсети!"));
     if (!AddressOk(edGateway->text(), true))
-        return Fail(edGateway, QStringLiteral("Неверно указан IP-адрес шлюза!"));
+        return Fail(edGateway, tr("Неверно указан IP-адрес шлюза!"));
     for (QLineEdit* e : edAddr)
         if (!AddressOk(e->text(), true))
-            return Fail(e, QStringLiteral("Неверно указан IP-адрес!"));
+            return Fail(e, tr("Неверно указан IP-адрес!"));
 
     TAppData& data = Data();
     TVrkNetRec& n = data.Net;

@@ -3,6 +3,7 @@
 #include "Dmappdata.h"
 #include "ui_Freaders.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,33 +12,47 @@
 
 namespace {
 
-const QStringList kReaderTypes = {
-    QStringLiteral("Считыватель без клавиатуры"),  QStringLiteral("Клавиатура"),
-    QStringLiteral("Считыватель с клавиатурой"),   QStringLiteral("Считыватель Dallas Touch Memory"),
-    QStringLiteral("Считыватель Цифрал DC-2000A"),
-};
+QStringList ReaderTypes()
+{
+    return {
+        QCoreApplication::translate("Freaders", "Считыватель без клавиатуры"),
+        QCoreApplication::translate("Freaders", "Клавиатура"),
+        QCoreApplication::translate("Freaders", "Считыватель с клавиатурой"),
+        QCoreApplication::translate("Freaders", "Считыватель Dallas Touch Memory"),
+        QCoreApplication::translate("Freaders", "Считыватель Цифрал DC-2000A"),
+    };
+}
 
-const QStringList kPrograms = {
-    QStringLiteral("Дверь/считыватель/кнопка"),      QStringLiteral("Дверь/2 считывателя"),
-    QStringLiteral("Турникет/считыватель/кнопка"),   QStringLiteral("Турникет/2 считывателя"),
-    QStringLiteral("Тамбур/2 считывателя/2кнопки"),  QStringLiteral("Шлюз/2 считывателя"),
-    QStringLiteral("Шлюз/2 считывателя/клавиатура"),
-};
+QStringList Programs()
+{
+    return {
+        QCoreApplication::translate("Freaders", "Дверь/считыватель/кнопка"),
+        QCoreApplication::translate("Freaders", "Дверь/2 считывателя"),
+        QCoreApplication::translate("Freaders", "Турникет/считыватель/кнопка"),
+        QCoreApplication::translate("Freaders", "Турникет/2 считывателя"),
+        QCoreApplication::translate("Freaders", "Тамбур/2 считывателя/2кнопки"),
+        QCoreApplication::translate("Freaders", "Шлюз/2 считывателя"),
+        QCoreApplication::translate("Freaders", "Шлюз/2 считывателя/клавиатура"),
+    };
+}
 
-const QStringList kOptions = {
-    QStringLiteral("Изменять счетчик использования карты"),
-    QStringLiteral("Использовать дверной контакт"),
-    QStringLiteral("Контролировать АПБ"),
-    QStringLiteral("Эл. магнитный замок"),
-    QStringLiteral("Маскировать удержание двери"),
-    QStringLiteral("Маскировать взлом двери"),
-    QStringLiteral("Н/З контакт датчика двери"),
-    QStringLiteral("Н/З контакт кнопки выход"),
-    QStringLiteral("Подтверждение при отказе в доступе"),
-    QStringLiteral("Подтверждение при предоставлении"),
-    QStringLiteral("Регистрация карточек при проходе"),
-    QStringLiteral("Регистрация карточек при взломе двери"),
-};
+QStringList Options()
+{
+    return {
+        QCoreApplication::translate("Freaders", "Изменять счетчик использования карты"),
+        QCoreApplication::translate("Freaders", "Использовать дверной контакт"),
+        QCoreApplication::translate("Freaders", "Контролировать АПБ"),
+        QCoreApplication::translate("Freaders", "Эл. магнитный замок"),
+        QCoreApplication::translate("Freaders", "Маскировать удержание двери"),
+        QCoreApplication::translate("Freaders", "Маскировать взлом двери"),
+        QCoreApplication::translate("Freaders", "Н/З контакт датчика двери"),
+        QCoreApplication::translate("Freaders", "Н/З контакт кнопки выход"),
+        QCoreApplication::translate("Freaders", "Подтверждение при отказе в доступе"),
+        QCoreApplication::translate("Freaders", "Подтверждение при предоставлении"),
+        QCoreApplication::translate("Freaders", "Регистрация карточек при проходе"),
+        QCoreApplication::translate("Freaders", "Регистрация карточек при взломе двери"),
+    };
+}
 
 // Programs that bind two readers; reader 4 does not offer program 6.
 bool PairProgram(int program, bool withKeypadLock)
@@ -53,8 +68,9 @@ bool TwoReaderProgram(int program)
 }  // namespace
 
 TReadersForm::TReadersForm(TAppData& data, QWidget* parent)
-    : TFixedEditorForm(data, parent, QStringLiteral("ReadersForm"), QStringLiteral("Конфигуратор MORVEL - Считыватели"),
-                       QStringLiteral("  Считыватели")),
+    : TFixedEditorForm(data, parent, QStringLiteral("ReadersForm"),
+                       QCoreApplication::translate("Freaders", "Конфигуратор MORVEL - Считыватели"),
+                       QCoreApplication::translate("Freaders", "  Считыватели")),
       ui(std::make_unique<Ui::TReadersForm>())
 {
     ui->setupUi(Body());
@@ -76,14 +92,14 @@ TReadersForm::~TReadersForm() = default;
 void TReadersForm::SetupReader(int n)
 {
     TReaderControls& c = FRdr[size_t(n - 1)];
-    c.Type->addItems(kReaderTypes);
-    c.Prog->addItems(n == 4 ? kPrograms.mid(0, 6) : kPrograms);
-    for (const QString& text : kOptions) {
+    c.Type->addItems(ReaderTypes());
+    c.Prog->addItems(n == 4 ? Programs().mid(0, 6) : Programs());
+    for (const QString& text : Options()) {
         auto* item = new QListWidgetItem(text, c.Flags);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    c.Flags->setMinimumHeight(c.Flags->sizeHintForRow(0) * int(kOptions.size()) + 2 * c.Flags->frameWidth());
+    c.Flags->setMinimumHeight(c.Flags->sizeHintForRow(0) * int(Options().size()) + 2 * c.Flags->frameWidth());
 
     Watch(c.Type);
     Watch(c.Flags);
@@ -141,7 +157,7 @@ bool TReadersForm::CheckPair(int first)
     if (ok)
         return true;
     FPages->setCurrentIndex(first / 2);
-    return Fail(second, QStringLiteral("Неверно указана программа парного считывателя!"));
+    return Fail(second, tr("Неверно указана программа парного считывателя!"));
 }
 
 bool TReadersForm::StoreControls()

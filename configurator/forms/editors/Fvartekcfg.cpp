@@ -4,12 +4,16 @@
 #include "Umessagebox.h"
 #include "ui_Fvartekcfg.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
 
 namespace {
-const QStringList kContact = {QStringLiteral("Н/Р"), QStringLiteral("Н/З")};
+QStringList Contact()
+{
+    return {QCoreApplication::translate("Fvartekcfg", "Н/Р"), QCoreApplication::translate("Fvartekcfg", "Н/З")};
+}
 
 uint8_t Bit(bool on, int bit)
 {
@@ -19,8 +23,8 @@ uint8_t Bit(bool on, int bit)
 
 TVartekCfgForm::TVartekCfgForm(TAppData& data, QWidget* parent)
     : TFixedEditorForm(data, parent, QStringLiteral("VartekCfgForm"),
-                       QStringLiteral("Конфигуратор VARTEK Easy - Параметры контроллера"),
-                       QStringLiteral("  Параметры контроллера")),
+                       QCoreApplication::translate("Fvartekcfg", "Конфигуратор VARTEK Easy - Параметры контроллера"),
+                       QCoreApplication::translate("Fvartekcfg", "  Параметры контроллера")),
       ui(std::make_unique<Ui::TVartekCfgForm>())
 {
     ui->setupUi(Body());
@@ -41,7 +45,7 @@ TVartekCfgForm::TVartekCfgForm(TAppData& data, QWidget* parent)
     cbInputPwr = ui->cbInputPwr;
     cbInputTamper = ui->cbInputTamper;
     for (QComboBox* c : {cbInputType[0], cbInputType[1], cbInputType[2], cbInputType[3], cbInputPwr, cbInputTamper}) {
-        c->addItems(kContact);
+        c->addItems(Contact());
         Watch(c);
     }
     for (int i = 0; i < 4; ++i) {
@@ -90,8 +94,8 @@ bool TVartekCfgForm::StoreControls()
     TAppData& data = Data();
     if (edTotalCards->value() != data.Cfg.TotalCards) {
         auto answer = TMessageBox::Question(this, Caption(),
-                                            QStringLiteral("В параметрах контроллера было изменено количество карт.\n"
-                                                           "Изменить размер базы данных карточек?"),
+                                            tr("В параметрах контроллера было изменено количество карт.\n"
+                                               "Изменить размер базы данных карточек?"),
                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel)
             return false;

@@ -3,6 +3,7 @@
 #include "Dmappdata.h"
 #include "Umessagebox.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -46,9 +47,9 @@ TFixedEditorForm::TFixedEditorForm(TAppData& data, QWidget* parent, const QStrin
     panTools->setObjectName(QStringLiteral("panTools"));
     auto* tools = new QHBoxLayout(panTools);
     tools->addStretch(1);
-    FOk = new QPushButton(QStringLiteral("Принять"), panTools);
+    FOk = new QPushButton(QCoreApplication::translate("Ufixededitor", "Принять"), panTools);
     FOk->setObjectName(QStringLiteral("butOk"));
-    FCancel = new QPushButton(QStringLiteral("Отмена"), panTools);
+    FCancel = new QPushButton(QCoreApplication::translate("Ufixededitor", "Отмена"), panTools);
     FCancel->setObjectName(QStringLiteral("butCancel"));
     tools->addWidget(FOk);
     tools->addWidget(FCancel);

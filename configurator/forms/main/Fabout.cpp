@@ -20,6 +20,6 @@ TAboutForm::~TAboutForm() = default;
 QString TAboutForm::VersionLine(const QString& version)
 {
     if (version.trimmed().isEmpty())
-        return QStringLiteral("Версия 1.0");
-    return QStringLiteral("Версия ") + version;
+        return tr("Версия 1.0");
+    return tr("Версия ") + version;
 }

@@ -4,6 +4,7 @@
 
 #include "Addrtext.h"
 #include "Dmappdata.h"
+#include "Ulanguage.h"
 #include "Umessagebox.h"
 
 #include <QComboBox>
@@ -122,6 +123,7 @@ void TAppConfigForm::FormShow()
     ui->edControllersPath->setText(FData.ControllersPath());
     ui->edDefCellCount->setValue(FData.DefCellCount());
     ui->edDefEventCount->setValue(FData.DefEventCount());
+    ui->cbLanguage->setCurrentIndex(int(StoredLanguageChoice()));
     for (int n = 1; n <= FPortBoxes.size(); ++n)
         FPortBoxes[n - 1]->setCurrentText(FData.PortDevice(n));
 }
@@ -166,7 +168,7 @@ void TAppConfigForm::butOkClick()
     if (!addressOk) {
         ui->pcSettings->setCurrentWidget(ui->tsNetwork);
         ui->edSearchAddress->setFocus();
-        TMessageBox::Warning(this, windowTitle(), QStringLiteral("Неверный адрес поиска контроллеров!"));
+        TMessageBox::Warning(this, windowTitle(), tr("Неверный адрес поиска контроллеров!"));
         return;
     }
     FData.SetCardDisplayType(ui->cbCardDisplayType->currentIndex());
@@ -185,14 +187,16 @@ void TAppConfigForm::butOkClick()
         FData.SetPortDevice(n, FPortBoxes[n - 1]->currentText());
     FData.ApplyPortMap();
     FData.SetCaptureFile(ui->edCaptureFile->text(), FData.CaptureAuth());
+    // Read at the program's start: the windows already open keep their texts.
+    StoreLanguageChoice(TLanguageChoice(ui->cbLanguage->currentIndex()));
     accept();
 }
 
 void TAppConfigForm::butCardholdersPathClick()
 {
     // OpenDialog1
-    QString name = TFileDialog::GetOpenFileName(this, QStringLiteral("Открыть"), ui->edCardholdersPath->text(),
-                                                QStringLiteral("Файлы CSV (*.csv)"), QStringLiteral("csv"));
+    QString name = TFileDialog::GetOpenFileName(this, tr("Открыть"), ui->edCardholdersPath->text(),
+                                                tr("Файлы CSV (*.csv)"), QStringLiteral("csv"));
     if (!name.isEmpty())
         ui->edCardholdersPath->setText(name);
 }
@@ -200,8 +204,8 @@ void TAppConfigForm::butCardholdersPathClick()
 void TAppConfigForm::butControllersPathClick()
 {
     // OpenDialog2
-    QString name = TFileDialog::GetOpenFileName(this, QStringLiteral("Открыть"), ui->edControllersPath->text(),
-                                                QStringLiteral("Файлы DAT (*.dat)"), QStringLiteral("dat"));
+    QString name = TFileDialog::GetOpenFileName(this, tr("Открыть"), ui->edControllersPath->text(),
+                                                tr("Файлы DAT (*.dat)"), QStringLiteral("dat"));
     if (!name.isEmpty())
         ui->edControllersPath->setText(name);
 }

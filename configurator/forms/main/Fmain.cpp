@@ -22,6 +22,7 @@
 #include "Ueditorform.h"
 #include "Umessagebox.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,9 +41,18 @@
 
 namespace {
 
-const QString kVrkFilter = QStringLiteral("Конфигурация контроллера (*.vrk)");
-const QString kAskSaveText = QStringLiteral("Конфигурация контроллера была изменена.\nСохранить изменения?");
-const QString kAskExitText = QStringLiteral("Завершить приложение?");
+QString VrkFilter()
+{
+    return QCoreApplication::translate("Fmain", "Конфигурация контроллера (*.vrk)");
+}
+QString AskSaveText()
+{
+    return QCoreApplication::translate("Fmain", "Конфигурация контроллера была изменена.\nСохранить изменения?");
+}
+QString AskExitText()
+{
+    return QCoreApplication::translate("Fmain", "Завершить приложение?");
+}
 
 // Caption split into lines that fit a navigation button.
 QString WrapCaption(const QString& text, const QFontMetrics& fm, int width)
@@ -162,65 +172,66 @@ void TMainForm::CreateActions()
         void (TMainForm::*Handler)();
     };
     const TDef defs[] = {
-        {&TMainForm::actFileNew, "actFileNew", "File", "Создать...", "document-new",
+        {&TMainForm::actFileNew, "actFileNew", "File", QT_TR_NOOP("Создать..."), "document-new",
          QKeySequence(QStringLiteral("Ctrl+N")), &TMainForm::actFileNewExecute},
-        {&TMainForm::actFileOpen, "actFileOpen", "File", "Открыть...", "document-open",
+        {&TMainForm::actFileOpen, "actFileOpen", "File", QT_TR_NOOP("Открыть..."), "document-open",
          QKeySequence(QStringLiteral("Ctrl+O")), &TMainForm::actFileOpenExecute},
-        {&TMainForm::actFileSave, "actFileSave", "File", "Сохранить", "document-save",
+        {&TMainForm::actFileSave, "actFileSave", "File", QT_TR_NOOP("Сохранить"), "document-save",
          QKeySequence(QStringLiteral("Ctrl+S")), &TMainForm::actFileSaveExecute},
-        {&TMainForm::actFileSaveAs, "actFileSaveAs", "File", "Сохранить как...", "", QKeySequence(),
+        {&TMainForm::actFileSaveAs, "actFileSaveAs", "File", QT_TR_NOOP("Сохранить как..."), "", QKeySequence(),
          &TMainForm::actFileSaveAsExecute},
-        {&TMainForm::actFileExit, "actFileExit", "File", "Выход", "", QKeySequence(QStringLiteral("Alt+F4")),
-         &TMainForm::actFileExitExecute},
-        {&TMainForm::actEditCards, "actEditCards", "Edit", "Карточки", "x-office-address-book", QKeySequence(),
-         &TMainForm::actEditCardsExecute},
-        {&TMainForm::actEditReaders, "actEditReaders", "Edit", "Считыватели", "network-wireless", QKeySequence(),
-         &TMainForm::actEditReadersExecute},
-        {&TMainForm::actEditCfg, "actEditCfg", "Edit", "Параметры контроллера", "preferences-system", QKeySequence(),
-         &TMainForm::actEditCfgExecute},
-        {&TMainForm::actEditHolidays, "actEditHolidays", "Edit", "Праздники", "x-office-calendar", QKeySequence(),
-         &TMainForm::actEditHolidaysExecute},
-        {&TMainForm::actEditTimeZones, "actEditTimeZones", "Edit", "Временные зоны", "x-office-spreadsheet",
+        {&TMainForm::actFileExit, "actFileExit", "File", QT_TR_NOOP("Выход"), "",
+         QKeySequence(QStringLiteral("Alt+F4")), &TMainForm::actFileExitExecute},
+        {&TMainForm::actEditCards, "actEditCards", "Edit", QT_TR_NOOP("Карточки"), "x-office-address-book",
+         QKeySequence(), &TMainForm::actEditCardsExecute},
+        {&TMainForm::actEditReaders, "actEditReaders", "Edit", QT_TR_NOOP("Считыватели"), "network-wireless",
+         QKeySequence(), &TMainForm::actEditReadersExecute},
+        {&TMainForm::actEditCfg, "actEditCfg", "Edit", QT_TR_NOOP("Параметры контроллера"), "preferences-system",
+         QKeySequence(), &TMainForm::actEditCfgExecute},
+        {&TMainForm::actEditHolidays, "actEditHolidays", "Edit", QT_TR_NOOP("Праздники"), "x-office-calendar",
+         QKeySequence(), &TMainForm::actEditHolidaysExecute},
+        {&TMainForm::actEditTimeZones, "actEditTimeZones", "Edit", QT_TR_NOOP("Временные зоны"), "x-office-spreadsheet",
          QKeySequence(), &TMainForm::actEditTimeZonesExecute},
-        {&TMainForm::actEditLinks, "actEditLinks", "Edit", "Связи событий", "go-jump", QKeySequence(),
+        {&TMainForm::actEditLinks, "actEditLinks", "Edit", QT_TR_NOOP("Связи событий"), "go-jump", QKeySequence(),
          &TMainForm::actEditLinksExecute},
-        {&TMainForm::actEditAuth, "actEditAuth", "Edit", "Параметры авторизации", "system-lock-screen", QKeySequence(),
-         &TMainForm::actEditAuthExecute},
-        {&TMainForm::actEditNetCfg, "actEditNetCfg", "Edit", "Сетевые настройки", "", QKeySequence(),
+        {&TMainForm::actEditAuth, "actEditAuth", "Edit", QT_TR_NOOP("Параметры авторизации"), "system-lock-screen",
+         QKeySequence(), &TMainForm::actEditAuthExecute},
+        {&TMainForm::actEditNetCfg, "actEditNetCfg", "Edit", QT_TR_NOOP("Сетевые настройки"), "", QKeySequence(),
          &TMainForm::actEditNetCfgExecute},
-        {&TMainForm::actEditSelectAll, "actEditSelectAll", "Edit", "Выделить все", "",
+        {&TMainForm::actEditSelectAll, "actEditSelectAll", "Edit", QT_TR_NOOP("Выделить все"), "",
          QKeySequence(QStringLiteral("Ctrl+A")), &TMainForm::actEditSelectAllExecute},
-        {&TMainForm::actEditUnselectAll, "actEditUnselectAll", "Edit", "Очистить все", "",
+        {&TMainForm::actEditUnselectAll, "actEditUnselectAll", "Edit", QT_TR_NOOP("Очистить все"), "",
          QKeySequence(QStringLiteral("Shift+Ctrl+A")), &TMainForm::actEditUnselectAllExecute},
-        {&TMainForm::actEditChangeSelected, "actEditChangeSelected", "Edit", "Изменить выбранное...", "",
+        {&TMainForm::actEditChangeSelected, "actEditChangeSelected", "Edit", QT_TR_NOOP("Изменить выбранное..."), "",
          QKeySequence(), &TMainForm::actEditChangeSelectedExecute},
-        {&TMainForm::actEditAdd, "actEditAdd", "Edit", "Добавить карточки...", "", QKeySequence(),
+        {&TMainForm::actEditAdd, "actEditAdd", "Edit", QT_TR_NOOP("Добавить карточки..."), "", QKeySequence(),
          &TMainForm::actEditAddExecute},
-        {&TMainForm::actEditReadUSB, "actEditReadUSB", "Edit", "Ввести карточки с USB считывателя...", "",
+        {&TMainForm::actEditReadUSB, "actEditReadUSB", "Edit", QT_TR_NOOP("Ввести карточки с USB считывателя..."), "",
          QKeySequence(), &TMainForm::actEditReadUSBExecute},
-        {&TMainForm::actCommRecvCfg, "actCommRecvCfg", "Comm", "Получить конфигурацию из контроллера...",
+        {&TMainForm::actCommRecvCfg, "actCommRecvCfg", "Comm", QT_TR_NOOP("Получить конфигурацию из контроллера..."),
          "network-receive", QKeySequence(), &TMainForm::actCommRecvCfgExecute},
-        {&TMainForm::actCommSendCfg, "actCommSendCfg", "Comm", "Передать конфигурацию в контроллер...",
+        {&TMainForm::actCommSendCfg, "actCommSendCfg", "Comm", QT_TR_NOOP("Передать конфигурацию в контроллер..."),
          "network-transmit", QKeySequence(), &TMainForm::actCommSendCfgExecute},
-        {&TMainForm::actCommRecvEvents, "actCommRecvEvents", "Comm", "Получить события из журнала контроллера...",
-         "text-x-generic", QKeySequence(), &TMainForm::actCommRecvEventsExecute},
-        {&TMainForm::actCommSyncTime, "actCommSyncTime", "Comm", "Установить время контроллера...", "appointment-new",
-         QKeySequence(), &TMainForm::actCommSyncTimeExecute},
-        {&TMainForm::actCommRdrMode, "actCommRdrMode", "Comm", "Установить режимы считывателей...", "network-wireless",
-         QKeySequence(), &TMainForm::actCommRdrModeExecute},
-        {&TMainForm::actCommRestart, "actCommRestart", "Comm", "Рестартовать контроллер...", "view-refresh",
+        {&TMainForm::actCommRecvEvents, "actCommRecvEvents", "Comm",
+         QT_TR_NOOP("Получить события из журнала контроллера..."), "text-x-generic", QKeySequence(),
+         &TMainForm::actCommRecvEventsExecute},
+        {&TMainForm::actCommSyncTime, "actCommSyncTime", "Comm", QT_TR_NOOP("Установить время контроллера..."),
+         "appointment-new", QKeySequence(), &TMainForm::actCommSyncTimeExecute},
+        {&TMainForm::actCommRdrMode, "actCommRdrMode", "Comm", QT_TR_NOOP("Установить режимы считывателей..."),
+         "network-wireless", QKeySequence(), &TMainForm::actCommRdrModeExecute},
+        {&TMainForm::actCommRestart, "actCommRestart", "Comm", QT_TR_NOOP("Рестартовать контроллер..."), "view-refresh",
          QKeySequence(), &TMainForm::actCommRestartExecute},
-        {&TMainForm::actCommReadCard, "actCommReadCard", "Comm", "Вводить карточки со считывателя...",
+        {&TMainForm::actCommReadCard, "actCommReadCard", "Comm", QT_TR_NOOP("Вводить карточки со считывателя..."),
          "x-office-address-book", QKeySequence(), &TMainForm::actCommReadCardExecute},
-        {&TMainForm::actCommUpgrade, "actCommUpgrade", "Comm", "Обновить прошивку контроллера...", "", QKeySequence(),
-         &TMainForm::actCommUpgradeExecute},
-        {&TMainForm::actOptionsSettings, "actOptionsSettings", "Options", "Конфигурация программы...", "",
+        {&TMainForm::actCommUpgrade, "actCommUpgrade", "Comm", QT_TR_NOOP("Обновить прошивку контроллера..."), "",
+         QKeySequence(), &TMainForm::actCommUpgradeExecute},
+        {&TMainForm::actOptionsSettings, "actOptionsSettings", "Options", QT_TR_NOOP("Конфигурация программы..."), "",
          QKeySequence(), &TMainForm::actOptionsSettingsExecute},
-        {&TMainForm::actHelpAbout, "actHelpAbout", "Help", "О Программе...", "", QKeySequence(),
+        {&TMainForm::actHelpAbout, "actHelpAbout", "Help", QT_TR_NOOP("О Программе..."), "", QKeySequence(),
          &TMainForm::actHelpAboutExecute},
     };
     for (const TDef& d : defs) {
-        auto* a = new QAction(QString::fromUtf8(d.Caption), this);
+        auto* a = new QAction(tr(d.Caption), this);
         a->setObjectName(QLatin1String(d.Name));
         a->setProperty("category", QLatin1String(d.Category));
         if (*d.Icon)
@@ -287,7 +298,7 @@ void TMainForm::UpdateActions()
 
 QString TMainForm::TitleFor(const QString& fileName)
 {
-    QString title = QStringLiteral("Конфигуратор контроллера VARTEK Easy");
+    QString title = tr("Конфигуратор контроллера VARTEK Easy");
     if (!fileName.isEmpty())
         title += QStringLiteral(" - ") + QFileInfo(fileName).fileName();
     return title;
@@ -401,13 +412,13 @@ void TMainForm::ShowDataError(const QString& caption, const QString& text)
 QString TMainForm::OpenDialog1()
 {
     QString dir = FData.HasFileName() ? QFileInfo(FData.FileName).absolutePath() : QString();
-    return TFileDialog::GetOpenFileName(this, QStringLiteral("Открыть"), dir, kVrkFilter, QStringLiteral("vrk"));
+    return TFileDialog::GetOpenFileName(this, tr("Открыть"), dir, VrkFilter(), QStringLiteral("vrk"));
 }
 
 QString TMainForm::SaveDialog1()
 {
     QString dir = FData.HasFileName() ? FData.FileName : QString();
-    return TFileDialog::GetSaveFileName(this, QStringLiteral("Сохранить как"), dir, kVrkFilter, QStringLiteral("vrk"));
+    return TFileDialog::GetSaveFileName(this, tr("Сохранить как"), dir, VrkFilter(), QStringLiteral("vrk"));
 }
 
 bool TMainForm::SaveConfig()
@@ -424,7 +435,7 @@ bool TMainForm::AskToSave()
 {
     if (!FData.Modified)
         return true;
-    if (TMessageBox::Question(this, TMessageBox::AppTitle(), kAskSaveText) != QMessageBox::Yes)
+    if (TMessageBox::Question(this, TMessageBox::AppTitle(), AskSaveText()) != QMessageBox::Yes)
         return true;
     return SaveConfig();
 }
@@ -510,20 +521,20 @@ bool TMainForm::FormCloseQuery()
     if (FShuttingDown)
         return true;
     if (FEditing) {
-        TMessageBox::Critical(
-            this, title, QStringLiteral("Вы выполняете редактирование данных.\nСохраните изменения или отмените их."));
+        TMessageBox::Critical(this, title,
+                              tr("Вы выполняете редактирование данных.\nСохраните изменения или отмените их."));
         return false;
     }
     if (!FData.Modified)
-        return TMessageBox::Question(this, title, kAskExitText) == QMessageBox::Yes;
-    if (TMessageBox::Question(this, title, kAskSaveText) != QMessageBox::Yes)
+        return TMessageBox::Question(this, title, AskExitText()) == QMessageBox::Yes;
+    if (TMessageBox::Question(this, title, AskSaveText()) != QMessageBox::Yes)
         return true;
     if (FData.HasFileName())
         return FData.SaveToFile(FData.FileName);
     QString name = SaveDialog1();
     if (!name.isEmpty())
         return FData.SaveToFile(name);
-    return TMessageBox::Question(this, title, kAskExitText) == QMessageBox::Yes;
+    return TMessageBox::Question(this, title, AskExitText()) == QMessageBox::Yes;
 }
 
 // ---- Editors -----------------------------------------------------------------------
@@ -740,9 +751,8 @@ void TMainForm::actCommUpgradeExecute()
 void TMainForm::UpgradeController(const TVartekRec& rec)
 {
     if (rec.ConType != 2) {
-        TMessageBox::Critical(
-            this, windowTitle(),
-            QStringLiteral("Обновление прошивки поддерживается только через сетевое соединение Ethernet!"));
+        TMessageBox::Critical(this, windowTitle(),
+                              tr("Обновление прошивки поддерживается только через сетевое соединение Ethernet!"));
         return;
     }
     TVartekUpgradeForm dlg(FData, rec, this);

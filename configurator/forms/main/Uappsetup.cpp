@@ -1,16 +1,15 @@
 #include "Uappsetup.h"
 
 #include "Uctlvocab.h"
+#include "Ulanguage.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QTranslator>
 
 void SetupApplication(QApplication& app)
 {
@@ -19,12 +18,9 @@ void SetupApplication(QApplication& app)
     QCoreApplication::setApplicationVersion(QStringLiteral(VARTEK_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(VARTEK_APP_ID));
 
-    // "Да", "Нет", "Отмена" on the standard buttons, whatever the locale.
-    auto* qt = new QTranslator(&app);
-    if (qt->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt);
-    else
-        delete qt;
+    // The settings window's choice, else the locale's language; Qt's own
+    // buttons and dialogs follow it.
+    SetupInterfaceLanguage(true);
     QLocale::setDefault(InterfaceLocale());
 
     // Offscreen and on bare desktops there is no theme; the pictures come

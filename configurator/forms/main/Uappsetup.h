@@ -1,5 +1,5 @@
 // What every run of the configurator's windows sets up first: names,
-// Russian texts of Qt's standard buttons, the icon theme and the program icon.
+// the interface language (Qt's standard buttons included), the icon theme and the program icon.
 #pragma once
 
 class QApplication;

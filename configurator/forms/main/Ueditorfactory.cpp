@@ -10,6 +10,7 @@
 #include "Fvartekcfg.h"
 #include "Ueditorform.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -21,7 +22,8 @@ public:
     {
         setObjectName(formName);
         auto* layout = new QVBoxLayout(this);
-        auto* label = new QLabel(QStringLiteral("Окно «%1» ещё не готово.").arg(formName), this);
+        auto* label =
+            new QLabel(QCoreApplication::translate("Ueditorfactory", "Окно «%1» ещё не готово.").arg(formName), this);
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     }

@@ -69,7 +69,7 @@ void TAddCardOptForm::accept()
 {
     if (ui->cbActivate->isChecked() && ui->cbDeactivate->isChecked() &&
         ui->edDeactivate->date() < ui->edActivate->date()) {
-        TMessageBox::Critical(this, windowTitle(), QStringLiteral("Дата деактивации меньше даты активации!"));
+        TMessageBox::Critical(this, windowTitle(), tr("Дата деактивации меньше даты активации!"));
         ui->edDeactivate->setFocus();
         return;
     }

@@ -117,16 +117,16 @@ void TEventFilterForm::OkClick()
     const TDateTime begin = FromPickers(ui->dtpBeginDate->date(), ui->dtpBeginTime->time());
     const TDateTime end = FromPickers(ui->dtpEndDate->date(), ui->dtpEndTime->time());
     if (custom && !ui->cbBegin->isChecked() && !ui->cbEnd->isChecked()) {
-        TMessageBox::Critical(this, caption, QStringLiteral("Не указано начало и окончание диапазона!"));
+        TMessageBox::Critical(this, caption, tr("Не указано начало и окончание диапазона!"));
         return;
     }
     if (custom && ui->cbEnd->isChecked() && end <= (ui->cbBegin->isChecked() ? begin : 0)) {
-        TMessageBox::Critical(this, caption, QStringLiteral("Конечная дата и время меньше или равна начальной!"));
+        TMessageBox::Critical(this, caption, tr("Конечная дата и время меньше или равна начальной!"));
         return;
     }
     const int32_t card = TAppData::StrToCardNum(ui->edCard->text());
     if (card < 0) {
-        TMessageBox::Critical(this, caption, QStringLiteral("Неверно указан номер карты!"));
+        TMessageBox::Critical(this, caption, tr("Неверно указан номер карты!"));
         ui->edCard->setFocus();
         return;
     }
@@ -134,7 +134,7 @@ void TEventFilterForm::OkClick()
     for (int i = 0; i < ui->lbEvents->count(); ++i)
         anyEvent = anyEvent || ui->lbEvents->item(i)->checkState() == Qt::Checked;
     if (!anyEvent) {
-        TMessageBox::Critical(this, caption, QStringLiteral("Не выбрано ни одного события!"));
+        TMessageBox::Critical(this, caption, tr("Не выбрано ни одного события!"));
         ui->lbEvents->setFocus();
         return;
     }

@@ -50,17 +50,17 @@ bool TReadUSBForm::eventFilter(QObject* watched, QEvent* event)
 void TReadUSBForm::PromptTimeout()
 {
     FTimer2.stop();
-    SetInfo(QStringLiteral("Поднесите карточку к считывателю..."));
+    SetInfo(tr("Поднесите карточку к считывателю..."));
 }
 
 void TReadUSBForm::CardEntered()
 {
     TUsbCard card = UsbCardNumber(ui->edCardNum->text(), FData.Cfg);
     if (card.Status == TUsbCard::ReadError) {
-        SetInfo(QStringLiteral("Ошибка при считывании карты!"));
+        SetInfo(tr("Ошибка при считывании карты!"));
         FTimer2.start();
     } else if (card.Status == TUsbCard::WrongFacility) {
-        SetInfo(QStringLiteral("Считана карта с неверным общим кодом!"));
+        SetInfo(tr("Считана карта с неверным общим кодом!"));
         FTimer2.start();
     }
     ui->edCardNum->clear();

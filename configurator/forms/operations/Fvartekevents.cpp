@@ -9,6 +9,7 @@
 #include "Ureportpreview.h"
 #include "ui_Fvartekevents.h"
 
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 
@@ -42,7 +43,8 @@ TVartekEventsForm::TVartekEventsForm(TAppData& data, const TVartekRec& rec, QWid
     connect(ui->butPrint, &QPushButton::clicked, this, &TVartekEventsForm::PrintClick);
     connect(ui->butExportCsv, &QPushButton::clicked, this, &TVartekEventsForm::ExportCsvClick);
     connect(ui->butClose, &QPushButton::clicked, this, &QDialog::reject);
-    ui->lblHeader->setText(QStringLiteral("    Журнал событий контроллера - ") + FRec.Name);
+    ui->lblHeader->setText(QCoreApplication::translate("Fvartekevents", "    Журнал событий контроллера - ") +
+                           FRec.Name);
     UpdateControls();
 }
 
@@ -71,7 +73,7 @@ void TVartekEventsForm::showEvent(QShowEvent* event)
             users.insert(u.CARD_NUM, u.FIO);
     }
     FOp->Events().SetUsers(users);
-    ui->lblHeader->setText(QStringLiteral("    Журнал событий контроллера - ") + FRec.Name);
+    ui->lblHeader->setText(tr("    Журнал событий контроллера - ") + FRec.Name);
     FOp->Start();
     ui->lblInfo->setText(FOp->StatusText());
     UpdateControls();
@@ -106,10 +108,10 @@ void TVartekEventsForm::UpdateControls()
 void TVartekEventsForm::UpdateCount()
 {
     const TEventsTable& events = FOp->Events();
-    ui->lblCount->setText(events.Filtered() ? QStringLiteral("Показано событий: %1 из %2 (фильтр включен)")
-                                                  .arg(events.VisibleCount())
-                                                  .arg(events.RecordCount())
-                                            : QStringLiteral("Событий: %1").arg(events.RecordCount()));
+    ui->lblCount->setText(
+        events.Filtered()
+            ? tr("Показано событий: %1 из %2 (фильтр включен)").arg(events.VisibleCount()).arg(events.RecordCount())
+            : tr("Событий: %1").arg(events.RecordCount()));
 }
 
 void TVartekEventsForm::FilterClick()
@@ -146,8 +148,8 @@ void TVartekEventsForm::PrintClick()
 
 void TVartekEventsForm::ExportCsvClick()
 {
-    const QString path = TFileDialog::GetSaveFileName(this, QStringLiteral("Экспорт в CSV"), QString(),
-                                                      QStringLiteral("Файлы CSV (*.csv)"), QStringLiteral("csv"));
+    const QString path = TFileDialog::GetSaveFileName(this, tr("Экспорт в CSV"), QString(), tr("Файлы CSV (*.csv)"),
+                                                      QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     QString error;

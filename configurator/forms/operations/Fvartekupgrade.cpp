@@ -44,7 +44,7 @@ void TVartekUpgradeForm::ApplyState(int state)
 void TVartekUpgradeForm::ChooseFile()
 {
     QString name = TFileDialog::GetOpenFileName(this, windowTitle(), ui->edFileName->text(),
-                                                QStringLiteral("Файл прошивки (*.bin)"), QStringLiteral("bin"));
+                                                tr("Файл прошивки (*.bin)"), QStringLiteral("bin"));
     if (!name.isEmpty())
         ui->edFileName->setText(name);
 }
@@ -53,10 +53,10 @@ void TVartekUpgradeForm::Upgrade()
 {
     if (!FOp->LoadImage(ui->edFileName->text()))
         return;
-    auto answer = TMessageBox::Question(
-        this, TMessageBox::AppTitle(),
-        QStringLiteral("Будет выполнена загрузка, верификация прошивки и рестарт контроллера со сбросом "
-                       "конфигурации.\nПродолжить?"));
+    auto answer =
+        TMessageBox::Question(this, TMessageBox::AppTitle(),
+                              tr("Будет выполнена загрузка, верификация прошивки и рестарт контроллера со сбросом "
+                                 "конфигурации.\nПродолжить?"));
     if (answer != QMessageBox::Yes)
         return;
     FOp->BeginTransfer();

@@ -3,6 +3,7 @@
 #include "Dmappdata.h"
 #include "Ugridmodels.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QPalette>
 
@@ -127,22 +128,22 @@ QVariant TEventsModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || section < 0 || section >= colCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) {
-        static const char* const titles[colCount] = {"Дата и время", "Событие", "Устройство",
-                                                     "Карта",        "Абонент", "Данные"};
-        return QString::fromUtf8(titles[section]);
+        static const char* const titles[colCount] = {
+            QT_TRANSLATE_NOOP("TEventsModel", "Дата и время"), QT_TRANSLATE_NOOP("TEventsModel", "Событие"),
+            QT_TRANSLATE_NOOP("TEventsModel", "Устройство"),   QT_TRANSLATE_NOOP("TEventsModel", "Карта"),
+            QT_TRANSLATE_NOOP("TEventsModel", "Абонент"),      QT_TRANSLATE_NOOP("TEventsModel", "Данные")};
+        return QCoreApplication::translate("TEventsModel", titles[section]);
     }
     if (role == GridRole::Width)
         return ColumnWidth(section);
     if (role == GridRole::Texts) {
-        static const QStringList texts[colCount] = {
-            {EventGridDateTime(EncodeDate(2026, 12, 28) + EncodeTime(23, 58, 58, 0))},
-            EventTexts(),
-            DeviceTexts(),
-            {},
-            {},
-            {},
-        };
-        return texts[section];
+        // Made on each call: the texts are those of the current language.
+        switch (section) {
+        case colDateTime: return QStringList{EventGridDateTime(EncodeDate(2026, 12, 28) + EncodeTime(23, 58, 58, 0))};
+        case colMessage: return EventTexts();
+        case colDevice: return DeviceTexts();
+        default: return QStringList();
+        }
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "Umessagebox.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -62,25 +63,33 @@ void BindOperation(QDialog* dialog, TVartekOperation& op, const TOpWidgets& w)
 QString DifferencesText(const TOpResult& result)
 {
     static const std::pair<const char*, const char*> Names[] = {
-        {"cells", "Ячейка"},        {"readers", "Считыватель"},         {"holidays", "Праздник"},
-        {"timezones", "Временная зона"}, {"links", "Связь"},           {"auth", "Авторизация"},
-        {"iplist", "Список IP-адресов"}, {"network", "Сетевые настройки"}, {"parameters", "Параметры"},
+        {"cells", QT_TRANSLATE_NOOP("Uopdialog", "Ячейка")},
+        {"readers", QT_TRANSLATE_NOOP("Uopdialog", "Считыватель")},
+        {"holidays", QT_TRANSLATE_NOOP("Uopdialog", "Праздник")},
+        {"timezones", QT_TRANSLATE_NOOP("Uopdialog", "Временная зона")},
+        {"links", QT_TRANSLATE_NOOP("Uopdialog", "Связь")},
+        {"auth", QT_TRANSLATE_NOOP("Uopdialog", "Авторизация")},
+        {"iplist", QT_TRANSLATE_NOOP("Uopdialog", "Список IP-адресов")},
+        {"network", QT_TRANSLATE_NOOP("Uopdialog", "Сетевые настройки")},
+        {"parameters", QT_TRANSLATE_NOOP("Uopdialog", "Параметры")},
     };
     QStringList lines;
     for (const TOpResult::TDifference& d : result.Differences) {
         QString name = d.Section;
         for (const auto& [key, text] : Names)
             if (d.Section == QLatin1String(key))
-                name = QString::fromUtf8(text);
+                name = QCoreApplication::translate("Uopdialog", text);
         const bool numbered = d.Section != QLatin1String("parameters") && d.Section != QLatin1String("network") &&
                               d.Section != QLatin1String("iplist");
         lines << (numbered ? QStringLiteral("%1 %2").arg(name).arg(d.Index) : name);
-        lines << QStringLiteral("  записано:  ") + (d.Written.isEmpty() ? QStringLiteral("-") : d.Written);
-        lines << QStringLiteral("  прочитано: ") + (d.Read.isEmpty() ? QStringLiteral("-") : d.Read);
+        lines << QCoreApplication::translate("Uopdialog", "  записано:  ") +
+                     (d.Written.isEmpty() ? QStringLiteral("-") : d.Written);
+        lines << QCoreApplication::translate("Uopdialog", "  прочитано: ") +
+                     (d.Read.isEmpty() ? QStringLiteral("-") : d.Read);
     }
     const int more = result.Mismatches - static_cast<int>(result.Differences.size());
     if (more > 0)
-        lines << QStringLiteral("... и ещё %1").arg(more);
+        lines << QCoreApplication::translate("Uopdialog", "... и ещё %1").arg(more);
     return lines.join('\n');
 }
 

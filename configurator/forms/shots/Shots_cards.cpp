@@ -3,6 +3,7 @@
 
 #include "Datetime.h"
 #include "Dmappdata.h"
+#include "Ulanguage.h"
 #include "Faddcards.h"
 #include "Fcardedit.h"
 #include "Fcards.h"
@@ -77,6 +78,7 @@ QWidget* Shot_CardsFindForm(TShotContext& ctx)
 {
     auto* dlg = new TCardsFindForm(ctx.Data, &ctx.MainForm);
     dlg->findChild<QComboBox*>(QStringLiteral("cbCardStat"))->setCurrentIndex(2);
-    dlg->findChild<QLineEdit*>(QStringLiteral("edUserName"))->setText(QStringLiteral("Ив"));
+    dlg->findChild<QLineEdit*>(QStringLiteral("edUserName"))
+        ->setText(InterfaceIsRussian() ? QStringLiteral("Ив") : QStringLiteral("Jo"));
     return dlg;
 }

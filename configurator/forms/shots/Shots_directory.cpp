@@ -2,6 +2,7 @@
 #include "Ushots.h"
 
 #include "Dmappdata.h"
+#include "Ulanguage.h"
 #include "Fcomm.h"
 #include "Fmain.h"
 #include "Fvartekedit.h"
@@ -13,19 +14,20 @@ QWidget* Shot_CommForm(TShotContext& ctx)
     const struct {
         int Id;
         const char* Name;
+        const char* EnglishName;
         int ConType;
         const char* Addr;
         int Port;
     } more[] = {
-        {2, "Склад", 1, "3", 1},
-        {3, "Проходная, турникет", 2, "192.168.1.21", 2048},
+        {2, "Склад", "Warehouse", 1, "3", 1},
+        {3, "Проходная, турникет", "Entrance, turnstile", 2, "192.168.1.21", 2048},
     };
     for (const auto& m : more) {
         if (data.cdsVartek.FindKey(m.Id) >= 0)
             continue;
         TVartekRow r;
         r.VARTEK_ID = static_cast<int16_t>(m.Id);
-        r.NAME = QString::fromUtf8(m.Name);
+        r.NAME = QString::fromUtf8(InterfaceIsRussian() ? m.Name : m.EnglishName);
         r.CON_TYPE = static_cast<int16_t>(m.ConType);
         r.ADDR = QString::fromUtf8(m.Addr);
         r.PORT = m.Port;
@@ -40,7 +42,7 @@ QWidget* Shot_CommForm(TShotContext& ctx)
 QWidget* Shot_VartekEditForm(TShotContext& ctx)
 {
     auto* editor = new TVartekEditForm(&ctx.MainForm);
-    editor->setWindowTitle(QStringLiteral("Редактирование"));
+    editor->setWindowTitle(TCommForm::tr("Редактирование"));
     editor->VartekName = ctx.Controller.Name;
     editor->ConType = ctx.Controller.ConType;
     editor->Addr = ctx.Controller.Addr;

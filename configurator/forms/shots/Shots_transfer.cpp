@@ -28,7 +28,7 @@ QWidget* Shot_VartekDownloadForm(TShotContext& ctx)
     auto* form = new TVartekDownloadForm(ctx.Data, ctx.Controller, &ctx.MainForm);
     Quiet(form->Op());
     form->show();
-    ShowRunning(form->Op(), TVartekDownloadOp::TextReading, 42);
+    ShowRunning(form->Op(), TVartekDownloadOp::TextReading(), 42);
     return form;
 }
 
@@ -43,6 +43,6 @@ QWidget* Shot_VartekUploadForm(TShotContext& ctx)
     Quiet(form->Op());
     ctx.Data.TablesToConfig(form->Image());
     form->show();
-    ShowRunning(form->Op(), TVartekUploadOp::TextTransferring, 67);
+    ShowRunning(form->Op(), TVartekUploadOp::TextTransferring(), 67);
     return form;
 }

@@ -2,6 +2,7 @@
 
 #include "Datetime.h"
 #include "Dmappdata.h"
+#include "Ulanguage.h"
 
 namespace {
 TDateTime Day(int y, int m, int d)
@@ -16,12 +17,17 @@ void FillSampleConfig(TAppData& data)
     const struct {
         int Card;
         const char* Name;
+        const char* EnglishName;
         int Flags;
     } cards[] = {
-        {0x00A1B2C3, "Иванов Иван Петрович", 1},        {0x00A1B2C4, "Петрова Анна Сергеевна", 1},
-        {0x00A1B2C5, "Сидоров Олег Викторович", 1 | 4}, {0x00A1B2C6, "Кузнецова Мария Ильинична", 1},
-        {0x00A1B2C7, "Охрана, пост 1", 1 | 16},
+        {0x00A1B2C3, "Иванов Иван Петрович", "John Smith", 1},
+        {0x00A1B2C4, "Петрова Анна Сергеевна", "Anna Peters", 1},
+        {0x00A1B2C5, "Сидоров Олег Викторович", "Oliver Sidney", 1 | 4},
+        {0x00A1B2C6, "Кузнецова Мария Ильинична", "Mary Cooper", 1},
+        {0x00A1B2C7, "Охрана, пост 1", "Security, post 1", 1 | 16},
     };
+    // The sample's names in the language of the pictures.
+    const bool russian = InterfaceIsRussian();
     int i = 0;
     for (const auto& c : cards) {
         TCardRow row = data.cdsCards.At(i);
@@ -32,7 +38,7 @@ void FillSampleConfig(TAppData& data)
         row.TZR1 = TZ_ALWAYS;
         row.TZR2 = 1;
         row.IS_CHECKED = i == 1;
-        data.StoreCardholder(c.Card, QString::fromUtf8(c.Name));
+        data.StoreCardholder(c.Card, QString::fromUtf8(russian ? c.Name : c.EnglishName));
         data.cdsCards.PostAt(i, row);
         ++i;
     }
@@ -49,13 +55,13 @@ void FillSampleConfig(TAppData& data)
 
     TVartekRow v;
     v.VARTEK_ID = 1;
-    v.NAME = QStringLiteral("Проходная");
+    v.NAME = russian ? QStringLiteral("Проходная") : QStringLiteral("Main entrance");
     v.CON_TYPE = 2;
     v.ADDR = QStringLiteral("127.0.0.1");
     v.PORT = 2000;
     data.cdsVartek.Append(v);
 
     data.cdsCards.First();
-    data.FileName = QStringLiteral("/home/operator/Офис.vrk");
+    data.FileName = russian ? QStringLiteral("/home/operator/Офис.vrk") : QStringLiteral("/home/operator/Office.vrk");
     data.Modified = true;
 }

@@ -5,11 +5,14 @@
 #include "Dmappdata.h"
 #include "Fmain.h"
 #include "Uappsetup.h"
+#include "Uctlvocab.h"
+#include "Ulanguage.h"
 #include "Umessagebox.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLocale>
 #include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
@@ -42,7 +45,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: vartek-shots DIR [NAME...]\n");
+        std::fprintf(stderr, "usage: vartek-shots DIR [--lang ru|en] [NAME...]\n");
         return 2;
     }
     QDir out(QString::fromLocal8Bit(argv[1]));
@@ -51,10 +54,26 @@ int main(int argc, char** argv)
         return 1;
     }
     QStringList only;
-    for (int i = 2; i < argc; ++i)
-        only << QString::fromLocal8Bit(argv[i]);
+    QString lang;
+    for (int i = 2; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--lang") && i + 1 < argc)
+            lang = QString::fromLocal8Bit(argv[++i]);
+        else if (arg.startsWith(QLatin1String("--lang=")))
+            lang = arg.mid(7);
+        else
+            only << arg;
+    }
+    if (!lang.isEmpty() && lang != QLatin1String("ru") && lang != QLatin1String("en")) {
+        std::fprintf(stderr, "vartek-shots: --lang takes ru or en\n");
+        return 2;
+    }
 
     SetupApplication(app);
+    // Russian unless English is asked for: the pictures do not depend on
+    // the locale of the machine that makes them.
+    SetInterfaceLanguage(lang != QLatin1String("en"));
+    QLocale::setDefault(InterfaceLocale());
     // Settings and side files of the run stay in a folder of its own; no
     // message box waits for an answer.
     QTemporaryDir tmp;

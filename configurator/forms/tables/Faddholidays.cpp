@@ -2,20 +2,24 @@
 
 #include "ui_Faddholidays.h"
 
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QPushButton>
 
 namespace {
-const QStringList kItems = {
-    QStringLiteral("1, 2, 3, 4 и 5 января - Новый год"),
-    QStringLiteral("7 января - Рождество Христово"),
-    QStringLiteral("23 февраля - День защитника Отечества"),
-    QStringLiteral("8 марта - Международный женский день"),
-    QStringLiteral("1 мая - Праздник Весны и Труда"),
-    QStringLiteral("9 мая - День Победы"),
-    QStringLiteral("12 июня - День России"),
-    QStringLiteral("4 ноября - День народного единства"),
-};
+QStringList Items()
+{
+    return {
+        QCoreApplication::translate("Faddholidays", "1, 2, 3, 4 и 5 января - Новый год"),
+        QCoreApplication::translate("Faddholidays", "7 января - Рождество Христово"),
+        QCoreApplication::translate("Faddholidays", "23 февраля - День защитника Отечества"),
+        QCoreApplication::translate("Faddholidays", "8 марта - Международный женский день"),
+        QCoreApplication::translate("Faddholidays", "1 мая - Праздник Весны и Труда"),
+        QCoreApplication::translate("Faddholidays", "9 мая - День Победы"),
+        QCoreApplication::translate("Faddholidays", "12 июня - День России"),
+        QCoreApplication::translate("Faddholidays", "4 ноября - День народного единства"),
+    };
+}
 }  // namespace
 
 const std::array<TAddHolidaysForm::TFixedDate, 12>& TAddHolidaysForm::Dates()
@@ -38,13 +42,15 @@ const std::array<TAddHolidaysForm::TFixedDate, 12>& TAddHolidaysForm::Dates()
 }
 
 TAddHolidaysForm::TAddHolidaysForm(QWidget* parent)
-    : TTableDialog(parent, QStringLiteral("AddHolidaysForm"), QStringLiteral("Добавить праздники"),
-                   QStringLiteral("    Ежегодные праздники"), QStringLiteral("Добавить")),
+    : TTableDialog(parent, QStringLiteral("AddHolidaysForm"),
+                   QCoreApplication::translate("Faddholidays", "Добавить праздники"),
+                   QCoreApplication::translate("Faddholidays", "    Ежегодные праздники"),
+                   QCoreApplication::translate("Faddholidays", "Добавить")),
       ui(std::make_unique<Ui::TAddHolidaysForm>())
 {
     ui->setupUi(Body());
     clbHolidays = ui->clbHolidays;
-    for (const QString& text : kItems) {
+    for (const QString& text : Items()) {
         auto* item = new QListWidgetItem(text, clbHolidays);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
@@ -72,5 +78,5 @@ bool TAddHolidaysForm::Accept()
     for (int i = 0; i < clbHolidays->count(); ++i)
         if (Selected(i))
             return true;
-    return Fail(clbHolidays, QStringLiteral("Не выбран ни один из праздников!"));
+    return Fail(clbHolidays, tr("Не выбран ни один из праздников!"));
 }

@@ -2,6 +2,7 @@
 
 #include "ui_Fholidayedit.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -9,8 +10,9 @@
 #include <QLabel>
 
 THolidayEditForm::THolidayEditForm(QWidget* parent)
-    : TTableDialog(parent, QStringLiteral("HolidayEditForm"), QStringLiteral("Редактирование"),
-                   QStringLiteral("    Параметры праздника")),
+    : TTableDialog(parent, QStringLiteral("HolidayEditForm"),
+                   QCoreApplication::translate("Fholidayedit", "Редактирование"),
+                   QCoreApplication::translate("Fholidayedit", "    Параметры праздника")),
       ui(std::make_unique<Ui::THolidayEditForm>())
 {
     ui->setupUi(Body());
@@ -20,10 +22,12 @@ THolidayEditForm::THolidayEditForm(QWidget* parent)
     dtpDate = ui->dtpDate;
     lblPersist = ui->lblPersist;
     cbPersist = ui->cbPersist;
-    cbPersist->addItems({QStringLiteral("Ежегодный"), QStringLiteral("Однократный")});
+    cbPersist->addItems({QCoreApplication::translate("Fholidayedit", "Ежегодный"),
+                         QCoreApplication::translate("Fholidayedit", "Однократный")});
     lblType = ui->lblType;
     cbType = ui->cbType;
-    cbType->addItems({QStringLiteral("Тип 1"), QStringLiteral("Тип 2")});
+    cbType->addItems(
+        {QCoreApplication::translate("Fholidayedit", "Тип 1"), QCoreApplication::translate("Fholidayedit", "Тип 2")});
     connect(cbEnabled, &QCheckBox::toggled, this, &THolidayEditForm::UpdateEnabled);
     UpdateEnabled();
 }
@@ -34,7 +38,7 @@ void THolidayEditForm::SetValues(int num, int flags, double date)
 {
     FInFlags = flags;
     FInDate = date;
-    lblHoliday->setText(QStringLiteral("Праздник %1:").arg(num + 1));
+    lblHoliday->setText(tr("Праздник %1:").arg(num + 1));
     const bool enabled = flags & 1;
     cbEnabled->setChecked(enabled);
     const QDate stored = DaysToDate(date);

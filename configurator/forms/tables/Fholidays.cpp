@@ -7,6 +7,7 @@
 #include "Ugridmodels.h"
 #include "Umessagebox.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -15,15 +16,16 @@
 #include <memory>
 
 THolidaysForm::THolidaysForm(TAppData& data, QWidget* parent)
-    : TGridForm(data, parent, QStringLiteral("HolidaysForm"), QStringLiteral("Конфигуратор VARTEK Easy - Праздники"),
-                QStringLiteral("  Праздники"), QStringLiteral("dbgHolidays"))
+    : TGridForm(data, parent, QStringLiteral("HolidaysForm"),
+                QCoreApplication::translate("Fholidays", "Конфигуратор VARTEK Easy - Праздники"),
+                QCoreApplication::translate("Fholidays", "  Праздники"), QStringLiteral("dbgHolidays"))
 {
     FModel = new THolidaysModel(data, this);
     SetModel(FModel, data.cdsHolidays);
     SetFocusOnShow(true);
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(4, 4, 4, 4);
-    auto* add = new QPushButton(QStringLiteral("Добавить ежегодные праздники"), this);
+    auto* add = new QPushButton(QCoreApplication::translate("Fholidays", "Добавить ежегодные праздники"), this);
     add->setObjectName(QStringLiteral("butAddHolidays"));
     strip->addWidget(add);
     strip->addStretch(1);
@@ -72,8 +74,7 @@ void THolidaysForm::AddYearlyHolidays()
             // The table is kept in H_NUM order.
             const int free = table.IndexOf([](const THolidayRow& r) { return !(r.H_FLAGS & 1); });
             if (free < 0) {
-                TMessageBox::Critical(this, windowTitle(),
-                                      QStringLiteral("Не могу добавить праздники! Нет свободных записей."));
+                TMessageBox::Critical(this, windowTitle(), tr("Не могу добавить праздники! Нет свободных записей."));
                 break;
             }
             THolidayRow r = table.At(free);
@@ -95,7 +96,7 @@ void THolidaysForm::SelectAll(bool value)
 void THolidaysForm::ChangeSelected()
 {
     if (!Data().AnyHolidayChecked()) {
-        TMessageBox::Critical(window(), MessageCaption(), QStringLiteral("Не выбрано ни одного праздника!"));
+        TMessageBox::Critical(window(), MessageCaption(), tr("Не выбрано ни одного праздника!"));
         return;
     }
     bool clear = false;

@@ -3,6 +3,7 @@
 #include "Dmappdata.h"
 #include "ui_Flinkedit.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -17,20 +18,39 @@ constexpr int kUnused = 255;
 constexpr int kActionMoveAll = 5;
 constexpr int kFreePass = 255;
 
-const QStringList kSourceTypes = {QStringLiteral("Контроллер"), QStringLiteral("Временная зона"),
-                                  QStringLiteral("Считыватель"), QStringLiteral("Дополнительный вход")};
-const QStringList kActions = {QStringLiteral("Выключить реле"),
-                              QStringLiteral("Включить реле"),
-                              QStringLiteral("Импульс реле"),
-                              QStringLiteral("Изменить режим считывателя"),
-                              QStringLiteral("Переместить всех абонентов в зону"),
-                              QStringLiteral("Предоставить доступ")};
-const QStringList kModes = {QStringLiteral("Карта"),         QStringLiteral("Общий код"),
-                            QStringLiteral("Карта или ПИН"), QStringLiteral("Карта и ПИН"),
-                            QStringLiteral("ПИН"),           QStringLiteral("Разблокирован"),
-                            QStringLiteral("Заблокирован"),  QStringLiteral("Чтение карт")};
-const QStringList kFilters = {QStringLiteral("Любой абонент"), QStringLiteral("Только сотрудники"),
-                              QStringLiteral("Только посетители")};
+QStringList SourceTypes()
+{
+    return {QCoreApplication::translate("Flinkedit", "Контроллер"),
+            QCoreApplication::translate("Flinkedit", "Временная зона"),
+            QCoreApplication::translate("Flinkedit", "Считыватель"),
+            QCoreApplication::translate("Flinkedit", "Дополнительный вход")};
+}
+QStringList Actions()
+{
+    return {QCoreApplication::translate("Flinkedit", "Выключить реле"),
+            QCoreApplication::translate("Flinkedit", "Включить реле"),
+            QCoreApplication::translate("Flinkedit", "Импульс реле"),
+            QCoreApplication::translate("Flinkedit", "Изменить режим считывателя"),
+            QCoreApplication::translate("Flinkedit", "Переместить всех абонентов в зону"),
+            QCoreApplication::translate("Flinkedit", "Предоставить доступ")};
+}
+QStringList Modes()
+{
+    return {QCoreApplication::translate("Flinkedit", "Карта"),
+            QCoreApplication::translate("Flinkedit", "Общий код"),
+            QCoreApplication::translate("Flinkedit", "Карта или ПИН"),
+            QCoreApplication::translate("Flinkedit", "Карта и ПИН"),
+            QCoreApplication::translate("Flinkedit", "ПИН"),
+            QCoreApplication::translate("Flinkedit", "Разблокирован"),
+            QCoreApplication::translate("Flinkedit", "Заблокирован"),
+            QCoreApplication::translate("Flinkedit", "Чтение карт")};
+}
+QStringList Filters()
+{
+    return {QCoreApplication::translate("Flinkedit", "Любой абонент"),
+            QCoreApplication::translate("Flinkedit", "Только сотрудники"),
+            QCoreApplication::translate("Flinkedit", "Только посетители")};
+}
 
 // Event codes each source type offers, in list order.
 std::vector<int> EventsOf(int sourceType)
@@ -57,10 +77,10 @@ std::vector<int> EventsOf(int sourceType)
 QString EventText(int code)
 {
     switch (code) {
-    case 11: return QStringLiteral("Тревога");
-    case 12: return QStringLiteral("Сброс тревоги");
-    case 13: return QStringLiteral("Включение реле");
-    case 14: return QStringLiteral("Выключение реле");
+    case 11: return QCoreApplication::translate("Flinkedit", "Тревога");
+    case 12: return QCoreApplication::translate("Flinkedit", "Сброс тревоги");
+    case 13: return QCoreApplication::translate("Flinkedit", "Включение реле");
+    case 14: return QCoreApplication::translate("Flinkedit", "Выключение реле");
     default: return TAppData::EventName(code);
     }
 }
@@ -96,8 +116,8 @@ int TLinkEditForm::SourceTypeOf(int evCode)
 }
 
 TLinkEditForm::TLinkEditForm(QWidget* parent)
-    : TTableDialog(parent, QStringLiteral("LinkEditForm"), QStringLiteral("Редактирование"),
-                   QStringLiteral("    Параметры связи событий")),
+    : TTableDialog(parent, QStringLiteral("LinkEditForm"), QCoreApplication::translate("Flinkedit", "Редактирование"),
+                   QCoreApplication::translate("Flinkedit", "    Параметры связи событий")),
       ui(std::make_unique<Ui::TLinkEditForm>())
 {
     ui->setupUi(Body());
@@ -105,14 +125,14 @@ TLinkEditForm::TLinkEditForm(QWidget* parent)
     cbActive = ui->cbActive;
     lblSrcType = ui->lblSrcType;
     cbSrcType = ui->cbSrcType;
-    cbSrcType->addItems(kSourceTypes);
+    cbSrcType->addItems(SourceTypes());
     lblSource = ui->lblSource;
     cbSource = ui->cbSource;
     lblEvent = ui->lblEvent;
     cbEvent = ui->cbEvent;
     lblAction = ui->lblAction;
     cbAction = ui->cbAction;
-    cbAction->addItems(kActions);
+    cbAction->addItems(Actions());
     lblTarget = ui->lblTarget;
     cbTarget = ui->cbTarget;
     lblParam = ui->lblParam;
@@ -120,7 +140,7 @@ TLinkEditForm::TLinkEditForm(QWidget* parent)
     cbParam = ui->cbParam;
     lblFilter = ui->lblFilter;
     cbFilter = ui->cbFilter;
-    cbFilter->addItems(kFilters);
+    cbFilter->addItems(Filters());
 
     connect(cbActive, &QCheckBox::toggled, this, &TLinkEditForm::UpdateEnabled);
     connect(cbSrcType, &QComboBox::currentIndexChanged, this, [this] {
@@ -164,15 +184,15 @@ void TLinkEditForm::FillSources()
     switch (cbSrcType->currentIndex()) {
     case 1:
         for (int i = 1; i <= 64; ++i)
-            cbSource->addItem(QStringLiteral("Временная зона %1").arg(i));
+            cbSource->addItem(tr("Временная зона %1").arg(i));
         break;
     case 2:
         for (int i = 1; i <= 4; ++i)
-            cbSource->addItem(QStringLiteral("Считыватель %1").arg(i));
+            cbSource->addItem(tr("Считыватель %1").arg(i));
         break;
     case 3:
         for (int i = 1; i <= 4; ++i)
-            cbSource->addItem(QStringLiteral("Дополнительный вход %1").arg(i));
+            cbSource->addItem(tr("Дополнительный вход %1").arg(i));
         break;
     default: break;
     }
@@ -203,10 +223,10 @@ void TLinkEditForm::FillParameter()
     cbTarget->clear();
     if (action >= 1 && action <= 3) {
         for (int i = 1; i <= 4; ++i)
-            cbTarget->addItem(QStringLiteral("Дополнительный выход %1").arg(i));
+            cbTarget->addItem(tr("Дополнительный выход %1").arg(i));
     } else if (action == 4 || action == 7) {
         for (int i = 1; i <= 4; ++i)
-            cbTarget->addItem(QStringLiteral("Считыватель %1").arg(i));
+            cbTarget->addItem(tr("Считыватель %1").arg(i));
     }
     SelectIfThere(cbTarget, FIn.Device);
 
@@ -217,25 +237,25 @@ void TLinkEditForm::FillParameter()
     cbParam->setVisible(!number);
     switch (action) {
     case 1:
-    case 2: lblParam->setText(QStringLiteral("Длительность (с):")); break;
+    case 2: lblParam->setText(tr("Длительность (с):")); break;
     case 3:
-        lblParam->setText(QStringLiteral("Длительность (с):"));
+        lblParam->setText(tr("Длительность (с):"));
         edParam->setValue(FIn.Data >= 0 && FIn.Data <= 255 ? FIn.Data : 0);
         break;
     case 4:
-        lblParam->setText(QStringLiteral("Режим:"));
-        cbParam->addItems(kModes);
+        lblParam->setText(tr("Режим:"));
+        cbParam->addItems(Modes());
         SelectIfThere(cbParam, FIn.Data - 1);
         break;
     case kActionMoveAll: {
-        lblParam->setText(QStringLiteral("Зона:"));
-        cbParam->addItem(QStringLiteral("Свободный проход"), kFreePass);
+        lblParam->setText(tr("Зона:"));
+        cbParam->addItem(tr("Свободный проход"), kFreePass);
         for (int z = 1; z <= 254; ++z)
-            cbParam->addItem(QStringLiteral("Зона %1").arg(z), z);
+            cbParam->addItem(tr("Зона %1").arg(z), z);
         cbParam->setCurrentIndex(cbParam->findData(FIn.Data));
         break;
     }
-    case 7: lblParam->setText(QStringLiteral("Данные:")); break;
+    case 7: lblParam->setText(tr("Данные:")); break;
     default: break;
     }
 }
@@ -287,20 +307,20 @@ bool TLinkEditForm::Accept()
     const int type = cbSrcType->currentIndex();
     const int action = SelectedAction();
     if (type < 0)
-        return Fail(cbSrcType, QStringLiteral("Не указан источник события!"));
+        return Fail(cbSrcType, tr("Не указан источник события!"));
     if (type != 0 && cbSource->currentIndex() < 0)
-        return Fail(cbSource, QStringLiteral("Не указан объект источник события!"));
+        return Fail(cbSource, tr("Не указан объект источник события!"));
     if (SelectedEvent() < 0)
-        return Fail(cbEvent, QStringLiteral("Не указано событие!"));
+        return Fail(cbEvent, tr("Не указано событие!"));
     if (action == kUnused)
-        return Fail(cbAction, QStringLiteral("Не указано действие!"));
+        return Fail(cbAction, tr("Не указано действие!"));
     if (action == 4 && cbParam->currentIndex() < 0)
-        return Fail(cbParam, QStringLiteral("Не указан режим считывателя!"));
+        return Fail(cbParam, tr("Не указан режим считывателя!"));
     if (action == kActionMoveAll && cbParam->currentIndex() < 0)
-        return Fail(cbParam, QStringLiteral("Не указана зона доступа!"));
+        return Fail(cbParam, tr("Не указана зона доступа!"));
     // Reader modes need their reader too: a link without one would store no device.
     if (action != kActionMoveAll && cbTarget->currentIndex() < 0)
-        return Fail(cbTarget, QStringLiteral("Не указан целевой объект!"));
+        return Fail(cbTarget, tr("Не указан целевой объект!"));
 
     FChanged = true;
     FOut.EvCode = SelectedEvent();

@@ -6,10 +6,12 @@
 #include "Umessagebox.h"
 
 #include <memory>
+#include <QCoreApplication>
 
 TLinksForm::TLinksForm(TAppData& data, QWidget* parent)
-    : TGridForm(data, parent, QStringLiteral("LinksForm"), QStringLiteral("Конфигуратор VARTEK Easy - Связи событий"),
-                QStringLiteral("  Связи событий"), QStringLiteral("dbgLinks"))
+    : TGridForm(data, parent, QStringLiteral("LinksForm"),
+                QCoreApplication::translate("Flinks", "Конфигуратор VARTEK Easy - Связи событий"),
+                QCoreApplication::translate("Flinks", "  Связи событий"), QStringLiteral("dbgLinks"))
 {
     FModel = new TLinksModel(data, this);
     SetModel(FModel, data.cdsLinks);
@@ -59,6 +61,6 @@ void TLinksForm::SelectAll(bool value)
 
 void TLinksForm::ChangeSelected()
 {
-    ClearTicked(Data().AnyLinkChecked(), QStringLiteral("Не выбрано ни одной связи событий!"),
-                QStringLiteral("Очистить выбранные связи событий?"), &TAppData::ClearSelectedLinks);
+    ClearTicked(Data().AnyLinkChecked(), tr("Не выбрано ни одной связи событий!"),
+                tr("Очистить выбранные связи событий?"), &TAppData::ClearSelectedLinks);
 }

@@ -4,23 +4,30 @@
 
 #include "Umessagebox.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 
 TMultiHolidaysForm::TMultiHolidaysForm(QWidget* parent)
-    : TTableDialog(parent, QStringLiteral("MultiHolidaysForm"), QStringLiteral("Изменить выбранное"),
-                   QStringLiteral("    Редактирование выбранных праздников")),
+    : TTableDialog(parent, QStringLiteral("MultiHolidaysForm"),
+                   QCoreApplication::translate("Fmultiholidays", "Изменить выбранное"),
+                   QCoreApplication::translate("Fmultiholidays", "    Редактирование выбранных праздников")),
       ui(std::make_unique<Ui::TMultiHolidaysForm>())
 {
     ui->setupUi(Body());
     cbStatus = ui->cbStatus;
-    cbStatus->addItems({QStringLiteral("Без изменений"), QStringLiteral("Запретить")});
+    cbStatus->addItems({QCoreApplication::translate("Fmultiholidays", "Без изменений"),
+                        QCoreApplication::translate("Fmultiholidays", "Запретить")});
     lblPersist = ui->lblPersist;
     cbPersist = ui->cbPersist;
-    cbPersist->addItems({QStringLiteral("Без изменений"), QStringLiteral("Ежегодный"), QStringLiteral("Однократный")});
+    cbPersist->addItems({QCoreApplication::translate("Fmultiholidays", "Без изменений"),
+                         QCoreApplication::translate("Fmultiholidays", "Ежегодный"),
+                         QCoreApplication::translate("Fmultiholidays", "Однократный")});
     lblType = ui->lblType;
     cbType = ui->cbType;
-    cbType->addItems({QStringLiteral("Без изменений"), QStringLiteral("Тип 1"), QStringLiteral("Тип 2")});
+    cbType->addItems({QCoreApplication::translate("Fmultiholidays", "Без изменений"),
+                      QCoreApplication::translate("Fmultiholidays", "Тип 1"),
+                      QCoreApplication::translate("Fmultiholidays", "Тип 2")});
     connect(cbStatus, &QComboBox::currentIndexChanged, this, &TMultiHolidaysForm::UpdateEnabled);
     UpdateEnabled();
 }
@@ -64,6 +71,6 @@ int TMultiHolidaysForm::TypeMode() const
 bool TMultiHolidaysForm::Accept()
 {
     if (cbStatus->currentIndex() <= 0 && PersistMode() == 0 && TypeMode() == 0)
-        return Fail(cbStatus, QStringLiteral("Не указаны операции изменения данных!"));
+        return Fail(cbStatus, tr("Не указаны операции изменения данных!"));
     return true;
 }

@@ -6,11 +6,12 @@
 #include "Umessagebox.h"
 
 #include <memory>
+#include <QCoreApplication>
 
 TTimeZonesForm::TTimeZonesForm(TAppData& data, QWidget* parent)
     : TGridForm(data, parent, QStringLiteral("TimeZonesForm"),
-                QStringLiteral("Конфигуратор VARTEK Easy -  Временные зоны"), QStringLiteral("  Временные зоны"),
-                QStringLiteral("dbgTimeZones"))
+                QCoreApplication::translate("Ftimezones", "Конфигуратор VARTEK Easy -  Временные зоны"),
+                QCoreApplication::translate("Ftimezones", "  Временные зоны"), QStringLiteral("dbgTimeZones"))
 {
     FModel = new TTimeZonesModel(data, this);
     SetModel(FModel, data.cdsTimeZones);
@@ -53,6 +54,6 @@ void TTimeZonesForm::SelectAll(bool value)
 
 void TTimeZonesForm::ChangeSelected()
 {
-    ClearTicked(Data().AnyTimeZoneChecked(), QStringLiteral("Не выбрано ни одной временной зоны!"),
-                QStringLiteral("Очистить выбранные временные зоны?"), &TAppData::ClearSelectedTimeZones);
+    ClearTicked(Data().AnyTimeZoneChecked(), tr("Не выбрано ни одной временной зоны!"),
+                tr("Очистить выбранные временные зоны?"), &TAppData::ClearSelectedTimeZones);
 }

@@ -4,6 +4,7 @@
 
 #include "Dmappdata.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +14,6 @@
 #include <exception>
 
 namespace {
-const QStringList kDays = {QStringLiteral("Пн"), QStringLiteral("Вт"), QStringLiteral("Ср"), QStringLiteral("Чт"),
-                           QStringLiteral("Пт"), QStringLiteral("Сб"), QStringLiteral("Вс")};
-
 // "h:nn" or "hh:nn" with hours 0..23 and minutes 0..59.
 bool ParseTime(const QString& text, int& hour, int& minute)
 {
@@ -44,8 +42,8 @@ QString TimeText(int hour, int minute)
 }  // namespace
 
 TTzEditForm::TTzEditForm(QWidget* parent)
-    : TTableDialog(parent, QStringLiteral("TzEditForm"), QStringLiteral("Редактирование"),
-                   QStringLiteral("    Параметры временной зоны")),
+    : TTableDialog(parent, QStringLiteral("TzEditForm"), QCoreApplication::translate("Ftzedit", "Редактирование"),
+                   QCoreApplication::translate("Ftzedit", "    Параметры временной зоны")),
       ui(std::make_unique<Ui::TTzEditForm>())
 {
     ui->setupUi(Body());
@@ -99,11 +97,11 @@ bool TTzEditForm::Accept()
         const TIntervalControls& c = FInt[i];
         int sh = 0, sm = 0, eh = 0, em = 0;
         if (!ParseTime(c.Start->text(), sh, sm))
-            return Fail(c.Start, QStringLiteral("Неверно указано начало интервала!"));
+            return Fail(c.Start, tr("Неверно указано начало интервала!"));
         if (!ParseTime(c.End->text(), eh, em))
-            return Fail(c.End, QStringLiteral("Неверно указано окончание интервала!"));
+            return Fail(c.End, tr("Неверно указано окончание интервала!"));
         if (sh * 60 + sm > eh * 60 + em)
-            return Fail(c.End, QStringLiteral("Окончание интервала меньше начала интервала!"));
+            return Fail(c.End, tr("Окончание интервала меньше начала интервала!"));
         uint8_t days = 0;
         for (size_t d = 0; d < 7; ++d)
             if (c.Days[d]->isChecked())

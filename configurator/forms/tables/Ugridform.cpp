@@ -5,6 +5,7 @@
 #include "Ugridmodels.h"
 #include "Umessagebox.h"
 
+#include <QCoreApplication>
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QHBoxLayout>
@@ -141,7 +142,7 @@ bool TGridForm::eventFilter(QObject* watched, QEvent* event)
 
 void TGridForm::WriteFailed()
 {
-    TMessageBox::Critical(this, windowTitle(), QStringLiteral("Не могу записать изменения!"));
+    TMessageBox::Critical(this, windowTitle(), tr("Не могу записать изменения!"));
 }
 
 void TGridForm::ClearTicked(bool anyTicked, const QString& noneText, const QString& question, void (TAppData::*clear)())
@@ -170,10 +171,10 @@ TTableDialog::TTableDialog(QWidget* parent, const QString& formName, const QStri
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(8, 4, 8, 8);
     tools->addStretch(1);
-    FOk = new QPushButton(okText, this);
+    FOk = new QPushButton(okText.isEmpty() ? tr("Принять") : okText, this);
     FOk->setObjectName(QStringLiteral("butOk"));
     FOk->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    auto* cancel = new QPushButton(QCoreApplication::translate("Ugridform", "Отмена"), this);
     cancel->setObjectName(QStringLiteral("butCancel"));
     tools->addWidget(FOk);
     tools->addWidget(cancel);

@@ -63,7 +63,7 @@ class TTableDialog : public QDialog {
     Q_OBJECT
 public:
     TTableDialog(QWidget* parent, const QString& formName, const QString& caption, const QString& header,
-                 const QString& okText = QStringLiteral("Принять"));
+                 const QString& okText = QString());  // empty: "Принять"
 
 protected:
     QWidget* Body() const { return FBody; }
