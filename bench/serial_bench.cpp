@@ -1,9 +1,11 @@
 // A serial transfer over a pseudo-terminal: the protocol library writes card
 // cells to a simulated controller and reads them back, over a line that
 // carries 9600 baud 8E1 (vartek-sim paces every byte), at a given timer
-// period. Reported: bytes on
-// the line (requests and replies) per second, as a fraction of what the line
-// can carry (9600 / 11 = 872.7 bytes a second).
+// period, with the line's descriptor watched (the bytes of a reply are taken
+// as they come and a complete one runs the next exchange at once) and with
+// the timer's ticks alone. Reported: bytes on the line (requests and
+// replies) per second, as a fraction of what the line can carry
+// (9600 / 11 = 872.7 bytes a second).
 //
 //   serial_bench [--sim PATH] [--cells N] [--interval MS]... [--baud N]
 #include "Testsim.h"
@@ -13,6 +15,8 @@
 #include "Varteklistitem.h"
 #include "Vartekrequest.h"
 #include "Vartektransport.h"
+
+#include <poll.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,6 +47,7 @@ public:
     {}
     int OutQueue() override { return Inner->OutQueue(); }
     int InQueue() override { return Inner->InQueue(); }
+    int WatchDescriptor() const override { return Inner->WatchDescriptor(); }
     int Read(uint8_t* buf, int count) override
     {
         int n = Inner->Read(buf, count);
@@ -69,7 +74,7 @@ struct Result {
     int ticks = 0;
 };
 
-Result Transfer(const std::string& pty, int cells, int intervalMs)
+Result Transfer(const std::string& pty, int cells, int intervalMs, bool watched)
 {
     Result r;
     setenv(("VARTEK_COM" + std::to_string(Com)).c_str(), pty.c_str(), 1);
@@ -132,12 +137,44 @@ Result Transfer(const std::string& pty, int cells, int intervalMs)
         q->GetCells(cell, 0);
         queue(std::move(q));
     }
+    // Until the next tick: a step whenever the line has bytes for us. A step
+    // that takes nothing from a line that stays readable (still sending)
+    // leaves the line to the next tick rather than spin on it.
+    bool muted = false;
+    auto waitTick = [&](Clock::time_point until) {
+        for (;;) {
+            const auto left = until - Clock::now();
+            if (left <= Clock::duration::zero())
+                return;
+            std::vector<pollfd> fds;
+            if (watched && !muted)
+                for (int fd : vi.GetWatchDescriptors())
+                    fds.push_back(pollfd{fd, POLLIN, 0});
+            if (fds.empty()) {
+                std::this_thread::sleep_until(until);
+                return;
+            }
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+            const timespec timeout{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+            if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) <= 0)
+                continue;
+            if (!vi.DataTick()) {
+                pollfd p{fds[0].fd, POLLIN, 0};
+                muted = ::poll(&p, 1, 0) > 0;
+            }
+            if (received >= cells)
+                return;
+        }
+    };
     auto start = Clock::now();
     const int limit = 60000 / intervalMs + 20 * cells;  // far beyond any transfer's ticks
     while (received < cells && r.ticks < limit) {
         next += period;
-        std::this_thread::sleep_until(next);
+        waitTick(next);
+        if (received >= cells)
+            break;
         vi.TimerTick();
+        muted = false;
         ++r.ticks;
     }
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -192,23 +229,26 @@ int main(int argc, char** argv)
         return 1;
     }
     const double line = baud / 11.0;
-    std::printf("| %-36s | %6s | %9s | %9s | %10s | %8s |\n", "serial transfer (8E1)", "timer", "exchanges", "bytes",
-                "bytes/s", "of line");
-    std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(8, '-').c_str(),
-                std::string(11, '-').c_str(), std::string(11, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(10, '-').c_str());
+    std::printf("| %-36s | %6s | %-7s | %9s | %9s | %10s | %8s |\n", "serial transfer (8E1)", "timer", "paced",
+                "exchanges", "bytes", "bytes/s", "of line");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(8, '-').c_str(),
+                std::string(9, '-').c_str(), std::string(11, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(10, '-').c_str());
     int failed = 0;
-    for (int interval : intervals) {
-        Result r = Transfer(pty, cells, interval);
-        if (!r.ok) {
-            std::fprintf(stderr, "serial_bench: transfer at %d ms did not complete\n", interval);
-            ++failed;
-            continue;
+    for (int interval : intervals)
+        for (bool watched : {true, false}) {
+            Result r = Transfer(pty, cells, interval, watched);
+            if (!r.ok) {
+                std::fprintf(stderr, "serial_bench: transfer at %d ms (%s) did not complete\n", interval,
+                             watched ? "reply" : "timer");
+                ++failed;
+                continue;
+            }
+            double rate = double(r.out + r.in) / r.seconds;
+            std::string what = "write+read " + std::to_string(cells) + " cells, " + std::to_string(baud) + " baud";
+            std::printf("| %-36s | %3d ms | %-7s | %9d | %9ld | %10.1f | %7.1f%% |\n", what.c_str(), interval,
+                        watched ? "reply" : "timer", r.exchanges, r.out + r.in, rate, 100.0 * rate / line);
+            std::fflush(stdout);
         }
-        double rate = double(r.out + r.in) / r.seconds;
-        std::string what = "write+read " + std::to_string(cells) + " cells, " + std::to_string(baud) + " baud";
-        std::printf("| %-36s | %3d ms | %9d | %9ld | %10.1f | %7.1f%% |\n", what.c_str(), interval, r.exchanges,
-                    r.out + r.in, rate, 100.0 * rate / line);
-    }
     return failed ? 1 : 0;
 }

@@ -45,6 +45,7 @@ TVartekBase::TVartekBase(const TVartekBase& other)
     packed = other.packed;
     packSkipped = other.packSkipped;
     pendingEscape = false;
+    verdict = other.verdict;
 }
 
 TVartekBase& TVartekBase::operator=(const TVartekBase& other)
@@ -55,6 +56,7 @@ TVartekBase& TVartekBase::operator=(const TVartekBase& other)
         packed = other.packed;
         packSkipped = other.packSkipped;
         pendingEscape = false;
+        verdict = other.verdict;
     }
     return *this;
 }
@@ -75,6 +77,7 @@ void TVartekBase::Clear()
     length = 0;
     pendingEscape = false;
     packSkipped = false;
+    Changed();
 }
 
 int TVartekBase::Unpacked(uint8_t* out) const
@@ -122,6 +125,7 @@ void TVartekBase::SetPacked(bool value)
 {
     if (packed == value)
         return;
+    Changed();
     if (value)
         EncodeData();
     else
@@ -212,6 +216,7 @@ bool TVartekBase::Append(uint8_t b)
     if (length >= BufSize)
         return false;
     buffer[length++] = b;
+    Changed();
     return true;
 }
 
@@ -222,5 +227,6 @@ bool TVartekBase::AppendBytes(const uint8_t* data, int count)
     if (count > 0)
         std::memcpy(buffer + length, data, count);
     length += count;
+    Changed();
     return true;
 }

@@ -86,4 +86,9 @@ protected:
     // Set when packing was skipped because the stuffed form would not fit:
     // the buffer then holds the unstuffed bytes and unpacking is a no-op.
     bool packSkipped = false;
+    // A verdict on the frame worked out by a subclass (a reply's validity),
+    // kept until the frame changes: every change of the bytes, the length or
+    // the form goes through Changed. -1: none yet.
+    mutable int8_t verdict = -1;
+    void Changed() { verdict = -1; }
 };

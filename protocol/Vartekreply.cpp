@@ -63,6 +63,7 @@ void TVartekReply::Acquire(const uint8_t* src, int count)
     // gets it packed back so that old and new bytes stay one stream.
     if (!packed)
         SetPacked(true);
+    Changed();
     for (int i = 0; i < count; ++i) {
         uint8_t b = src[i];
         if (length == 0 && b != StartMarker)
@@ -85,9 +86,15 @@ bool TVartekReply::GetIncomplete() const
 
 bool TVartekReply::GetValid()
 {
-    if (packed || GetIncomplete())
+    // A poller asks for every reply's header fields, the decoder once more:
+    // the unpacked copy and the CRC are worked out once per frame.
+    if (packed)
         return false;
-    return CalcCS(buffer, GetDataLen() + Overhead) == Vartekcrchelper::FcsGood;
+    if (verdict < 0) {
+        ++checks;
+        verdict = !GetIncomplete() && CalcCS(buffer, GetDataLen() + Overhead) == Vartekcrchelper::FcsGood;
+    }
+    return verdict > 0;
 }
 
 uint8_t TVartekReply::GetData(int index)

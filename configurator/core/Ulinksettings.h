@@ -22,7 +22,8 @@ struct TLinkSettings {
     int BasePort = DefaultBasePort;
     // Timer period in ms; 0: no timer, the owner ticks by hand (tests).
     int Period = DefaultPeriod;
-    // Bulk phases paced by the controller's replies instead of the timer.
+    // Phases that wait for the controller paced by its replies instead of
+    // the timer.
     bool ReplyPaced = true;
     int ReplyWaitMs = DefaultReplyWait;
     // An operation that survives a lost link gives up once the controller

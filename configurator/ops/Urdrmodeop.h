@@ -42,6 +42,7 @@ signals:
 
 protected:
     void Begin() override;
+    bool BulkState(int) const override { return FTask != Watch; }
     void RequestSent(int code) override;
 
 private:

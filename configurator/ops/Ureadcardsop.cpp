@@ -223,7 +223,9 @@ void TReadCardsOp::QueueModes(const std::array<int, 4>& modes)
 
 void TReadCardsOp::UpdateBulk()
 {
-    Conn().SetBulk(!Ending() && CurrentState() == Reading && !Closing() && FLastSeen != FJournalEnd);
+    const bool waiting = CurrentState() == Connecting || CurrentState() == StatusRequested ||
+                         (CurrentState() == Reading && FLastSeen != FJournalEnd);
+    Conn().SetBulk(!Ending() && !Closing() && waiting);
 }
 
 void TReadCardsOp::Enter(State state)

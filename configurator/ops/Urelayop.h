@@ -24,6 +24,7 @@ public:
 
 protected:
     void Begin() override;
+    bool BulkState(int) const override { return true; }
 
 private:
     int FRelay = 0;

@@ -19,6 +19,7 @@ public:
 
 protected:
     void Begin() override;
+    bool BulkState(int state) const override { return state != Idle; }
 
 private:
     int FType = 0;

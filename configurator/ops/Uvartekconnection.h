@@ -76,8 +76,9 @@ public:
     void Drain();
 
     // Reply pacing (the program's setting, on by default): while it is on
-    // and the operation is in a bulk phase, a reply from the controller runs
-    // a step at once (the poller's descriptors are watched) instead of
+    // and the operation is in a bulk phase (any phase that waits for the
+    // controller), a reply from the controller runs a step at once (the
+    // poller's descriptors are watched, a serial line's too) instead of
     // waiting for the timer. Such a step never counts toward a timeout and
     // emits Ticked(false). Outside bulk phases only the timer ticks, so an
     // idle controller is polled at the timer's pace.

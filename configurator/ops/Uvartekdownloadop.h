@@ -33,7 +33,7 @@ public:
 
 protected:
     void Begin() override;
-    bool BulkState(int state) const override { return state == Reading; }
+    bool BulkState(int state) const override { return state != Idle; }
     bool Recovers() const override { return true; }
     QString SilenceText() const override;
     void PollAnswered() override;

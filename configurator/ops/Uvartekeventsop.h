@@ -82,7 +82,7 @@ signals:
 
 protected:
     void Begin() override;
-    bool BulkState(int state) const override { return state == Fetching; }
+    bool BulkState(int state) const override { return state == Connecting || state == AskingStatus || state == Fetching; }
     int IdleState() const override { return Idle; }
     void PollAnswered() override;
 

@@ -33,6 +33,7 @@ public:
 
 protected:
     void Begin() override;
+    bool BulkState(int) const override { return true; }
     void PollAnswered() override;
 
 private:

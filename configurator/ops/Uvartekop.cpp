@@ -109,6 +109,11 @@ bool TVartekOperation::Start()
         return false;
     }
     Begin();
+    UpdateBulk();
+    // A phase paced by replies does not wait a whole period for its first
+    // request: the timer's first tick comes at once.
+    if (!FEnding && FConn.Watching())
+        FConn.Tick();
     return true;
 }
 

@@ -95,7 +95,9 @@ protected:
     virtual void Begin() = 0;
     // A request left for the controller.
     virtual void RequestSent(int /*code*/) {}
-    // States whose exchanges replies pace (see TVartekConnection::SetBulk).
+    // States that wait for the controller's replies, which then pace them
+    // (see TVartekConnection::SetBulk); not those that wait for the operator
+    // or only keep an idle controller in view.
     virtual bool BulkState(int /*state*/) const { return false; }
     // Whether the loss of the link now ends the operation when it stops on
     // link loss (an operation that restarts the controller expects it).

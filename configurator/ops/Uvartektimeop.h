@@ -37,6 +37,8 @@ signals:
 
 protected:
     void Begin() override;
+    // Watching the clock keeps an idle controller in view: the timer paces it.
+    bool BulkState(int) const override { return FTask != Watch; }
     void RequestSent(int code) override;
 
 private:

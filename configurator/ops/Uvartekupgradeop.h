@@ -48,7 +48,7 @@ public:
 
 protected:
     void Begin() override;
-    bool BulkState(int state) const override { return state == Loading || state == Verifying; }
+    bool BulkState(int state) const override { return state != Idle && state != Connected; }
 
 private:
     // The state and its status line.

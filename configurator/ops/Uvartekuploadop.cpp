@@ -45,6 +45,7 @@ void TVartekUploadOp::InstallHandlers()
             // A restart request dropped with the link will never leave.
             if (FAwaitResult) {
                 FRestartPending = false;
+                UpdateBulk();
                 TryResult();
             }
             if (State() != Idle)
@@ -528,6 +529,7 @@ void TVartekUploadOp::RequestSent(int code)
 {
     if (code == VartekCmd::Restart && FRestartPending) {
         FRestartPending = false;
+        UpdateBulk();
         TryResult();
     }
 }

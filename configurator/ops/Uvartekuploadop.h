@@ -66,7 +66,8 @@ public:
 protected:
     void Begin() override;
     void RequestSent(int code) override;
-    bool BulkState(int state) const override { return state == Transferring || state == Verifying; }
+    // The closing restart is waited for too: a poll's reply may stand before it.
+    bool BulkState(int state) const override { return state != Idle || FRestartPending; }
     // The closing restart silences the controller.
     bool LinkLossEnds() const override { return !FAwaitResult; }
     bool Recovers() const override { return !FAwaitResult; }

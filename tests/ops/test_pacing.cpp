@@ -3,8 +3,15 @@
 // count the timer's ticks only.
 #include "TransferUtil.h"
 
+#include "OpRecorder.h"
+
+#include "Urdrmodeop.h"
+#include "Urelayop.h"
+#include "Urestartop.h"
 #include "Uvartekdownloadop.h"
 #include "Uvartekeventsop.h"
+#include "Uvartekinfoop.h"
+#include "Uvartektimeop.h"
 #include "Uvartekupgradeop.h"
 #include "Uvartekuploadop.h"
 
@@ -123,7 +130,180 @@ TRunCount FirmwareRun(bool replyPaced)
                      ended && op.CurrentState() == TVartekUpgradeOp::Restarting, DataExchanges(*h.ctl)};
 }
 
+// Timer ticks an operation took from its start until done() held, and the
+// steps replies ran meanwhile; Ticks is -1 when done() never held.
+struct TPhaseRun {
+    int Ticks = -1;
+    int DataSteps = 0;
+    int64_t Requests = 0;
+};
+
+// The simulator answers and the replies run their steps, with no tick, for
+// as long as each reply brings another.
+void Settle(TOpsHarness& h, TVartekConnection& conn)
+{
+    h.server.RunOnce(0);
+    for (int i = 0; i < TOpsHarness::MaxRepliesPerStep && conn.Watching(); ++i) {
+        const int before = conn.DataSteps();
+        QCoreApplication::processEvents();
+        if (conn.DataSteps() == before)
+            break;
+        h.server.RunOnce(0);
+    }
+}
+
+template <class Op, class Done>
+TPhaseRun RunPhases(TOpsHarness& h, Op& op, bool replyPaced, Done done)
+{
+    h.Prepare(op.Conn());
+    op.Conn().SetReplyPaced(replyPaced);
+    TPhaseRun run;
+    if (!op.Start())
+        return run;
+    Settle(h, op.Conn());
+    if (!h.RunUntil(op.Conn(), done, 200))
+        return run;
+    run.Ticks = op.Conn().TickCount();
+    run.DataSteps = op.Conn().DataSteps();
+    run.Requests = h.ctl->Requests();
+    return run;
+}
+
+// Each case: one operation against a fresh simulator, run until its work is
+// done (for a restart: until the controller has the request; it takes it in
+// silence, which only the timer can tell).
+using TPhaseCase = std::function<TPhaseRun(bool replyPaced)>;
+
+TPhaseRun DownloadPhases(bool replyPaced)
+{
+    TOpsHarness h;
+    h.Start(TransferSpec(200));
+    TVartekDownloadOp op(h.UdpRec());
+    TOpRecorder rec(op);
+    return RunPhases(h, op, replyPaced, [&] { return rec.Result == true; });
+}
+
+TPhaseRun UploadPhases(bool replyPaced)
+{
+    TOpsHarness h;
+    h.Start(TransferSpec(200));
+    TVartekUploadOp op(h.UdpRec());
+    op.Image() = *ImageOfSim(*h.ctl);
+    op.SetFull(true);
+    TOpRecorder rec(op);
+    TPhaseRun run =
+        RunPhases(h, op, replyPaced, [&] { return rec.Result == true && h.ctl->Count(VartekCmd::Restart) == 1; });
+    EXPECT_TRUE(op.RestartWanted());
+    return run;
+}
+
+TPhaseRun EventsPhases(bool replyPaced)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.4");
+    h.ctl->FillJournal(1, 500, 26);
+    TVartekEventsOp op(h.UdpRec(3));
+    op.SetReadOnce(true);
+    TOpRecorder rec(op);
+    TPhaseRun run = RunPhases(h, op, replyPaced, [&] { return rec.Result == true; });
+    EXPECT_EQ(op.Events().RecordCount(), 500);
+    return run;
+}
+
+TPhaseRun InfoPhases(bool replyPaced)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.5");
+    TVartekInfoOp op(h.UdpRec());
+    TOpRecorder rec(op);
+    return RunPhases(h, op, replyPaced, [&] { return rec.Result == true; });
+}
+
+TPhaseRun RelayPhases(bool replyPaced)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.6");
+    TRelayOp op(h.UdpRec());
+    op.SetCommand(0, TRelayOp::On, 0);
+    TOpRecorder rec(op);
+    return RunPhases(h, op, replyPaced, [&] { return rec.Result == true; });
+}
+
+TPhaseRun ClockPhases(bool replyPaced)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.7");
+    TVartekTimeOp op(h.UdpRec());
+    op.SetTask(TVartekTimeOp::Read);
+    TOpRecorder rec(op);
+    return RunPhases(h, op, replyPaced, [&] { return rec.Result == true; });
+}
+
+TPhaseRun ReaderModesPhases(bool replyPaced)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.8");
+    TRdrModeOp op(h.UdpRec());
+    op.SetTask(TRdrModeOp::Read);
+    TOpRecorder rec(op);
+    return RunPhases(h, op, replyPaced, [&] { return rec.Result == true; });
+}
+
+TPhaseRun FirmwareConnectPhases(bool replyPaced)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.10");
+    TVartekUpgradeOp op(h.UdpRec());
+    return RunPhases(h, op, replyPaced, [&] { return op.CurrentState() == TVartekUpgradeOp::Connected; });
+}
+
+TPhaseRun RestartPhases(bool replyPaced)
+{
+    TOpsHarness h;
+    h.StartUdp("127.0.0.9");
+    TRestartOp op(h.UdpRec());
+    h.Prepare(op.Conn());
+    op.Conn().SetReplyPaced(replyPaced);
+    TPhaseRun run;
+    op.Execute(2);
+    Settle(h, op.Conn());
+    if (!h.RunUntil(
+            op.Conn(), [&] { return h.ctl->Count(VartekCmd::Restart) == 1; }, 200))
+        return run;
+    return TPhaseRun{op.Conn().TickCount(), op.Conn().DataSteps(), h.ctl->Requests()};
+}
+
 }  // namespace
+
+// Every phase that waits for the controller runs on its replies: the whole
+// operation (connecting, parameters, version, the transfer, a closing
+// restart) takes only the timer's first tick, which comes at the start,
+// where the timer alone takes a tick or more per phase. Each request still
+// follows a reply or a tick.
+TEST(Pacing, EveryPhaseWaitingForTheControllerRunsOnItsReplies)
+{
+    struct Case {
+        const char* name;
+        TPhaseCase run;
+    };
+    const Case cases[] = {
+        {"download", DownloadPhases}, {"upload", UploadPhases},     {"events", EventsPhases},
+        {"info", InfoPhases},         {"relay", RelayPhases},       {"clock", ClockPhases},
+        {"reader modes", ReaderModesPhases}, {"firmware, connecting", FirmwareConnectPhases},
+        {"restart", RestartPhases},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPhaseRun timer = c.run(false);
+        TPhaseRun reply = c.run(true);
+        ASSERT_GE(timer.Ticks, 0);
+        ASSERT_GE(reply.Ticks, 0);
+        EXPECT_EQ(timer.DataSteps, 0);
+        EXPECT_EQ(reply.Ticks, 1) << "timer-paced: " << timer.Ticks;
+        EXPECT_GT(timer.Ticks, 1);
+        EXPECT_LE(reply.Requests, reply.Ticks + reply.DataSteps);
+    }
+}
 
 TEST(Pacing, RepliesCarryTheSameExchangesInAFractionOfTheTimerTicks)
 {

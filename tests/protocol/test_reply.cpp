@@ -143,6 +143,100 @@ INSTANTIATE_TEST_SUITE_P(
                                        false, true},
                       CompletenessCase{"WrongFcsByte", WrongFcs(), false, false}));
 
+// ---- validity kept with the frame -----------------------------------------
+
+// The header reads and the decoder of one reply work its validity out once.
+TEST(ReplyValidity, WorkedOutOnceWhileTheFrameStaysTheSame)
+{
+    TVartekReply r;
+    Feed(r, Packed(Frame(VartekReplyCode::Version, Hex("03 01"), 7)));
+    r.SetPacked(false);
+    long version = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(r.GetValid());
+        EXPECT_EQ(r.GetAddr(), 7);
+        EXPECT_EQ(r.GetCode(), VartekReplyCode::Version);
+        EXPECT_TRUE(r.AsVersion(version));
+    }
+    EXPECT_EQ(version, 0x0103);
+    EXPECT_EQ(r.GetValidityChecks(), 1);
+}
+
+// Every change of the frame drops the verdict kept: the next question gets
+// the answer of the frame as it is now.
+struct ValidityChangeCase {
+    const char* name;
+    std::vector<uint8_t> start;
+    std::function<void(TVartekReply&)> change;
+    bool validAfter;
+};
+
+void PrintTo(const ValidityChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReplyValidityChange : public ::testing::TestWithParam<ValidityChangeCase> {};
+
+TEST_P(ReplyValidityChange, AnsweredForTheFrameAsItIsNow)
+{
+    const auto& c = GetParam();
+    TVartekReply r;
+    Feed(r, c.start);
+    r.SetPacked(false);
+    EXPECT_EQ(r.GetValid(), !c.validAfter);
+    c.change(r);
+    r.SetPacked(false);
+    EXPECT_EQ(r.GetValid(), c.validAfter);
+    EXPECT_EQ(r.GetCode(), c.validAfter ? VartekReplyCode::Version : -1);
+}
+
+std::vector<uint8_t> GoodVersion()
+{
+    return Packed(Frame(VartekReplyCode::Version, Hex("03 01")));
+}
+
+TVartekReply Unpacked(const std::vector<uint8_t>& bytes)
+{
+    TVartekReply r;
+    Feed(r, bytes);
+    r.SetPacked(false);
+    r.GetValid();  // the copy carries a verdict
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reply, ReplyValidityChange,
+    ::testing::Values(
+        ValidityChangeCase{"CompletedByItsLastByte",
+                           [] {
+                               auto f = GoodVersion();
+                               f.pop_back();
+                               return f;
+                           }(),
+                           [](TVartekReply& r) {
+                               const auto f = GoodVersion();
+                               r.Acquire(&f.back(), 1);
+                           },
+                           true},
+        ValidityChangeCase{"Cleared", GoodVersion(), [](TVartekReply& r) { r.Clear(); }, false},
+        ValidityChangeCase{"RefilledWithABadFcs", GoodVersion(),
+                           [](TVartekReply& r) {
+                               r.Clear();
+                               Feed(r, WrongFcs());
+                           },
+                           false},
+        ValidityChangeCase{"RefilledWithAGoodFrame", WrongFcs(),
+                           [](TVartekReply& r) {
+                               r.Clear();
+                               Feed(r, GoodVersion());
+                           },
+                           true},
+        ValidityChangeCase{"AssignedAnIncompleteFrame", GoodVersion(),
+                           [](TVartekReply& r) { r = Unpacked(Hex("F2 01 00 00 00 FF")); }, false},
+        ValidityChangeCase{"AssignedAGoodFrame", WrongFcs(), [](TVartekReply& r) { r = Unpacked(GoodVersion()); },
+                           true}));
+
 TEST(ReplyCollect, ArrivesInPiecesWithUnpackingBetween)
 {
     // The poller unpacks to look at the reply between arrivals, even when a
