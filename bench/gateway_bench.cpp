@@ -60,34 +60,8 @@ double ThreadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-long RssKiB()
-{
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
 
-std::string ControllerIp(int i)
-{
-    return "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
-}
 
-int FreeTcpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 double Quantile(std::vector<double> v, double q)
 {
@@ -120,7 +94,7 @@ int Run(QCoreApplication& app, const Options& o)
     if (!dir.isValid())
         return 1;
     // The broker, without persistence: only the gateway is measured.
-    const int brokerPort = FreeTcpPort();
+    const int brokerPort = vtest::FreeTcpPort();
     {
         QFile f(dir.filePath("mosquitto.conf"));
         if (!f.open(QIODevice::WriteOnly))
@@ -140,7 +114,7 @@ int Run(QCoreApplication& app, const Options& o)
     std::vector<std::string> args;
     for (int i = 0; i < o.controllers; ++i) {
         args.push_back("-c");
-        args.push_back("udp=" + ControllerIp(i) + ":0,name=c" + std::to_string(i + 1));
+        args.push_back("udp=" + vtest::ControllerIp(i) + ":0,name=c" + std::to_string(i + 1));
     }
     if (!sim.Start(args)) {
         std::fprintf(stderr, "gateway_bench: vartek-sim did not start\n");
@@ -154,7 +128,7 @@ int Run(QCoreApplication& app, const Options& o)
             row.VARTEK_ID = int16_t(i + 1);
             row.NAME = QStringLiteral("Door %1").arg(i + 1);
             row.CON_TYPE = 2;
-            row.ADDR = QString::fromStdString(ControllerIp(i));
+            row.ADDR = QString::fromStdString(vtest::ControllerIp(i));
             row.PORT = sim.UdpPort("c" + std::to_string(i + 1));
             data.cdsVartek.Append(std::move(row));
         }
@@ -231,7 +205,7 @@ int Run(QCoreApplication& app, const Options& o)
     const long steadyAcked = acked;
     const size_t lateMissing = created.size();
     const std::vector<double> steadyArrival = sinceArrival, steadyCreation = sinceCreation;
-    const long rss = RssKiB();
+    const long rss = vtest::ResidentKiB();
 
     // Burst: events as fast as the control channel adds them.
     sinceArrival.clear();

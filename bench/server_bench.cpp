@@ -69,21 +69,7 @@ private:
     Clock::time_point next;
 };
 
-long RssKiB()
-{
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
 
-// Controller i (0-based) lives on its own loopback address; its bus address
-// is the last octet, as the server's users derive it.
-std::string ControllerIp(int i)
-{
-    return "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
-}
 
 BSTR Bstr(const std::string& text)
 {
@@ -151,7 +137,7 @@ std::vector<double> ExchangesAlone(const Options& o, int base, const std::vector
                 if (port.controllers.empty())
                     continue;
                 int c = port.controllers[port.next++ % port.controllers.size()];
-                port.socket.RemoteHost = ControllerIp(c);
+                port.socket.RemoteHost = vtest::ControllerIp(c);
                 port.socket.RemotePort = simPorts[size_t(c)];
                 const std::vector<uint8_t>& frame = frames[size_t(c)];
                 port.socket.Send(frame.data(), int(frame.size()));
@@ -179,7 +165,7 @@ int Run(const Options& o)
     std::vector<std::string> args;
     for (int i = 0; i < o.controllers; ++i) {
         args.push_back("-c");
-        args.push_back("udp=" + ControllerIp(i) + ":0,name=c" + std::to_string(i + 1));
+        args.push_back("udp=" + vtest::ControllerIp(i) + ":0,name=c" + std::to_string(i + 1));
     }
     if (!sim.Start(args)) {
         std::fprintf(stderr, "server_bench: %s did not start\n", o.sim.c_str());
@@ -208,7 +194,7 @@ int Run(const Options& o)
     for (int i = 0; i < o.controllers; ++i) {
         int port = sim.UdpPort("c" + std::to_string(i + 1));
         simPorts.push_back(port);
-        BSTR ip = Bstr(ControllerIp(i));
+        BSTR ip = Bstr(vtest::ControllerIp(i));
         HRESULT hr = obj->CreateVartek(i + 1, i % 250 + 1, port, 2, ip, noAuth);
         SysFreeString(ip);
         if (port <= 0 || !Ok("CreateVartek", hr))
@@ -250,7 +236,7 @@ int Run(const Options& o)
         if (int(cpu.size()) >= o.ticks)
             break;
     }
-    long rss = RssKiB();
+    long rss = vtest::ResidentKiB();
     long answered = 0;
     for (int i = 0; i < o.controllers; i += std::max(1, o.controllers / 10))
         answered += sim.Requests("c" + std::to_string(i + 1)) > 0;

@@ -35,20 +35,6 @@
 
 namespace gwtest {
 
-inline int FreeTcpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 inline bool TcpAccepts(int port)
 {
@@ -80,7 +66,7 @@ public:
     bool Start(const QString& dir)
     {
         if (Port <= 0)
-            Port = FreeTcpPort();
+            Port = vtest::FreeTcpPort();
         const QString conf = QDir(dir).filePath("mosquitto.conf");
         QFile f(conf);
         if (!f.open(QIODevice::WriteOnly))

@@ -59,7 +59,7 @@ protected:
     void Start()
     {
         SetUpSite({{1, QStringLiteral("Вход"), "c1"}, {2, QStringLiteral("Склад"), "c2"}});
-        MetricsPort = FreeTcpPort();
+        MetricsPort = vtest::FreeTcpPort();
         StartGateway(QStringLiteral("metrics = 127.0.0.1:%1\n").arg(MetricsPort));
         ASSERT_TRUE(StatusIs(1, true, 8000)) << GatewayLog();
         ASSERT_TRUE(StatusIs(2, true, 8000)) << GatewayLog();

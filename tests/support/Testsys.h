@@ -26,6 +26,16 @@ int FreeUdpPort(const char* ip = "127.0.0.1");
 // starting at a port that depends on the process (tests run in parallel).
 int FreeUdpPorts(int count);
 
+// A TCP port nobody holds on 127.0.0.1 right now; -1 if none.
+int FreeTcpPort();
+
+// Controller i (0-based) of a many-controller run on its own loopback
+// address; its bus address is the last octet.
+std::string ControllerIp(int i);
+
+// This process's resident memory in KiB; -1 if unknown.
+long ResidentKiB();
+
 // UDP ports on 127.0.0.1 held by sockets of the test for the object's life
 // (another program holding a host's local ports). Held() is false when one
 // of them could not be bound.
