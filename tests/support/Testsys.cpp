@@ -30,9 +30,12 @@ bool TickUntil(const std::function<void()>& tick, const std::function<bool()>& d
     return done();
 }
 
-int FreeUdpPort(const char* ip)
+namespace {
+
+// Bound and released, so the port is free right now.
+int FreePort(int type, const char* ip)
 {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    int fd = socket(AF_INET, type, 0);
     if (fd < 0)
         return -1;
     sockaddr_in a{};
@@ -47,21 +50,16 @@ int FreeUdpPort(const char* ip)
     return port;
 }
 
+}  // namespace
+
+int FreeUdpPort(const char* ip)
+{
+    return FreePort(SOCK_DGRAM, ip);
+}
+
 int FreeTcpPort()
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
+    return FreePort(SOCK_STREAM, "127.0.0.1");
 }
 
 std::string ControllerIp(int i)

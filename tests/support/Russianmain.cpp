@@ -1,3 +1,5 @@
+// The main of test programs that run our programs and compare their Russian
+// texts.
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
