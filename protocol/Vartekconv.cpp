@@ -12,9 +12,10 @@ std::mt19937& Generator()
     return gen;
 }
 
-uint8_t RandomByte()
+// The caller holds randomLock.
+uint8_t RandomByteLocked()
 {
-    return static_cast<uint8_t>(RandomBelow(254) + 1);
+    return static_cast<uint8_t>(Generator()() % 254u + 1);
 }
 
 }  // namespace
@@ -37,7 +38,9 @@ void EncodeAuth(const std::string& text, uint8_t* dest, int offset)
 {
     if (dest == nullptr)
         return;
-    uint8_t k[2] = {RandomByte(), RandomByte()};
+    // One lock for the block: every request sent takes one.
+    std::lock_guard<std::mutex> lock(randomLock);
+    uint8_t k[2] = {RandomByteLocked(), RandomByteLocked()};
     uint8_t* block = dest + offset;
     block[0] = k[0];
     block[1] = k[1];
@@ -48,7 +51,7 @@ void EncodeAuth(const std::string& text, uint8_t* dest, int offset)
         else if (i == static_cast<int>(text.size()))
             p = 0;
         else
-            p = RandomByte();
+            p = RandomByteLocked();
         block[2 + i] = p ^ k[i & 1];
     }
 }

@@ -37,11 +37,16 @@ void TVartekRequest::Clear()
 
 bool TVartekRequest::GetValid()
 {
-    uint8_t frame[BufSize];
-    int n = Unpacked(frame);
-    if (n < 8 || frame[VartekFrame::StartAt] != VartekFrame::RequestStart)
-        return false;
-    return Vartekcrchelper::Fcs16(Vartekcrchelper::FcsInit, frame, n) == Vartekcrchelper::FcsGood;
+    // Every header read asks (the code, the address), several times an
+    // exchange: the unpacked copy and the CRC are worked out once per frame.
+    if (verdict < 0) {
+        ++checks;
+        uint8_t frame[BufSize];
+        int n = Unpacked(frame);
+        verdict = n >= 8 && frame[VartekFrame::StartAt] == VartekFrame::RequestStart &&
+                  Vartekcrchelper::Fcs16(Vartekcrchelper::FcsInit, frame, n) == Vartekcrchelper::FcsGood;
+    }
+    return verdict > 0;
 }
 
 bool TVartekRequest::Build(int code, const uint8_t* own, int ownCount, int addressByte)

@@ -56,7 +56,10 @@ public:
     TVartekRequest() = default;
     TVartekRequest(int address, const std::string& authorization);
 
+    // Whole and intact, packed or not. Worked out once until the frame changes.
     bool GetValid() override;
+    // How many times the validity was worked out (not taken as kept).
+    int GetValidityChecks() const { return checks; }
     ~TVartekRequest() override;
     virtual void Clear();
 
@@ -116,4 +119,5 @@ protected:
 private:
     int address = 0;
     std::string authorization;
+    int checks = 0;
 };

@@ -242,6 +242,33 @@ TEST(Request, ValidityAndPackedRoundTrip)
     EXPECT_FALSE(r.GetPacked());
 }
 
+// A poller reads a request's code and address several times an exchange:
+// its validity is worked out once, and again after every change.
+TEST(Request, ValidityWorkedOutOncePerFrame)
+{
+    TVartekRequest r(3, "");
+    ASSERT_TRUE(r.Poll());
+    r.SetPacked(true);
+    const int before = r.GetValidityChecks();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(r.GetValid());
+        EXPECT_EQ(r.GetCode(), VartekCmd::Poll);
+        EXPECT_EQ(r.GetAddr(), 3);
+    }
+    EXPECT_EQ(r.GetValidityChecks(), before + 1);
+
+    ASSERT_TRUE(r.GetCells(5, 2));
+    EXPECT_EQ(r.GetCode(), VartekCmd::GetCells);
+    r.SetPacked(true);
+    EXPECT_EQ(r.GetCode(), VartekCmd::GetCells);
+    EXPECT_FALSE(r.SetMem(0, 2028, std::vector<uint8_t>(2028, 0).data()));
+    EXPECT_FALSE(r.GetValid());
+    EXPECT_EQ(r.GetCode(), -1);
+    ASSERT_TRUE(r.Restart(2));
+    r.Clear();
+    EXPECT_EQ(r.GetCode(), -1);
+}
+
 TEST(Request, SetMemRefusesWhatCannotFit)
 {
     TVartekRequest r(1, "");
