@@ -267,6 +267,7 @@ HRESULT TEvents_VartekEasyInterface::Advise(IUnknown* pUnkSink, DWORD* pdwCookie
     for (int i = 0; i < MaxSinks; ++i) {
         if (!Sinks[i]) {
             Sinks[i] = sink;
+            ++Connected;
             *pdwCookie = static_cast<DWORD>(i + 1);
             return S_OK;
         }
@@ -281,6 +282,7 @@ HRESULT TEvents_VartekEasyInterface::Unadvise(DWORD dwCookie)
         return CONNECT_E_NOCONNECTION;
     IDispatch* sink = Sinks[dwCookie - 1];
     Sinks[dwCookie - 1] = nullptr;
+    --Connected;
     sink->Release();
     return S_OK;
 }
@@ -304,10 +306,8 @@ HRESULT TEvents_VartekEasyInterface::EnumConnections(IEnumConnections** ppEnum)
 
 bool TEvents_VartekEasyInterface::HasSinks() const
 {
-    for (IDispatch* s : Sinks)
-        if (s)
-            return true;
-    return false;
+    // Asked before every event: a count, not a scan of the slots.
+    return Connected > 0;
 }
 
 void TEvents_VartekEasyInterface::ReleaseAll()
@@ -316,8 +316,10 @@ void TEvents_VartekEasyInterface::ReleaseAll()
         // Cleared before the release: a sink may call back while it goes.
         IDispatch* sink = s;
         s = nullptr;
-        if (sink)
+        if (sink) {
+            --Connected;
             sink->Release();
+        }
     }
 }
 

@@ -84,6 +84,7 @@ public:
 private:
     IConnectionPointContainer* Container;
     IDispatch* Sinks[MaxSinks] = {};
+    int Connected = 0;  // sinks in Sinks
 };
 
 // Enumerator over one connection point (the container has exactly one).
