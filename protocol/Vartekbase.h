@@ -79,7 +79,6 @@ protected:
     bool Append(uint8_t b);
     bool AppendBytes(const uint8_t* data, int count);
 
-    uint8_t buffer[BufSize];
     int length = 0;
     bool packed = false;
     bool pendingEscape = false;
@@ -91,4 +90,7 @@ protected:
     // the form goes through Changed. -1: none yet.
     mutable int8_t verdict = -1;
     void Changed() { verdict = -1; }
+    // Last: the header fields share a cache line with the frame's first
+    // bytes, all that most exchanges read.
+    uint8_t buffer[BufSize];
 };
