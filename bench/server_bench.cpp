@@ -1,8 +1,10 @@
 // The automation server polling many simulated controllers over loopback UDP:
-// CPU time of its timer tick, time until every controller answered once, and
-// resident memory. One vartek-sim process plays all the controllers. Then
-// the same exchanges with no server around them (prebuilt poll frames sent
-// and replies read through the same sockets): what the exchanges alone cost.
+// time until every controller answered once, then CPU time of its timer
+// tick and resident memory. One vartek-sim process plays all the
+// controllers. Beside the server, in turns with it a tick each: the same
+// exchanges with no server around them (prebuilt poll frames sent and
+// replies read through sockets of their own), and the server's own work
+// (the same controllers behind channels that answer in memory).
 //
 //   server_bench [--sim PATH] [--controllers N] [--ports N] [--ticks N]
 //                [--interval MS]
