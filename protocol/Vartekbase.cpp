@@ -46,6 +46,7 @@ TVartekBase::TVartekBase(const TVartekBase& other)
     packSkipped = other.packSkipped;
     pendingEscape = false;
     verdict = other.verdict;
+    checks = other.checks;
 }
 
 TVartekBase& TVartekBase::operator=(const TVartekBase& other)
@@ -57,6 +58,7 @@ TVartekBase& TVartekBase::operator=(const TVartekBase& other)
         packSkipped = other.packSkipped;
         pendingEscape = false;
         verdict = other.verdict;
+        checks = other.checks;
     }
     return *this;
 }

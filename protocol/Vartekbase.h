@@ -60,6 +60,9 @@ public:
 
     void SetPacked(bool value);
 
+    // How many times a subclass worked out its verdict (not taken as kept).
+    int GetValidityChecks() const { return checks; }
+
     // Bytes as held, each as two upper-case hex digits and a space.
     std::string GetAsString() const;
 
@@ -85,11 +88,12 @@ protected:
     // Set when packing was skipped because the stuffed form would not fit:
     // the buffer then holds the unstuffed bytes and unpacking is a no-op.
     bool packSkipped = false;
-    // A verdict on the frame worked out by a subclass (a reply's validity),
+    // A verdict on the frame worked out by a subclass (its validity),
     // kept until the frame changes: every change of the bytes, the length or
     // the form goes through Changed. -1: none yet.
     mutable int8_t verdict = -1;
     void Changed() { verdict = -1; }
+    int checks = 0;
     // Last: the header fields share a cache line with the frame's first
     // bytes, all that most exchanges read.
     uint8_t buffer[BufSize];

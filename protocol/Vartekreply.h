@@ -101,8 +101,6 @@ public:
     // Complete and intact; a packed reply is never valid. Worked out once
     // until the frame changes.
     bool GetValid() override;
-    // How many times the validity was worked out (not taken as kept).
-    int GetValidityChecks() const { return checks; }
     ~TVartekReply() override;
     // Empty and packed, ready to collect bytes.
     virtual void Clear();
@@ -150,7 +148,6 @@ public:
     static void SetClock(TClock clock);
 
 private:
-    int checks = 0;
     enum class TFit { Wrong, Short, Whole };
     // Unpacks the reply once per decoder and measures it against the layout
     // of code: Wrong when it is not a valid reply of that code, Short when

@@ -58,8 +58,6 @@ public:
 
     // Whole and intact, packed or not. Worked out once until the frame changes.
     bool GetValid() override;
-    // How many times the validity was worked out (not taken as kept).
-    int GetValidityChecks() const { return checks; }
     ~TVartekRequest() override;
     virtual void Clear();
 
@@ -119,5 +117,4 @@ protected:
 private:
     int address = 0;
     std::string authorization;
-    int checks = 0;
 };
